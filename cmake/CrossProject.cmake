@@ -1,0 +1,17 @@
+# Builds an ARM sub-project with the arm-none-eabi toolchain as an
+# ExternalProject of the host build.  The sub-project's build tree is
+# BINARY_DIR, so its outputs have stable paths (build/firmware/album.elf).
+include(ExternalProject)
+
+function(album_cross_project name source_dir binary_dir)
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${source_dir}
+    BINARY_DIR ${binary_dir}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/arm-none-eabi.cmake
+      -DCMAKE_BUILD_TYPE=Release
+      -DALBUM_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endfunction()

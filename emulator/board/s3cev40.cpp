@@ -1,0 +1,175 @@
+#include "s3cev40.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "board/bootrom/layout.h"
+
+extern const std::uint8_t album_bootrom[];
+extern const std::size_t album_bootrom_size;
+
+namespace emu {
+
+using namespace board;
+
+S3cev40::S3cev40()
+    : bus_(log_, [this] { return describe(cpu_.pc()); }),
+      cpu_(timing_, bus_, log_),
+      ram_(kRamSize, 0),
+      rom_(BOOTROM_SIZE, 0xff),
+      gpio_(bus_),
+      segs_(bus_, timing_),
+      leds_(gpio_) {
+    std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
+    cpu_.mapMemory(BOOTROM_BASE, rom_, false);
+    cpu_.mapMemory(kRamBase, ram_, true);
+    cpu_.mapIo(kSocRegistersBase, kSocRegistersSize);
+    cpu_.mapIo(SevenSegment::kBase, SevenSegment::kSize);
+    cpu_.mapIo(kKeypadBase, kKeypadWindow);
+    cpu_.setSymbolizer([this](std::uint32_t a) { return describe(a); });
+    timing_.setSliceBreaker([this] { cpu_.requestStop(); });
+
+    bus_.attach(Gpio::kBase, Gpio::kSize, gpio_);
+    bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
+}
+
+std::string S3cev40::describe(std::uint32_t address) const {
+    if (program_) return program_->describe(address);
+    return hex32(address);
+}
+
+const ElfImage& S3cev40::program() const {
+    if (!program_) throw std::logic_error("no program loaded");
+    return *program_;
+}
+
+std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
+    if (address < kRamBase || address - kRamBase > kRamSize || length > kRamEnd - address)
+        throw std::out_of_range("RAM access outside 0x0c000000..0x0c7fffff at " + hex32(address));
+    return ram_.data() + (address - kRamBase);
+}
+
+std::uint32_t S3cev40::read32(std::uint32_t address) {
+    std::uint32_t value;
+    std::memcpy(&value, ram(address, 4), 4);
+    return value;
+}
+
+void S3cev40::write32(std::uint32_t address, std::uint32_t value) { std::memcpy(ram(address, 4), &value, 4); }
+
+void S3cev40::loadProgram(const std::string& elfPath) {
+    ElfImage image = ElfImage::load(elfPath);
+    std::uint32_t low = UINT32_MAX, high = 0;
+    for (const auto& seg : image.segments()) {
+        if (seg.address < kRamBase || seg.memorySize > kRamEnd - seg.address)
+            throw LoadError(elfPath + ": segment at " + hex32(seg.address) + " lies outside RAM");
+        std::uint8_t* dst = ram(seg.address, seg.memorySize);
+        std::copy(seg.bytes.begin(), seg.bytes.end(), dst);
+        std::fill(dst + seg.bytes.size(), dst + seg.memorySize, 0);
+        low = std::min(low, seg.address);
+        high = std::max(high, seg.address + seg.memorySize);
+    }
+    // Sections that occupy memory but no file space (.bss and the like) are
+    // zeroed even when the linker kept them out of every segment.
+    for (const auto& sec : image.sections()) {
+        if (!sec.noBits || sec.address < kRamBase) continue;
+        std::uint8_t* dst = ram(sec.address, sec.size);
+        std::fill(dst, dst + sec.size, 0);
+        high = std::max(high, sec.address + sec.size);
+    }
+    if (low == UINT32_MAX) throw LoadError(elfPath + ": no loadable segment");
+    protectedStart_ = low;
+    // The program may declare that part of its static storage (data that is
+    // never written) can be covered by placed files.
+    const ElfSymbol* end = image.findSymbol("__loader_protected_end");
+    protectedEnd_ = end ? end->address : high;
+    program_ = std::move(image);
+}
+
+void S3cev40::checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const {
+    auto overlaps = [&](std::uint32_t start, std::uint32_t end) { return address < end && address + size > start; };
+    if (address < kRamBase || size > kRamEnd - address)
+        throw LoadError(what + ": " + std::to_string(size) + " bytes at " + hex32(address) + " leave the RAM");
+    if (program_ && overlaps(protectedStart_, protectedEnd_))
+        throw LoadError(what + ": bytes at " + hex32(address) + " would cover the program (" + hex32(protectedStart_) +
+                        ".." + hex32(protectedEnd_ - 1) + ")");
+    if (overlaps(kStacksFloor, kRamEnd))
+        throw LoadError(what + ": bytes at " + hex32(address) + " would cover the stacks and vector table (from " +
+                        hex32(kStacksFloor) + ")");
+}
+
+void S3cev40::placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t address, const std::string& what) {
+    checkPlacement(address, bytes.size(), what);
+    std::copy(bytes.begin(), bytes.end(), ram(address, static_cast<std::uint32_t>(bytes.size())));
+}
+
+void S3cev40::placeFile(const std::string& path, std::uint32_t address) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw LoadError(path + ": cannot open");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    placeBytes(bytes, address, path);
+}
+
+void S3cev40::reset(CpuMode mode) {
+    std::uint32_t entry = program_ ? program_->entry() : BOOTROM_HALT;
+    std::uint32_t modeWord = static_cast<std::uint32_t>(mode);
+    std::memcpy(rom_.data() + BOOTROM_PARAM_ENTRY, &entry, 4);
+    std::memcpy(rom_.data() + BOOTROM_PARAM_MODE, &modeWord, 4);
+    cpu_.setCpsr(static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF);
+    cpu_.setPc(BOOTROM_BASE);
+    idle_ = false;
+}
+
+void S3cev40::requestStop() {
+    stopRequested_ = true;
+    cpu_.requestStop();
+}
+
+bool S3cev40::wakeRequested() const {
+    return interruptLines_ && (interruptLines_->irqRequested() || interruptLines_->fiqRequested());
+}
+
+void S3cev40::takeInterrupts() {
+    if (!interruptLines_) {
+        cpu_.watchInterruptEnable(false, false);
+        return;
+    }
+    bool fiq = interruptLines_->fiqRequested();
+    if (fiq) cpu_.takeInterrupt(Exception::Fiq, 0x1c);
+    bool irq = interruptLines_->irqRequested();
+    if (irq) cpu_.takeInterrupt(Exception::Irq, interruptLines_->irqVector());
+    // A request that stays up while the CPSR holds it back (during its own
+    // handler, for one) is looked at again when the program unmasks it.
+    cpu_.watchInterruptEnable(irq, fiq);
+}
+
+RunResult S3cev40::runFor(VirtualTime duration) { return runUntil(timing_.now() + duration); }
+
+RunResult S3cev40::runUntil(VirtualTime target) {
+    stopRequested_ = false;
+    for (;;) {
+        timing_.runDue();
+        if (stopRequested_) return {RunResult::Reason::Stopped, timing_.now(), 0, {}};
+        if (timing_.now() >= target) return {RunResult::Reason::TimeReached, timing_.now(), 0, {}};
+        VirtualTime sliceEnd = std::min(target, timing_.nextEventTime().value_or(target));
+        if (idle_) {
+            if (!wakeRequested()) {
+                timing_.idleUntil(sliceEnd);
+                continue;
+            }
+            idle_ = false;
+        }
+        takeInterrupts();
+        timing_.setSliceEnd(sliceEnd);
+        switch (cpu_.run()) {
+            case ArmCore::Stop::SliceOver: break;
+            case ArmCore::Stop::Breakpoint:
+                return {RunResult::Reason::Breakpoint, timing_.now(), *cpu_.breakpointHit(), {}};
+            case ArmCore::Stop::Halted: return {RunResult::Reason::Halted, timing_.now(), cpu_.pc(), cpu_.haltReason()};
+        }
+    }
+}
+
+}  // namespace emu

@@ -1,0 +1,122 @@
+// The emulated S3CEV40 board: the ARM7TDMI core, the memory map, the boot
+// ROM, the loader and the device models, with the run loop that ties them
+// to virtual time.
+//
+// The run loop fires due events, lets the core idle when the clock model
+// says so, takes an IRQ or FIQ when the interrupt controller requests one
+// and the CPSR allows it, then runs the core until the next event (a model
+// that raises an interrupt ends the slice at once).  Everything is a
+// function of the program, the placed files and the host's inputs: the same
+// run gives the same instruction count, frames and output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/elf_image.h"
+#include "board/leds.h"
+#include "board/memory_map.h"
+#include "board/seven_segment.h"
+#include "core/bus.h"
+#include "core/log.h"
+#include "core/timing.h"
+#include "cpu/arm_core.h"
+#include "soc/gpio.h"
+
+namespace emu {
+
+// What the interrupt controller tells the core.
+class InterruptLines {
+public:
+    virtual ~InterruptLines() = default;
+    virtual bool irqRequested() const = 0;
+    virtual bool fiqRequested() const = 0;
+    // Where the core goes on IRQ entry: 0x18, or the source's own vector in
+    // vectored mode.
+    virtual std::uint32_t irqVector() const = 0;
+};
+
+struct RunResult {
+    enum class Reason { TimeReached, Breakpoint, Stopped, Halted };
+    Reason reason;
+    VirtualTime time;
+    std::uint32_t address = 0;  // the breakpoint reached
+    std::string message;        // why the core halted
+};
+
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class S3cev40 {
+public:
+    S3cev40();
+    S3cev40(const S3cev40&) = delete;
+    S3cev40& operator=(const S3cev40&) = delete;
+
+    // Loader: the program's segments into RAM, its .bss zeroed.
+    void loadProgram(const std::string& elfPath);
+    // Loader: a file's bytes at `address`, after the program.  Refused
+    // (LoadError) when they would leave RAM or cover the program, the
+    // stacks or the vector table.
+    void placeFile(const std::string& path, std::uint32_t address);
+    void placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t address, const std::string& what);
+    // Reset: the core starts the boot ROM, which enters the program in `mode`.
+    void reset(CpuMode mode = CpuMode::Supervisor);
+
+    RunResult runFor(VirtualTime duration);
+    RunResult runUntil(VirtualTime time);
+    // Ends the current run (from a hook or device callback) with Stopped.
+    void requestStop();
+
+    // The interrupt controller model attaches here.
+    void setInterruptLines(const InterruptLines* lines) { interruptLines_ = lines; }
+    // The clock model's IDLE bit: the core stops until an interrupt request.
+    void setIdle(bool idle) { idle_ = idle; }
+    bool idle() const { return idle_; }
+
+    // RAM access by address (throws std::out_of_range outside RAM).
+    std::uint8_t* ram(std::uint32_t address, std::uint32_t length);
+    std::uint32_t read32(std::uint32_t address);
+    void write32(std::uint32_t address, std::uint32_t value);
+
+    const ElfImage& program() const;
+    bool hasProgram() const { return program_.has_value(); }
+    std::string describe(std::uint32_t address) const;
+
+    Log& log() { return log_; }
+    Timing& timing() { return timing_; }
+    Bus& bus() { return bus_; }
+    ArmCore& cpu() { return cpu_; }
+    Gpio& gpio() { return gpio_; }
+    SevenSegment& segs() { return segs_; }
+    const Leds& leds() const { return leds_; }
+    std::vector<std::uint8_t>& bootRom() { return rom_; }
+
+private:
+    void checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const;
+    bool wakeRequested() const;
+    void takeInterrupts();
+
+    Log log_;
+    Timing timing_;
+    Bus bus_;
+    ArmCore cpu_;
+    std::vector<std::uint8_t> ram_;
+    std::vector<std::uint8_t> rom_;
+    Gpio gpio_;
+    SevenSegment segs_;
+    Leds leds_;
+    const InterruptLines* interruptLines_ = nullptr;
+    bool idle_ = false;
+    bool stopRequested_ = false;
+    std::optional<ElfImage> program_;
+    std::uint32_t protectedStart_ = 0;
+    std::uint32_t protectedEnd_ = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,56 @@
+// The S3CEV40's seven-segment digit: an 8-bit latch at 0x02140000.
+//
+// A segment lights when its bit is 0.  Bits, from the board's wiring:
+// 7 top, 6 upper right, 5 lower right, 4 decimal point, 3 bottom,
+// 2 lower left, 1 middle, 0 upper left.  The model keeps the latch, a
+// history of changes with their times, and decodes the lit segments into
+// the hexadecimal digit they draw (0-9, A, b, C, d, E, F) when they draw one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/peripheral.h"
+#include "core/timing.h"
+
+namespace emu {
+
+class SevenSegment : public Peripheral {
+public:
+    static constexpr std::uint32_t kBase = 0x02140000;
+    static constexpr std::uint32_t kSize = 0x1000;
+
+    struct Change {
+        VirtualTime time;
+        std::uint8_t latch;
+    };
+
+    SevenSegment(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {}
+
+    const char* name() const override { return "seven-segment latch"; }
+    std::uint32_t read(std::uint32_t offset, unsigned size) override;
+    void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    std::uint8_t latch() const { return latch_; }
+    bool blank() const { return (latch_ | 0x10) == 0xff; }
+    bool decimalPoint() const { return !(latch_ & 0x10); }
+    // The hexadecimal digit the lit segments draw, if they draw one.
+    std::optional<int> digit() const;
+    // The digit as a character ('0'-'9', 'A', 'b', 'C', 'd', 'E', 'F'),
+    // ' ' when blank, '?' for any other pattern.
+    char character() const;
+    const std::vector<Change>& history() const { return history_; }
+
+    // Latch patterns of the sixteen digits (segments active low).
+    static std::uint8_t patternOf(int digit);
+
+private:
+    Bus& bus_;
+    Timing& timing_;
+    std::uint8_t latch_ = 0xff;  // the latch powers up with every segment dark
+    std::vector<Change> history_;
+};
+
+}  // namespace emu

@@ -1,0 +1,51 @@
+// Address decoding of the board's memory-mapped I/O.
+//
+// Device models attach at a base address with a size; an access is routed to
+// the model whose window holds it.  Addresses no model serves read 0, ignore
+// writes and are logged once each with the firmware's PC and symbol.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "peripheral.h"
+
+namespace emu {
+
+class Bus {
+public:
+    // Describes the code location of the access being served, for the log.
+    using Locator = std::function<std::string()>;
+
+    Bus(Log& log, Locator locator) : log_(log), locator_(std::move(locator)) {}
+
+    void attach(std::uint32_t base, std::uint32_t size, Peripheral& device);
+
+    std::uint32_t read(std::uint32_t address, unsigned size);
+    void write(std::uint32_t address, std::uint32_t value, unsigned size);
+
+    // Logs a feature of `device` that the model does not implement.
+    void unimplemented(const Peripheral& device, const std::string& what);
+    // Logs an access the chip would not accept.
+    void guestError(const Peripheral& device, const std::string& what);
+
+private:
+    struct Window {
+        std::uint32_t base;
+        std::uint32_t size;
+        Peripheral* device;
+    };
+    const Window* find(std::uint32_t address) const;
+    void unserved(const char* access, std::uint32_t address);
+
+    Log& log_;
+    Locator locator_;
+    std::vector<Window> windows_;
+};
+
+std::string hex32(std::uint32_t value);
+
+}  // namespace emu

@@ -1,0 +1,22 @@
+// Base of every memory-mapped device model.
+//
+// A model sees offsets from its own base address and the access width in
+// bytes (1, 2 or 4).  Registers are kept decoded inside the model and packed
+// into bits only here, at register I/O.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace emu {
+
+class Peripheral {
+public:
+    virtual ~Peripheral() = default;
+
+    virtual const char* name() const = 0;
+    virtual std::uint32_t read(std::uint32_t offset, unsigned size) = 0;
+    virtual void write(std::uint32_t offset, std::uint32_t value, unsigned size) = 0;
+};
+
+}  // namespace emu

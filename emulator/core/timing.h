@@ -1,0 +1,86 @@
+// Virtual clock and discrete-event scheduler of the board.
+//
+// The CPU's executed instruction count is the clock: every instruction takes
+// kCyclesPerInstruction periods of MCLK.  The count is converted to time
+// from the last "rebase" point (reset, a change of MCLK, a jump over an idle
+// stretch), so that the conversion stays exact whatever MCLK is.
+//
+// Devices schedule named events (a timer reaching 0, a UART byte sent, an LCD
+// frame) and are called back with how late they run, as in mGBA's mTiming.
+// The CPU runs in slices that end at the next event: scheduling an event
+// earlier than the running slice's end shortens the slice.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "time.h"
+
+namespace emu {
+
+class Timing;
+
+// A device's scheduled occurrence. Owned by the device; Timing only links it.
+struct Event {
+    const char* name = "";
+    std::function<void(VirtualTime lateBy)> callback;
+    int priority = 0;  // at equal times lower values run first
+
+    VirtualTime when = 0;  // valid while scheduled
+    bool scheduled = false;
+
+private:
+    friend class Timing;
+    std::uint64_t sequence_ = 0;  // ties broken by scheduling order
+};
+
+class Timing {
+public:
+    // Average cycles per instruction of the ARM7TDMI running uncached code
+    // from the board's SDRAM: a round figure, documented in docs/emulator.md.
+    static constexpr std::uint64_t kCyclesPerInstruction = 4;
+    // MCLK at reset: PLLCON's reset value 0x38080 with the 8 MHz crystal.
+    static constexpr std::uint64_t kResetMclk = 51'200'000;
+
+    VirtualTime now() const;
+    std::uint64_t mclk() const { return mclk_; }
+    void setMclk(std::uint64_t hz);
+
+    void schedule(Event& event, VirtualTime delay) { scheduleAt(event, now() + delay); }
+    void scheduleAt(Event& event, VirtualTime when);
+    void cancel(Event& event);
+    std::optional<VirtualTime> nextEventTime() const;
+    // Fires, in order, every event due at or before now().
+    void runDue();
+
+    // The CPU side: executed instructions and the count at which the
+    // running slice must end.
+    std::uint64_t instructions() const { return instructions_; }
+    void addInstructions(std::uint64_t n) { instructions_ += n; }
+    bool sliceOver() const { return instructions_ >= sliceLimit_; }
+    void setSliceEnd(VirtualTime end) { sliceLimit_ = instructionsAt(end); }
+    // Lets time pass without instructions (the core idles until `t`).
+    void idleUntil(VirtualTime t);
+    // Called when a model changes state in a way that must end the slice.
+    void setSliceBreaker(std::function<void()> breaker) { breaker_ = std::move(breaker); }
+    void breakSlice();
+
+    // Instruction count at which time reaches `t` (at least the current one).
+    std::uint64_t instructionsAt(VirtualTime t) const;
+
+private:
+    void rebase();
+
+    std::uint64_t mclk_ = kResetMclk;
+    std::uint64_t instructions_ = 0;
+    std::uint64_t sliceLimit_ = UINT64_MAX;
+    VirtualTime baseTime_ = 0;
+    std::uint64_t baseInstructions_ = 0;
+    std::uint64_t nextSequence_ = 0;
+    std::vector<Event*> queue_;
+    std::function<void()> breaker_;
+};
+
+}  // namespace emu

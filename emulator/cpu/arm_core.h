@@ -1,0 +1,170 @@
+// The ARM7TDMI core of the S3C44B0X, on the Unicorn engine.
+//
+// Unicorn supplies the instruction set (ARMv4T, core model TI925T) but does
+// not vector exceptions, so this class performs every exception entry as the
+// core does: CPSR to the new mode with I set (and F for reset and FIQ) and T
+// clear, SPSR of the new mode <- old CPSR, LR of the new mode <- return
+// address, PC <- vector.  Return addresses follow the ARM7TDMI: LR = next
+// instruction for SWI and undefined instruction, faulting instruction + 4 for
+// a prefetch abort and + 8 for a data abort, next instruction + 4 for IRQ and
+// FIQ, so that the usual `subs pc, lr, #4` / `#8` returns work.
+//
+// Time: a block hook adds each translated block's instruction count to
+// Timing and ends the slice once Timing says it is over.  A block cut short
+// by an exception or a stop is counted whole; the error is below one block
+// and the same in every run.  Thumb code is not counted separately: the
+// firmware is built for ARM state only.
+#pragma once
+
+#include <unicorn/unicorn.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/log.h"
+#include "core/timing.h"
+
+namespace emu {
+
+enum class CpuMode : std::uint32_t {
+    User = 0x10,
+    Fiq = 0x11,
+    Irq = 0x12,
+    Supervisor = 0x13,
+    Abort = 0x17,
+    Undefined = 0x1b,
+    System = 0x1f,
+};
+
+enum class Exception { Reset, Undefined, Swi, PrefetchAbort, DataAbort, Irq, Fiq };
+
+constexpr std::uint32_t kCpsrI = 1u << 7;
+constexpr std::uint32_t kCpsrF = 1u << 6;
+constexpr std::uint32_t kCpsrT = 1u << 5;
+constexpr std::uint32_t kCpsrModeMask = 0x1f;
+
+class ArmCore {
+public:
+    enum class Stop { SliceOver, Breakpoint, Halted };
+
+    ArmCore(Timing& timing, Bus& bus, Log& log);
+    ~ArmCore();
+    ArmCore(const ArmCore&) = delete;
+    ArmCore& operator=(const ArmCore&) = delete;
+
+    // Memory backed by a host buffer the caller keeps alive.
+    void mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable);
+    // An I/O window whose accesses go to the bus.
+    void mapIo(std::uint32_t base, std::uint32_t size);
+
+    // Runs until the slice is over, a breakpoint is reached or the core
+    // cannot go on (see haltReason()).
+    Stop run();
+    // Ends the running slice as soon as possible (safe from any hook).
+    void requestStop();
+
+    void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
+    // IRQ or FIQ entry from the current PC, if the CPSR allows it.
+    bool takeInterrupt(Exception kind, std::uint32_t vector);
+    // A request the CPSR holds back: the slice ends as soon as the program
+    // clears the I (or F) bit, so that the interrupt is taken at once.
+    void watchInterruptEnable(bool irq, bool fiq) {
+        watchIrq_ = irq;
+        watchFiq_ = fiq;
+    }
+
+    std::uint32_t reg(int index) const;  // r0..r15
+    void setReg(int index, std::uint32_t value);
+    std::uint32_t pc() const { return reg(15); }
+    void setPc(std::uint32_t value) { setReg(15, value); }
+    std::uint32_t cpsr() const;
+    void setCpsr(std::uint32_t value);
+    std::uint32_t spsr() const;
+    CpuMode mode() const { return static_cast<CpuMode>(cpsr() & kCpsrModeMask); }
+    // Stack pointer of another mode's bank.
+    std::uint32_t bankedSp(CpuMode mode);
+
+    // Breakpoints stop the run before the instruction at the address runs.
+    void addBreakpoint(std::uint32_t address);
+    void removeBreakpoint(std::uint32_t address);
+    std::optional<std::uint32_t> breakpointHit() const { return breakpointHit_; }
+    // A host callback run before the instruction at `address`.  It may change
+    // registers, including PC, but must not also stop the run: Unicorn 2.0
+    // loses a stop requested by a hook that wrote PC.
+    int addCodeHook(std::uint32_t address, std::function<void()> callback);
+    void removeCodeHook(int id);
+
+    // The core's registers of every mode, to come back to after a host call.
+    class Context {
+    public:
+        explicit Context(uc_engine* uc);
+        ~Context();
+        Context(const Context&) = delete;
+        Context& operator=(const Context&) = delete;
+
+    private:
+        friend class ArmCore;
+        uc_engine* uc_;
+        uc_context* context_ = nullptr;
+    };
+    std::unique_ptr<Context> saveContext();
+    void restoreContext(const Context& context);
+
+    const std::string& haltReason() const { return haltReason_; }
+    // Translates a PC into "symbol+offset" for logs (set by the board).
+    void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
+    std::string describe(std::uint32_t address) const;
+
+private:
+    struct CodeHook {
+        std::uint32_t address;
+        uc_hook handle;
+        std::function<void()> callback;
+    };
+    static void onBlock(uc_engine*, std::uint64_t, std::uint32_t size, void* self);
+    static void onBreakpoint(uc_engine*, std::uint64_t address, std::uint32_t, void* self);
+    static void onCodeHook(uc_engine*, std::uint64_t, std::uint32_t, void* hook);
+    static void onInterrupt(uc_engine*, std::uint32_t number, void* self);
+    static bool onInvalidInstruction(uc_engine*, void* self);
+    static bool onUnmapped(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t, void* self);
+    static std::uint64_t onIoRead(uc_engine*, std::uint64_t offset, unsigned size, void* window);
+    static void onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
+    void flushTranslation(std::uint32_t address);
+    void enterFault();
+    void check(uc_err err, const char* what) const;
+
+    struct IoWindow {
+        ArmCore* core;
+        std::uint32_t base;
+    };
+    struct Fault {
+        bool fetch;
+        std::uint32_t address;
+        std::uint32_t pc;
+    };
+
+    Timing& timing_;
+    Bus& bus_;
+    Log& log_;
+    uc_engine* uc_ = nullptr;
+    std::vector<IoWindow*> ioWindows_;
+    std::map<std::uint32_t, uc_hook> breakpoints_;
+    std::map<int, CodeHook*> codeHooks_;
+    int nextHookId_ = 1;
+    std::optional<std::uint32_t> breakpointHit_;
+    std::optional<std::uint32_t> skipBreakpoint_;
+    std::optional<Fault> fault_;
+    bool faultEntered_ = false;
+    bool watchIrq_ = false;
+    bool watchFiq_ = false;
+    std::string haltReason_;
+    std::function<std::string(std::uint32_t)> symbolizer_;
+};
+
+}  // namespace emu

@@ -1,0 +1,148 @@
+#include "gpio.h"
+
+namespace emu {
+
+namespace {
+
+constexpr int kPins[kPortCount] = {10, 11, 16, 8, 9, 9, 8};
+
+enum Register : std::uint32_t {
+    PCONA = 0x00,
+    PDATA = 0x04,
+    PCONB = 0x08,
+    PDATB = 0x0c,
+    PCONC = 0x10,
+    PDATC = 0x14,
+    PUPC = 0x18,
+    PCOND = 0x1c,
+    PDATD = 0x20,
+    PUPD = 0x24,
+    PCONE = 0x28,
+    PDATE = 0x2c,
+    PUPE = 0x30,
+    PCONF = 0x34,
+    PDATF = 0x38,
+    PUPF = 0x3c,
+    PCONG = 0x40,
+    PDATG = 0x44,
+    PUPG = 0x48,
+    SPUCR = 0x4c,
+};
+
+struct RegisterSlot {
+    Port port;
+    enum { Control, Data, PullUp } kind;
+};
+
+std::optional<RegisterSlot> decode(std::uint32_t offset) {
+    switch (offset) {
+        case PCONA: return RegisterSlot{Port::A, RegisterSlot::Control};
+        case PDATA: return RegisterSlot{Port::A, RegisterSlot::Data};
+        case PCONB: return RegisterSlot{Port::B, RegisterSlot::Control};
+        case PDATB: return RegisterSlot{Port::B, RegisterSlot::Data};
+        default: break;
+    }
+    if (offset < PCONC || offset > PUPG) return std::nullopt;
+    std::uint32_t slot = (offset - PCONC) / 4;  // three registers per port from C on
+    auto port = static_cast<Port>(static_cast<int>(Port::C) + static_cast<int>(slot / 3));
+    switch (slot % 3) {
+        case 0: return RegisterSlot{port, RegisterSlot::Control};
+        case 1: return RegisterSlot{port, RegisterSlot::Data};
+        default: return RegisterSlot{port, RegisterSlot::PullUp};
+    }
+}
+
+std::uint32_t pinMask(Port port) { return (1u << kPins[static_cast<int>(port)]) - 1; }
+
+}  // namespace
+
+Gpio::Gpio(Bus& bus) : bus_(bus) {
+    // Reset values: ports A and B in their functions, the rest inputs.
+    ports_[index(Port::A)].control = 0x3ff;
+    ports_[index(Port::B)].control = 0x7ff;
+}
+
+PinMode Gpio::mode(Port port, int pin) const {
+    std::uint32_t con = ports_[index(port)].control;
+    if (port == Port::A || port == Port::B) return (con >> pin) & 1 ? PinMode::Function : PinMode::Output;
+    std::uint32_t field;
+    if (port == Port::F && pin >= 5)
+        field = (con >> (10 + 3 * (pin - 5))) & 7;
+    else
+        field = (con >> (2 * pin)) & 3;
+    if (field == 0) return PinMode::Input;
+    return field == 1 ? PinMode::Output : PinMode::Function;
+}
+
+bool Gpio::level(Port port, int pin) const {
+    const PortState& p = ports_[index(port)];
+    bool latch = (p.data >> pin) & 1;
+    if (mode(port, pin) == PinMode::Output) return latch;
+    if (p.driven[pin]) return *p.driven[pin];
+    bool pullUp = (port != Port::A && port != Port::B) && !((p.pullUpOff >> pin) & 1);
+    return pullUp ? true : latch;
+}
+
+std::uint32_t Gpio::readData(Port port) const {
+    std::uint32_t value = 0;
+    for (int pin = 0; pin < kPins[index(port)]; ++pin)
+        if (level(port, pin)) value |= 1u << pin;
+    return value;
+}
+
+void Gpio::setInput(Port port, int pin, std::optional<bool> driven) {
+    bool before = level(port, pin);
+    ports_[index(port)].driven[pin] = driven;
+    bool after = level(port, pin);
+    if (port == Port::G && before != after && portGWatcher_) portGWatcher_(pin, after);
+}
+
+void Gpio::notify(Port port) {
+    std::uint32_t levels = readData(port);
+    for (auto& l : listeners_) l(port, levels);
+}
+
+std::uint32_t Gpio::read(std::uint32_t offset, unsigned) {
+    if (offset == SPUCR) return spucr_;
+    auto slot = decode(offset);
+    if (!slot) {
+        bus_.unimplemented(*this, "register at offset " + hex32(offset));
+        return 0;
+    }
+    const PortState& p = ports_[index(slot->port)];
+    switch (slot->kind) {
+        case RegisterSlot::Control: return p.control;
+        case RegisterSlot::Data: return readData(slot->port);
+        case RegisterSlot::PullUp: return p.pullUpOff;
+    }
+    return 0;
+}
+
+void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
+    if (offset == SPUCR) {
+        spucr_ = value & 7;
+        return;
+    }
+    auto slot = decode(offset);
+    if (!slot) {
+        bus_.unimplemented(*this, "register at offset " + hex32(offset));
+        return;
+    }
+    PortState& p = ports_[index(slot->port)];
+    // Port G's inputs are watched for edges; a control change can turn an
+    // output into an input at another level.
+    std::uint32_t before = slot->port == Port::G ? readData(Port::G) : 0;
+    switch (slot->kind) {
+        case RegisterSlot::Control: p.control = value; break;
+        case RegisterSlot::Data: p.data = value & pinMask(slot->port); break;
+        case RegisterSlot::PullUp: p.pullUpOff = value & pinMask(slot->port); break;
+    }
+    if (slot->port == Port::G && portGWatcher_) {
+        std::uint32_t after = readData(Port::G);
+        for (int pin = 0; pin < 8; ++pin)
+            if (((before ^ after) >> pin) & 1) portGWatcher_(pin, (after >> pin) & 1);
+    }
+    notify(slot->port);
+}
+
+}  // namespace emu

@@ -1,0 +1,82 @@
+// I/O ports A to G of the S3C44B0X (0x01d20000).
+//
+// Each pin is an output, an input or one of its functions, as the port's
+// control register says: ports A and B one bit per pin (0 output, 1
+// function), ports C to G two bits per pin (00 input, 01 output, 1x
+// functions), PF5..PF8 three bits (000 input, 001 output).  A data register
+// read returns the latch for output pins and the pin's level for inputs.
+// The level of an input is what a board device drives onto it, otherwise 1
+// when its pull-up is on and the latch value when it floats (a simplification:
+// a floating pin has no defined level).
+//
+// Board devices drive inputs with setInput() and watch outputs through
+// output listeners.  External interrupts (EXTINT, EXTINTPND) are a separate
+// concern of the same block; their registers are logged as not modelled
+// until a model serves them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/peripheral.h"
+
+namespace emu {
+
+enum class Port { A, B, C, D, E, F, G };
+constexpr int kPortCount = 7;
+
+enum class PinMode { Input, Output, Function };
+
+class Gpio : public Peripheral {
+public:
+    static constexpr std::uint32_t kBase = 0x01d20000;
+    static constexpr std::uint32_t kSize = 0x58;
+
+    using OutputListener = std::function<void(Port port, std::uint32_t levels)>;
+
+    explicit Gpio(Bus& bus);
+
+    const char* name() const override { return "gpio"; }
+    std::uint32_t read(std::uint32_t offset, unsigned size) override;
+    void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    PinMode mode(Port port, int pin) const;
+    // The level a pin is at: driven by the chip for outputs, by the board
+    // for inputs.
+    bool level(Port port, int pin) const;
+    // A board device drives (or releases, with nullopt) an input pin.
+    void setInput(Port port, int pin, std::optional<bool> level);
+    // Called after every write that may change a port's output levels.
+    void addOutputListener(OutputListener listener) { listeners_.push_back(std::move(listener)); }
+    // Called with (pin index on port G, new level) when an input of port G
+    // changes; the external-interrupt logic hangs on it.
+    void setPortGInputWatcher(std::function<void(int pin, bool level)> w) { portGWatcher_ = std::move(w); }
+
+    std::uint32_t control(Port port) const { return ports_[index(port)].control; }
+    std::uint32_t data(Port port) const { return ports_[index(port)].data; }
+    std::uint32_t pullUpOff(Port port) const { return ports_[index(port)].pullUpOff; }
+    std::uint32_t spucr() const { return spucr_; }
+
+private:
+    struct PortState {
+        std::uint32_t control = 0;
+        std::uint32_t data = 0;
+        std::uint32_t pullUpOff = 0;  // a 1 switches the pin's pull-up off
+        std::array<std::optional<bool>, 16> driven{};
+    };
+    static int index(Port port) { return static_cast<int>(port); }
+    std::uint32_t readData(Port port) const;
+    void notify(Port port);
+
+    Bus& bus_;
+    std::array<PortState, kPortCount> ports_{};
+    std::uint32_t spucr_ = 0;
+    std::vector<OutputListener> listeners_;
+    std::function<void(int, bool)> portGWatcher_;
+};
+
+}  // namespace emu
