@@ -81,9 +81,17 @@ ElfImage ElfImage::load(const std::string& path) {
             image.sections_.push_back({stringAt(*names, sh.sh_name), sh.sh_addr, sh.sh_size, sh.sh_type == SHT_NOBITS});
         if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= sections.size()) continue;
         const Elf32_Shdr& strings = sections[sh.sh_link];
+        std::string sourceFile;  // locals follow the STT_FILE symbol of their file
         for (std::uint32_t off = 0; off + sizeof(Elf32_Sym) <= sh.sh_size; off += sizeof(Elf32_Sym)) {
             auto sym = at<Elf32_Sym>(file, sh.sh_offset + off, path);
             int type = ELF32_ST_TYPE(sym.st_info);
+            if (type == STT_FILE) {
+                sourceFile = sym.st_name ? stringAt(strings, sym.st_name) : "";
+                auto slash = sourceFile.rfind('/');
+                if (slash != std::string::npos) sourceFile = sourceFile.substr(slash + 1);
+                continue;
+            }
+            bool local = ELF32_ST_BIND(sym.st_info) == STB_LOCAL;
             if ((type != STT_FUNC && type != STT_OBJECT && type != STT_NOTYPE) || sym.st_name == 0 ||
                 sym.st_shndx == SHN_UNDEF)
                 continue;
@@ -103,8 +111,13 @@ ElfImage ElfImage::load(const std::string& path) {
 
 const ElfSymbol* ElfImage::findSymbol(const std::string& name) const {
     const ElfSymbol* found = nullptr;
+    auto colon = name.find(':');
+    bool scoped = colon != std::string::npos && name.compare(colon, 2, "::") != 0;
+    std::string file = scoped ? name.substr(0, colon) : "";
+    std::string bare = scoped ? name.substr(colon + 1) : name;
     for (const auto& s : symbols_) {
-        if (s.name != name && s.fullName != name) continue;
+        if (s.name != bare && s.fullName != bare) continue;
+        if (scoped && s.file != file) continue;
         if (found && found->address != s.address) throw std::runtime_error("symbol '" + name + "' is ambiguous");
         found = &s;
     }

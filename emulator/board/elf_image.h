@@ -29,6 +29,7 @@ struct ElfSymbol {
     std::uint32_t address;
     std::uint32_t size;
     bool function;
+    std::string file;  // source file of a local (module-private) symbol
 };
 
 class ElfImage {
@@ -41,7 +42,8 @@ public:
     const std::vector<ElfSection>& sections() const { return sections_; }
     const std::vector<ElfSymbol>& symbols() const { return symbols_; }
 
-    // The one symbol called `name` (throws when missing or ambiguous).
+    // The one symbol called `name` (throws when missing or ambiguous).  A
+    // module-private symbol can be named with its file: "segs.cpp:state".
     const ElfSymbol& symbol(const std::string& name) const;
     const ElfSymbol* findSymbol(const std::string& name) const;
     // "name+0x1c" for an address inside a symbol, or the bare address.

@@ -77,6 +77,11 @@ TEST_F(SegsAndLeds, LedFunctionsLeaveTheOtherPortBPinsAlone) {
     EXPECT_EQ(fw.board().gpio().data(Port::B) & ~0x600u, before);
 }
 
+TEST_F(SegsAndLeds, ModuleStateIsFoundByFile) {
+    call("segs_putchar", {9});
+    EXPECT_EQ(fw.read8(fw.address("segs.cpp:state")), 9);
+}
+
 TEST_F(SegsAndLeds, StatusBeforeAnyLedCallIsDark) {
     EXPECT_EQ(call("led_status", {1}), 0u);
     EXPECT_EQ(call("led_status", {2}), 0u);
