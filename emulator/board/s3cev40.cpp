@@ -21,7 +21,8 @@ S3cev40::S3cev40()
       rom_(BOOTROM_SIZE, 0xff),
       gpio_(bus_),
       segs_(bus_, timing_),
-      leds_(gpio_) {
+      leds_(gpio_),
+      zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }) {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
     cpu_.mapMemory(BOOTROM_BASE, rom_, false);
     cpu_.mapMemory(kRamBase, ram_, true);
@@ -33,6 +34,7 @@ S3cev40::S3cev40()
 
     bus_.attach(Gpio::kBase, Gpio::kSize, gpio_);
     bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
+    bus_.attach(Zdma::kBase, Zdma::kSize, zdma_);
 }
 
 std::string S3cev40::describe(std::uint32_t address) const {
@@ -48,6 +50,11 @@ const ElfImage& S3cev40::program() const {
 std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
     if (address < kRamBase || address - kRamBase > kRamSize || length > kRamEnd - address)
         throw std::out_of_range("RAM access outside 0x0c000000..0x0c7fffff at " + hex32(address));
+    return ram_.data() + (address - kRamBase);
+}
+
+std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) {
+    if (address < kRamBase || address - kRamBase > kRamSize || length > kRamEnd - address) return nullptr;
     return ram_.data() + (address - kRamBase);
 }
 

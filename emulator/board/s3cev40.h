@@ -25,6 +25,7 @@
 #include "core/timing.h"
 #include "cpu/arm_core.h"
 #include "soc/gpio.h"
+#include "soc/zdma.h"
 
 namespace emu {
 
@@ -81,6 +82,8 @@ public:
 
     // RAM access by address (throws std::out_of_range outside RAM).
     std::uint8_t* ram(std::uint32_t address, std::uint32_t length);
+    // The same, nullptr outside RAM (what bus masters such as DMA see).
+    std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length);
     std::uint32_t read32(std::uint32_t address);
     void write32(std::uint32_t address, std::uint32_t value);
 
@@ -94,6 +97,7 @@ public:
     ArmCore& cpu() { return cpu_; }
     Gpio& gpio() { return gpio_; }
     SevenSegment& segs() { return segs_; }
+    Zdma& zdma() { return zdma_; }
     const Leds& leds() const { return leds_; }
     std::vector<std::uint8_t>& bootRom() { return rom_; }
 
@@ -111,6 +115,7 @@ private:
     Gpio gpio_;
     SevenSegment segs_;
     Leds leds_;
+    Zdma zdma_;
     const InterruptLines* interruptLines_ = nullptr;
     bool idle_ = false;
     bool stopRequested_ = false;
