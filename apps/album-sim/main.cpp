@@ -13,21 +13,23 @@ namespace {
 
 struct Options {
     std::string elf = ALBUM_DEFAULT_FIRMWARE;  // --elf FILE
+    std::string album = ALBUM_DEFAULT_ALBUM;   // --album DIR (docs/album-format.md)
     double seconds = 10.0;                     // --for SECONDS (virtual)
     bool verbose = false;                      // --log: the emulator's log on stderr
 };
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: album-sim [--headless] [--for SECONDS] [--elf FILE] [--log]\n"
+                 "usage: album-sim [--headless] [--for SECONDS] [--elf FILE] [--album DIR] [--log]\n"
                  "Runs the album firmware on the emulated S3CEV40 board and prints what the\n"
                  "board shows (seven-segment digit, LEDs) as it changes.\n"
                  "  --headless      run without a window (the only mode of this build)\n"
                  "  --for SECONDS   virtual seconds to run (default 10)\n"
                  "  --elf FILE      firmware to run (default %s)\n"
+                 "  --album DIR     photos, miniatures and music to load (default %s)\n"
                  "  --log           echo the emulator's log of unmodelled accesses to stderr\n"
                  "example: album-sim --headless --for 5\n",
-                 ALBUM_DEFAULT_FIRMWARE);
+                 ALBUM_DEFAULT_FIRMWARE, ALBUM_DEFAULT_ALBUM);
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -52,6 +54,13 @@ bool parse(int argc, char** argv, Options& o) {
                 return false;
             }
             o.elf = v;
+        } else if (a == "--album") {
+            const char* v = value();
+            if (!v) {
+                std::fprintf(stderr, "album-sim: --album needs a directory\n");
+                return false;
+            }
+            o.album = v;
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             std::exit(0);
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
     try {
         emu::FirmwareOptions fo;
         fo.elf = o.elf;
+        fo.album = o.album;
         fo.logToStderr = o.verbose;
         emu::Firmware fw(fo);
         emu::S3cev40& board = fw.board();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "board/album_files.h"
 #include "board/bootrom/layout.h"
 
 namespace emu {
@@ -31,6 +32,7 @@ Arg Arg::bytes(std::vector<std::uint8_t> b) {
 Firmware::Firmware(FirmwareOptions options) : board_(std::make_unique<S3cev40>()) {
     if (!options.logToStderr) board_->log().setSink(nullptr);
     board_->loadProgram(options.elf);
+    if (!options.album.empty()) AlbumFiles::place(*board_, options.album);
     for (const auto& f : options.files) board_->placeFile(f.path, f.address);
     board_->reset(options.startMode);
     RunResult r = runUntil("main", kBootLimit);

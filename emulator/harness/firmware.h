@@ -26,9 +26,12 @@ struct PlacedFile {
 
 struct FirmwareOptions {
     std::string elf = ALBUM_DEFAULT_FIRMWARE;  // the product firmware
-    std::vector<PlacedFile> files;             // placed after the program
-    CpuMode startMode = CpuMode::Supervisor;   // the mode main is entered in
-    bool logToStderr = false;                  // the emulator's log echoed
+    // Album directory placed after the program (board/album_files.h); the
+    // generated test album by default, none when empty.
+    std::string album = ALBUM_DEFAULT_ALBUM;
+    std::vector<PlacedFile> files;            // placed after the program and the album
+    CpuMode startMode = CpuMode::Supervisor;  // the mode main is entered in
+    bool logToStderr = false;                 // the emulator's log echoed
 };
 
 // An argument of a firmware call: a 32-bit value, or bytes the harness puts

@@ -93,8 +93,9 @@ SECTIONS
         __album_end = .;
     } > RAM :data
 
-    /* End of what the loader must not place files over. */
-    __loader_protected_end = __album_start;
+    /* End of what the loader must not place files over: the album's entries
+     * in use, whose size the album module defines (__album_used_bytes). */
+    __loader_protected_end = __album_start + __album_used_bytes;
 
     /DISCARD/ : {
         *(.ARM.exidx .ARM.exidx.* .ARM.extab .ARM.extab.* .gnu.linkonce.armexidx.*)
@@ -123,6 +124,10 @@ ASSERT(__init_array_end == __init_array_start,
        "static constructors or destructors are not allowed")
 ASSERT(__dynamic_tables_end == __dynamic_tables_start,
        "the image needs dynamic linking tables")
+ASSERT(album == __album_start,
+       "the album is not the first object of .album")
+ASSERT(__album_used_bytes <= __album_end - __album_start,
+       "the album's entries in use reach past its section")
 ASSERT(__loader_protected_end <= __photo_files_start,
        "static data overlaps the first photo file")
 ASSERT(__album_end <= __min_files_start,

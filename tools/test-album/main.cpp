@@ -1,0 +1,201 @@
+// test-album: writes the album the tests and the simulator use until a
+// user's album is packed: 14 photos, 14 miniatures and a short music file,
+// in the formats the loader places and the firmware reads.
+//
+// usage: test-album DIR
+//
+// Files (see docs/album-format.md for the whole album's layout):
+//   photoNN.bmp  NN = 00..13, 320 x 240 pixels
+//   minNN.bmp    144 x 108 pixels, the photo scaled down
+//   music.wav    0.5 s of 16-bit stereo PCM at 22050 Hz
+//
+// BMP layout, little-endian, 118 bytes of header:
+//
+//   offset  size  field
+//   0       2     "BM"
+//   2       4     file size
+//   10      4     offset of the pixel data = 118
+//   14      4     40 (BITMAPINFOHEADER)
+//   18      4     width          22  4  height (positive: bottom row first)
+//   26      2     1 plane        28  2  4 bits per pixel
+//   30      4     0 (no compression)
+//   34      4     size of the pixel data
+//   54      64    palette: entry v is gray 17 * v (0 black ... 15 white)
+//   118     ...   rows of width / 2 bytes, bottom row first,
+//                 two pixels a byte:  +-------+-------+
+//                                     | left  | right |
+//                                     +-------+-------+
+//                                      7    4  3    0
+//
+// Picture of photo i (file values; the firmware shows value v as gray code
+// 15 - v): a background of two levels in pattern i mod 4 (vertical bars,
+// horizontal bars, checkerboard, diagonal stripes) with a period of
+// 16 + 8 * (i div 4) pixels, the number i in black digits on a white panel
+// in the middle, and a bar of the sixteen levels along the bottom rows.
+// Every photo differs from every other in many bytes.
+//
+// WAV layout: RIFF/WAVE with a 16-byte "fmt " chunk (PCM, 2 channels,
+// 22050 Hz, 16 bits) and a "data" chunk of triangle waves, 441 Hz on the
+// left and 294 Hz on the right, computed in integers so the bytes are the
+// same on every machine.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPhotos = 14;
+constexpr int kPhotoWidth = 320, kPhotoHeight = 240;
+constexpr int kMinWidth = 144, kMinHeight = 108;
+constexpr std::uint32_t kBmpHeaderSize = 118;
+constexpr std::uint32_t kSampleRate = 22050;  // Hz
+constexpr std::uint32_t kFrames = kSampleRate / 2;
+
+// A 3 x 5 font of the ten digits, one row per nibble (bit 2 left).
+constexpr std::uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+constexpr int kDigitScale = 16;  // pixels per font dot
+
+class Bytes {
+public:
+    void u8(std::uint32_t v) { data.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(std::uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
+    void text(const char* s) {
+        while (*s) u8(static_cast<std::uint8_t>(*s++));
+    }
+    std::vector<std::uint8_t> data;
+};
+
+// File value (0 black .. 15 white) of pixel (x, y) of photo i.
+int photoPixel(int i, int x, int y) {
+    if (y >= kPhotoHeight - 16) return x * 16 / kPhotoWidth;  // the sixteen levels
+
+    // The number, centred on a white panel.
+    const std::string number = std::to_string(i);
+    const int digitWidth = 4 * kDigitScale;
+    const int textWidth = static_cast<int>(number.size()) * digitWidth - kDigitScale;
+    const int left = (kPhotoWidth - textWidth) / 2, top = (kPhotoHeight - 5 * kDigitScale) / 2 - 8;
+    if (x >= left - kDigitScale && x < left + textWidth + kDigitScale && y >= top - kDigitScale &&
+        y < top + 6 * kDigitScale) {
+        int dx = x - left, dy = (y - top) / kDigitScale;
+        if (dx < 0 || dy >= 5) return 15;
+        int d = dx / digitWidth, col = dx % digitWidth / kDigitScale;
+        if (d >= static_cast<int>(number.size()) || col > 2) return 15;
+        bool dot = kDigits[number[d] - '0'][dy] >> (2 - col) & 1;
+        return dot ? 0 : 15;
+    }
+
+    const int period = 16 + 8 * (i / 4);
+    bool first;
+    switch (i % 4) {
+        case 0: first = x % period < period / 2; break;
+        case 1: first = y % period < period / 2; break;
+        case 2: first = (x / (period / 2) + y / (period / 2)) % 2 == 0; break;
+        default: first = (x + y) % period < period / 2; break;
+    }
+    return first ? 4 + i % 5 : 9 + i % 6;
+}
+
+Bytes bmp(int width, int height, int (*pixel)(int i, int x, int y), int i) {
+    const std::uint32_t pitch = static_cast<std::uint32_t>(width) / 2;
+    const std::uint32_t dataSize = pitch * static_cast<std::uint32_t>(height);
+    Bytes b;
+    b.text("BM");
+    b.u32(kBmpHeaderSize + dataSize);
+    b.u32(0);
+    b.u32(kBmpHeaderSize);
+    b.u32(40);
+    b.u32(static_cast<std::uint32_t>(width));
+    b.u32(static_cast<std::uint32_t>(height));
+    b.u16(1);
+    b.u16(4);
+    b.u32(0);
+    b.u32(dataSize);
+    b.u32(2835);  // 72 dpi
+    b.u32(2835);
+    b.u32(16);
+    b.u32(16);
+    for (std::uint32_t v = 0; v < 16; ++v) b.u32(v * 17 * 0x010101);
+    for (int row = height - 1; row >= 0; --row)
+        for (int x = 0; x < width; x += 2) b.u8(pixel(i, x, row) << 4 | pixel(i, x + 1, row));
+    return b;
+}
+
+int minPixel(int i, int x, int y) { return photoPixel(i, x * kPhotoWidth / kMinWidth, y * kPhotoHeight / kMinHeight); }
+
+// Triangle wave of `period` frames between -amplitude and +amplitude.
+std::int32_t triangle(std::uint32_t t, std::uint32_t period, std::int32_t amplitude) {
+    std::int32_t phase = static_cast<std::int32_t>(t % period);
+    std::int32_t half = static_cast<std::int32_t>(period / 2);
+    std::int32_t ramp = phase < half ? phase : 2 * half - phase;
+    return amplitude * (2 * ramp - half) / half;
+}
+
+Bytes wav() {
+    const std::uint32_t dataSize = kFrames * 4;
+    Bytes b;
+    b.text("RIFF");
+    b.u32(36 + dataSize);
+    b.text("WAVEfmt ");
+    b.u32(16);
+    b.u16(1);  // PCM
+    b.u16(2);
+    b.u32(kSampleRate);
+    b.u32(kSampleRate * 4);
+    b.u16(4);
+    b.u16(16);
+    b.text("data");
+    b.u32(dataSize);
+    for (std::uint32_t t = 0; t < kFrames; ++t) {
+        b.u16(static_cast<std::uint16_t>(triangle(t, kSampleRate / 441, 8000)));
+        b.u16(static_cast<std::uint16_t>(triangle(t, kSampleRate / 294, 8000)));
+    }
+    return b;
+}
+
+bool write(const std::filesystem::path& path, const Bytes& b) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data.data()), static_cast<std::streamsize>(b.data.size()));
+    if (!out) std::fprintf(stderr, "test-album: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr,
+                     "usage: test-album DIR\n"
+                     "Writes photo00.bmp..photo13.bmp, min00.bmp..min13.bmp and music.wav into DIR.\n"
+                     "example: test-album build/album\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "test-album: cannot create %s: %s\n", dir.c_str(), error.message().c_str());
+        return 1;
+    }
+    bool ok = true;
+    for (int i = 0; i < kPhotos; ++i) {
+        char number[3];
+        std::snprintf(number, sizeof number, "%02d", i);
+        ok = write(dir / ("photo" + std::string(number) + ".bmp"), bmp(kPhotoWidth, kPhotoHeight, photoPixel, i)) && ok;
+        ok = write(dir / ("min" + std::string(number) + ".bmp"), bmp(kMinWidth, kMinHeight, minPixel, i)) && ok;
+    }
+    ok = write(dir / "music.wav", wav()) && ok;
+    return ok ? 0 : 1;
+}
