@@ -135,7 +135,9 @@ ArmCore::Stop ArmCore::run() {
     fault_.reset();
     faultEntered_ = false;
     skipBreakpoint_ = pc();
+    stoppedAtBlock_.reset();
     uc_err err = uc_emu_start(uc_, pc(), 0xffffffffu, 0, 0);
+    if (stoppedAtBlock_) setPc(*stoppedAtBlock_);
     if (breakpointHit_) return Stop::Breakpoint;
     if (fault_) {
         if (!faultEntered_) enterFault();
@@ -222,16 +224,21 @@ void ArmCore::removeCodeHook(int id) {
     codeHooks_.erase(it);
 }
 
-void ArmCore::onBlock(uc_engine* uc, std::uint64_t, std::uint32_t size, void* self) {
+// A stop requested here takes effect before the block runs, but Unicorn 2.0
+// leaves the PC register at whatever it last wrote back, which is stale
+// while translated blocks chain into one another: the run resumes from the
+// block's address, noted here and written once the run has returned.
+void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<ArmCore*>(self);
     core->timing_.addInstructions(size / 4);
-    if (core->timing_.sliceOver()) {
-        uc_emu_stop(uc);
-        return;
-    }
-    if (core->watchIrq_ || core->watchFiq_) {
+    bool stop = core->timing_.sliceOver();
+    if (!stop && (core->watchIrq_ || core->watchFiq_)) {
         std::uint32_t cpsr = core->cpsr();
-        if ((core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF))) uc_emu_stop(uc);
+        stop = (core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF));
+    }
+    if (stop) {
+        core->stoppedAtBlock_ = static_cast<std::uint32_t>(address);
+        uc_emu_stop(uc);
     }
 }
 

@@ -160,6 +160,8 @@ private:
     std::optional<std::uint32_t> breakpointHit_;
     std::optional<std::uint32_t> skipBreakpoint_;
     std::optional<Fault> fault_;
+    // The block at whose start a slice ended (see onBlock).
+    std::optional<std::uint32_t> stoppedAtBlock_;
     bool faultEntered_ = false;
     bool watchIrq_ = false;
     bool watchFiq_ = false;

@@ -1,0 +1,132 @@
+// The copies into, within and out of the framebuffer over ZDMA0, checked
+// byte for byte against the same copies done on the host.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+
+#include "album_layout.h"
+#include "harness/firmware.h"
+
+namespace emu {
+namespace {
+
+using namespace album;
+using Image = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kAscending = 5, kDescending = 10;
+
+class Copies : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { fw_ = std::make_unique<Firmware>(); }
+    static void TearDownTestSuite() { fw_.reset(); }
+
+    // A screen of one pattern and a photo (in scratch RAM) of another.
+    Copies() {
+        screen.resize(kScreenBytes);
+        photo.resize(kScreenBytes);
+        for (std::uint32_t k = 0; k < kScreenBytes; ++k) {
+            screen[k] = static_cast<std::uint8_t>(k % 251);
+            photo[k] = static_cast<std::uint8_t>(~(k * 3 % 253));
+        }
+        fw.writeBytes(lcd, screen);
+        fw.writeBytes(photoAt, photo);
+    }
+
+    CallResult call(const char* f, const std::vector<Arg>& args) {
+        CallResult r = fw.call(f, args);
+        EXPECT_TRUE(r.returned) << f;
+        return r;
+    }
+    Image lcdNow() { return fw.readBytes(lcd, kScreenBytes); }
+    // What the screen should hold after copying photo byte (b, y) in place.
+    void expectCopied(int b, int y) { screen[y * kCols + b] = photo[y * kCols + b]; }
+
+    Firmware& fw = *fw_;
+    const std::uint32_t lcd = fw.address("lcd_buffer");
+    const std::uint32_t photoAt = kScratch;
+    Image screen, photo;
+
+private:
+    static std::unique_ptr<Firmware> fw_;
+};
+std::unique_ptr<Firmware> Copies::fw_;
+
+TEST_F(Copies, TransferSizesZeroAndOne) {
+    call("zDMA_transfer", {photoAt, lcd, 0, kAscending});
+    EXPECT_EQ(lcdNow(), screen);
+    call("zDMA_transfer", {photoAt + 7, lcd + 7, 1, kAscending});
+    expectCopied(7, 0);
+    EXPECT_EQ(lcdNow(), screen);
+}
+
+TEST_F(Copies, OverlappingTransfersMoveWithoutSmearing) {
+    // Descending: the 100 bytes ending at src move one address higher.
+    const std::uint32_t src = lcd + 5000;
+    call("zDMA_transfer", {src, src + 1, 100, kDescending});
+    for (int k = 0; k < 100; ++k) screen[5001 - k] = static_cast<std::uint8_t>((5000 - k) % 251);
+    EXPECT_EQ(lcdNow(), screen);
+    // Ascending: the 100 bytes starting at src + 1 move one address lower.
+    call("zDMA_transfer", {lcd + 20001, lcd + 20000, 100, kAscending});
+    for (int k = 0; k < 100; ++k) screen[20000 + k] = static_cast<std::uint8_t>((20001 + k) % 251);
+    EXPECT_EQ(lcdNow(), screen);
+}
+
+TEST_F(Copies, WholePhotoWaitsForTheTransfer) {
+    CallResult r = call("lcd_putPhoto", {photoAt});
+    EXPECT_EQ(lcdNow(), photo);
+    // 38400 byte units at 4 MCLK cycles each, MCLK at its reset 51.2 MHz.
+    EXPECT_GE(r.duration, microseconds(3000));
+}
+
+TEST_F(Copies, RowsColumnsSquaresAndBoxes) {
+    // A row of one byte, then a row moved to another place.
+    call("lcd_putRow", {10, 10, 30, 30, 30, photoAt});
+    expectCopied(30, 10);
+    call("lcd_putRow", {0, 239, 150, 159, 0, photoAt});
+    for (int k = 0; k < 10; ++k) screen[150 + k] = photo[239 * kCols + k];
+    EXPECT_EQ(lcdNow(), screen);
+
+    // A column whose top is below its bottom copies nothing.
+    call("lcd_putColumn", {3, 3, 100, 99, 100, photoAt});
+    EXPECT_EQ(lcdNow(), screen);
+    call("lcd_putColumn", {159, 159, 0, 239, 0, photoAt});
+    for (int y = 0; y < 240; ++y) expectCopied(159, y);
+    call("lcd_putColumn", {0, 5, 200, 202, 10, photoAt});
+    for (int k = 0; k < 3; ++k) screen[(200 + k) * kCols] = photo[(10 + k) * kCols + 5];
+    EXPECT_EQ(lcdNow(), screen);
+
+    call("lcd_putBox", {40, 60, 50, 70, photoAt});
+    for (int b = 40; b <= 60; ++b) expectCopied(b, 50), expectCopied(b, 70);
+    for (int y = 50; y <= 70; ++y) expectCopied(40, y), expectCopied(60, y);
+    EXPECT_EQ(lcdNow(), screen);
+    EXPECT_NE(fw.read8(lcd + 60 * kCols + 50), photo[60 * kCols + 50]);  // the inside stays
+
+    call("lcd_putSquare", {0, 159, 0, 239, photoAt});
+    EXPECT_EQ(lcdNow(), photo);
+}
+
+TEST_F(Copies, MiniatureSlotsByBitZeroOfThePosition) {
+    Image min(kMinBytes);
+    std::iota(min.begin(), min.end(), 0);
+    fw.writeBytes(kScratch + 0x10000, min);
+    for (int pos : {2, 3}) {
+        call("lcd_putMiniaturePhoto", {kScratch + 0x10000, pos});
+        const int b = pos & 1 ? 80 : 4;
+        for (std::uint32_t row = 0; row < kMinRows; ++row)
+            for (std::uint32_t k = 0; k < kMinCols; ++k) screen[(75 + row) * kCols + b + k] = min[row * kMinCols + k];
+        EXPECT_EQ(lcdNow(), screen) << "pos " << pos;
+    }
+}
+
+TEST_F(Copies, ClearBackUpAndRestore) {
+    call("lcd_backUp", {});
+    EXPECT_EQ(fw.symbolBytes("bkUpBuffer"), screen);
+    call("lcd_clearDMA", {});
+    EXPECT_EQ(lcdNow(), Image(kScreenBytes, 0x00));
+    call("lcd_restore", {});
+    EXPECT_EQ(lcdNow(), screen);
+}
+
+}  // namespace
+}  // namespace emu
