@@ -21,7 +21,11 @@ S3cev40::S3cev40()
       rom_(BOOTROM_SIZE, 0xff),
       gpio_(bus_),
       segs_(bus_, timing_),
-      leds_(gpio_) {
+      leds_(gpio_),
+      adc_(bus_, timing_),
+      buttons_(gpio_, timing_),
+      keypad_(bus_, gpio_),
+      touch_(gpio_) {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
     cpu_.mapMemory(BOOTROM_BASE, rom_, false);
     cpu_.mapMemory(kRamBase, ram_, true);
@@ -33,6 +37,9 @@ S3cev40::S3cev40()
 
     bus_.attach(Gpio::kBase, Gpio::kSize, gpio_);
     bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
+    bus_.attach(Adc::kBase, Adc::kSize, adc_);
+    bus_.attach(Keypad::kBase, Keypad::kSize, keypad_);
+    adc_.setAnalogSource(&touch_);
 }
 
 std::string S3cev40::describe(std::uint32_t address) const {

@@ -17,13 +17,17 @@
 #include <vector>
 
 #include "board/elf_image.h"
+#include "board/keypad.h"
 #include "board/leds.h"
 #include "board/memory_map.h"
+#include "board/push_buttons.h"
 #include "board/seven_segment.h"
+#include "board/touch_panel.h"
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "cpu/arm_core.h"
+#include "soc/adc.h"
 #include "soc/gpio.h"
 
 namespace emu {
@@ -95,6 +99,10 @@ public:
     Gpio& gpio() { return gpio_; }
     SevenSegment& segs() { return segs_; }
     const Leds& leds() const { return leds_; }
+    Adc& adc() { return adc_; }
+    PushButtons& buttons() { return buttons_; }
+    Keypad& keypad() { return keypad_; }
+    TouchPanel& touchPanel() { return touch_; }
     std::vector<std::uint8_t>& bootRom() { return rom_; }
 
 private:
@@ -111,6 +119,10 @@ private:
     Gpio gpio_;
     SevenSegment segs_;
     Leds leds_;
+    Adc adc_;
+    PushButtons buttons_;
+    Keypad keypad_;
+    TouchPanel touch_;
     const InterruptLines* interruptLines_ = nullptr;
     bool idle_ = false;
     bool stopRequested_ = false;
