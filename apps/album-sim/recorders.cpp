@@ -25,32 +25,35 @@ void writeLcdPng(const std::string& path, const LcdFrame& frame) {
     writePngGray(path, LcdFrame::kWidth, LcdFrame::kHeight, gray.data());
 }
 
-FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : dir_(std::move(dir)) {
+FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : session_(session), dir_(std::move(dir)) {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     if (ec) throw ImageError(dir_ + ": cannot create the directory (" + ec.message() + ")");
-    if (rate > 0) period_ = static_cast<emu::VirtualTime>(static_cast<double>(emu::kPicosPerSecond) / rate);
-    nextTick_ = session.now();
-    // The panel as it is at the start is the first picture.
-    onFrame(session.frame(), session.now());
-    session.addFrameListener([this](const LcdFrame& f, emu::VirtualTime t) { onFrame(f, t); });
+    if (rate > 0) {
+        // A picture now and at every period from now on, whatever the LCD does.
+        period_ = static_cast<emu::VirtualTime>(static_cast<double>(emu::kPicosPerSecond) / rate);
+        tick_.name = "frame recorder tick";
+        tick_.callback = [this](emu::VirtualTime) {
+            write(session_.frame());
+            session_.board().timing().schedule(tick_, period_);
+        };
+        write(session.frame());
+        session.board().timing().schedule(tick_, period_);
+        return;
+    }
+    write(session.frame());
+    session.addFrameListener([this](const LcdFrame& f, emu::VirtualTime) {
+        if (!(last_ == f)) write(f);
+    });
 }
+
+FrameRecorder::~FrameRecorder() { session_.board().timing().cancel(tick_); }
 
 void FrameRecorder::write(const LcdFrame& frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06d.png", ++written_);
     writeLcdPng((std::filesystem::path(dir_) / name).string(), frame);
     last_ = frame;
-}
-
-void FrameRecorder::onFrame(const LcdFrame& frame, emu::VirtualTime t) {
-    if (period_ == 0) {
-        if (!last_ || !(*last_ == frame)) write(frame);
-        return;
-    }
-    if (t < nextTick_) return;
-    write(frame);
-    while (nextTick_ <= t) nextTick_ += period_;
 }
 
 GifRecorder::GifRecorder(Session& session, const std::string& path)

@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "image_files.h"
@@ -30,16 +29,19 @@ class FrameRecorder {
 public:
     // rate: pictures per virtual second, 0 for every new frame.
     FrameRecorder(Session& session, std::string dir, double rate);
+    ~FrameRecorder();
+    FrameRecorder(const FrameRecorder&) = delete;
+    FrameRecorder& operator=(const FrameRecorder&) = delete;
     int written() const { return written_; }
 
 private:
-    void onFrame(const LcdFrame& frame, emu::VirtualTime t);
     void write(const LcdFrame& frame);
 
+    Session& session_;
     std::string dir_;
     emu::VirtualTime period_ = 0;
-    emu::VirtualTime nextTick_ = 0;
-    std::optional<LcdFrame> last_;
+    emu::Event tick_;
+    LcdFrame last_;
     int written_ = 0;
 };
 

@@ -2,7 +2,8 @@
 //
 // The runner is advanced in steps (advance(until)), so that the window can
 // pace it against the wall clock and the headless loop can run it flat
-// out; inputs happen at their exact virtual times whatever the steps.  A
+// out; inputs happen at their virtual times whatever the steps (at the first
+// instruction boundary at or after them, the core's granularity).  A
 // touch, key or button is held for its duration and released before the
 // next command.  `expect ... within D` looks again every millisecond of
 // virtual time until it holds or D has passed.  A failed expectation, or an
