@@ -10,7 +10,12 @@
 // FIQ, so that the usual `subs pc, lr, #4` / `#8` returns work.
 //
 // Time: a block hook adds each translated block's instruction count to
-// Timing and ends the slice once Timing says it is over.  A block cut short
+// Timing and ends the slice once Timing says it is over.  The same hook
+// fast-forwards busy-wait countdown loops (countdown_loop.h): when a block
+// is such a loop, the iterations that fit in the slice (all but the last)
+// are done at once by lowering the counter in RAM and counting their
+// instructions, which leaves memory, registers and time exactly as running
+// them would.  A block cut short
 // by an exception or a stop is counted whole; the error is below one block
 // and the same in every run.  Thumb code is not counted separately: the
 // firmware is built for ARM state only.
@@ -29,6 +34,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "cpu/countdown_loop.h"
 
 namespace emu {
 
@@ -51,6 +57,8 @@ constexpr std::uint32_t kCpsrModeMask = 0x1f;
 
 class ArmCore {
 public:
+    static constexpr std::uint32_t kMaxLoopWords = 12;
+
     enum class Stop { SliceOver, Breakpoint, Halted };
 
     ArmCore(Timing& timing, Bus& bus, Log& log);
@@ -116,6 +124,10 @@ public:
     std::unique_ptr<Context> saveContext();
     void restoreContext(const Context& context);
 
+    // Fast-forwarding of countdown loops (on by default).
+    void setLoopSkipping(bool on) { loopSkipping_ = on; }
+    std::uint64_t skippedIterations() const { return skippedIterations_; }
+
     const std::string& haltReason() const { return haltReason_; }
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
@@ -136,6 +148,8 @@ private:
     static std::uint64_t onIoRead(uc_engine*, std::uint64_t offset, unsigned size, void* window);
     static void onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
     void flushTranslation(std::uint32_t address);
+    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write);
+    void skipCountdown(std::uint32_t address, std::uint32_t size);
     void enterFault();
     void check(uc_err err, const char* what) const;
 
@@ -147,6 +161,20 @@ private:
         bool fetch;
         std::uint32_t address;
         std::uint32_t pc;
+    };
+
+    struct HostRegion {
+        std::uint32_t base;
+        std::vector<std::uint8_t>* bytes;
+        bool writable;
+    };
+    // What the block hook knows of a block start: its words and whether
+    // they are a countdown loop.  Direct-mapped by address.
+    struct LoopSlot {
+        std::uint32_t address = 1;  // no block starts at an odd address
+        std::uint32_t size = 0;
+        std::uint32_t words[kMaxLoopWords] = {};
+        std::optional<CountdownLoop> loop;
     };
 
     Timing& timing_;
@@ -164,6 +192,10 @@ private:
     bool watchIrq_ = false;
     bool watchFiq_ = false;
     std::string haltReason_;
+    std::vector<HostRegion> hostRegions_;
+    std::vector<LoopSlot> loopSlots_;
+    bool loopSkipping_ = true;
+    std::uint64_t skippedIterations_ = 0;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
 
