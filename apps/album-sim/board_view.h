@@ -29,6 +29,7 @@ public:
     std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     const std::uint32_t* data() const { return pixels_.data(); }
     std::uint32_t* data() { return pixels_.data(); }
+    std::size_t pixels() const { return pixels_.size(); }
 
     void fill(const Rect& r, std::uint32_t argb);
     void frame(const Rect& r, int thickness, std::uint32_t argb);

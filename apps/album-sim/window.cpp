@@ -43,17 +43,20 @@ int keypadCode(SDL_Keycode k) {
 Window::Window(Session& session, const Options& options)
     : session_(session), layout_(options.scale), canvas_(layout_.width(), layout_.height()), speed_(options.speed) {
     checkDisplay();
+    // The window surface straight, not through a GL texture (which a host
+    // without a GPU renders with threads of a software rasteriser).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw DisplayError(std::string("cannot open a window (") + SDL_GetError() +
                            "); use --headless to run without a window");
     sdlStarted_ = true;
     window_ = SDL_CreateWindow("album-sim: S3CEV40", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout_.width(),
                                layout_.height(), 0);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layout_.width(),
-                                     layout_.height());
-    if (!texture_) {
+    // The picture is drawn by the program and copied 1:1 into the window's
+    // own surface, only the rows that changed: on hosts without a GPU this
+    // costs far less than a renderer.
+    if (window_) surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) {
         std::string why = SDL_GetError();
         close();
         throw DisplayError("cannot open a window (" + why + "); use --headless to run without a window");
@@ -70,12 +73,9 @@ void Window::checkDisplay() {
 Window::~Window() { close(); }
 
 void Window::close() {
-    if (!window_ && !renderer_ && !texture_ && !sdlStarted_) return;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (!window_ && !sdlStarted_) return;
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    surface_ = nullptr;
     window_ = nullptr;
     sdlStarted_ = false;
     SDL_Quit();
@@ -115,18 +115,31 @@ BoardPicture Window::picture() {
 
 void Window::present() {
     drawBoard(canvas_, layout_, picture());
-    SDL_UpdateTexture(texture_, nullptr, canvas_.data(), canvas_.width() * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    // The band of rows that differ from what the window shows.
+    const int width = canvas_.width(), height = canvas_.height();
+    int first = 0, last = height - 1;
+    if (shown_.size() == canvas_.pixels()) {
+        auto row = [&](int y) {
+            return std::equal(canvas_.data() + y * width, canvas_.data() + (y + 1) * width, shown_.data() + y * width);
+        };
+        while (first < height && row(first)) ++first;
+        if (first == height) return;
+        while (row(last)) --last;
+    }
+    shown_.assign(canvas_.data(), canvas_.data() + canvas_.pixels());
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    SDL_ConvertPixels(width, last - first + 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + first * width, width * 4,
+                      surface_->format->format, static_cast<std::uint8_t*>(surface_->pixels) + first * surface_->pitch,
+                      surface_->pitch);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    SDL_Rect band{0, first, width, last - first + 1};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
 }
 
 std::vector<std::uint8_t> Window::readBack() {
-    // Present leaves the back buffer undefined: draw it again first.
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(canvas_.width()) * canvas_.height() * 3);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), canvas_.width() * 3) != 0)
+    if (SDL_ConvertPixels(canvas_.width(), canvas_.height(), surface_->format->format, surface_->pixels,
+                          surface_->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), canvas_.width() * 3) != 0)
         throw DisplayError(std::string("cannot read the window back: ") + SDL_GetError());
     return rgb;
 }
@@ -228,15 +241,17 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
-int Window::run(ScriptRunner* runner) {
+int Window::run(ScriptRunner* runner, double wallLimit) {
     int status = 0;
     std::uint64_t framesAtLastStatus = session_.frameCount();
     double lastStatus = wallSeconds();
     std::uint64_t drawnFrame = UINT64_MAX;
     std::string drawnState;
     reanchor();
+    const double started = wallSeconds();
     while (!quit_) {
         const double passStart = wallSeconds();
+        if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
         if (!paused_ && !session_.halted()) {

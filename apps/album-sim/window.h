@@ -21,8 +21,7 @@
 #include "session.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace sim {
@@ -43,13 +42,14 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Runs until the user quits, the script quits or the core halts; the
-    // exit status as runHeadless gives it.
-    int run(ScriptRunner* runner);
+    // Runs until the user quits or the script quits (or for `wallSeconds`
+    // of wall time when it is above 0); the exit status as runHeadless
+    // gives it.
+    int run(ScriptRunner* runner, double wallSeconds = 0);
 
     // Draws the board as it is now and shows it.
     void present();
-    // What the renderer shows, read back from it (RGB rows).
+    // What the window's surface shows, read back from it (RGB rows).
     std::vector<std::uint8_t> readBack();
     const Canvas& canvas() const { return canvas_; }
     const BoardLayout& layout() const { return layout_; }
@@ -71,8 +71,8 @@ private:
     BoardLayout layout_;
     Canvas canvas_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr;    // the window's, owned by SDL
+    std::vector<std::uint32_t> shown_;  // what the surface holds
     bool sdlStarted_ = false;
 
     double speed_;
