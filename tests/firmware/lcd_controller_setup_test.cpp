@@ -150,6 +150,20 @@ TEST_F(LcdSetup, PanelShowsExactlyTheFramebuffer) {
     EXPECT_TRUE(same(onPanel(), Screen()));
 }
 
+TEST_F(LcdSetup, DrawingWhileThePanelRefreshesIsExact) {
+    call("lcd_init");
+    call("lcd_on");
+    fw.writeBytes(buffer(), std::vector<std::uint8_t>(kBufferSize, 0x77));
+    // lcd_clear runs for several frame periods.
+    CallResult r = fw.call("lcd_clear");
+    ASSERT_TRUE(r.returned);
+    EXPECT_GT(r.duration, 3 * panel().framePeriod());
+    ASSERT_TRUE(fw.call("lcd_draw_box", {3, 18, 315, 50, 0xf, 2}).returned);
+    EXPECT_TRUE(same(inBuffer(), Screen().fill(3, 18, 316, 51, kBlack).fill(5, 20, 314, 49, kWhite)));
+    idleFor(panel().framePeriod());
+    EXPECT_TRUE(same(onPanel(), inBuffer()));
+}
+
 TEST_F(LcdSetup, FramesFollowEachOtherAtTheRateOfTheSettings) {
     call("lcd_init");
     std::vector<VirtualTime> frames;
