@@ -16,6 +16,14 @@ emu::FirmwareOptions firmwareOptions(const SessionOptions& o) {
 Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)) {
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);
+    // The panel refreshes some 70 times a second; listeners hear of the
+    // pictures that differ from the one before.
+    board().lcd().addFrameListener([this](const emu::LcdController::Image& image) {
+        if (image == frame_.codes) return;
+        LcdFrame f;
+        f.codes = image;
+        publishFrame(f);
+    });
 }
 
 bool Session::runUntil(emu::VirtualTime t) {

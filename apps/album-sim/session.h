@@ -62,14 +62,17 @@ public:
     void setKey(int code, bool down) { board().keypad().set(code, down); }
     void setButton(emu::Button button, bool down) { board().buttons().set(button, down); }
 
-    // Outputs.  The frame is white until the LCD shows its first picture.
+    // Outputs.  The frame is white until the LCD shows its first picture;
+    // frameCount() counts the pictures that changed, refreshes() every
+    // frame the panel scanned.
     const LcdFrame& frame() const { return frame_; }
     std::uint64_t frameCount() const { return frameCount_; }
+    std::uint64_t refreshes() { return board().lcd().frameCount(); }
     const std::string& console() const { return console_; }
     void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
     void addConsoleListener(ConsoleListener l) { consoleListeners_.push_back(std::move(l)); }
 
-    // The board's display and serial port deliver here.
+    // The board's LCD delivers here (and tests); the serial port will.
     void publishFrame(const LcdFrame& frame);
     void appendConsole(std::string_view text);
 

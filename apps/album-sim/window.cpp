@@ -243,7 +243,7 @@ void Window::handle(const SDL_Event& e) {
 
 int Window::run(ScriptRunner* runner, double wallLimit) {
     int status = 0;
-    std::uint64_t framesAtLastStatus = session_.frameCount();
+    std::uint64_t framesAtLastStatus = session_.refreshes();
     double lastStatus = wallSeconds();
     std::uint64_t drawnFrame = UINT64_MAX;
     std::string drawnState;
@@ -278,8 +278,8 @@ int Window::run(ScriptRunner* runner, double wallLimit) {
         const double now = wallSeconds();
         bool statusDue = now - lastStatus >= kStatusPeriod;
         if (statusDue) {
-            fps_ = static_cast<double>(session_.frameCount() - framesAtLastStatus) / (now - lastStatus);
-            framesAtLastStatus = session_.frameCount();
+            fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
+            framesAtLastStatus = session_.refreshes();
             lastStatus = now;
         }
         BoardPicture p = picture();

@@ -20,6 +20,7 @@ S3cev40::S3cev40()
       ram_(kRamSize, 0),
       rom_(BOOTROM_SIZE, 0xff),
       gpio_(bus_),
+      lcd_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
       segs_(bus_, timing_),
       leds_(gpio_),
       adc_(bus_, timing_),
@@ -36,6 +37,7 @@ S3cev40::S3cev40()
     timing_.setSliceBreaker([this] { cpu_.requestStop(); });
 
     bus_.attach(Gpio::kBase, Gpio::kSize, gpio_);
+    bus_.attach(LcdController::kBase, LcdController::kSize, lcd_);
     bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
     bus_.attach(Adc::kBase, Adc::kSize, adc_);
     bus_.attach(Keypad::kBase, Keypad::kSize, keypad_);
@@ -55,6 +57,11 @@ const ElfImage& S3cev40::program() const {
 std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
     if (address < kRamBase || address - kRamBase > kRamSize || length > kRamEnd - address)
         throw std::out_of_range("RAM access outside 0x0c000000..0x0c7fffff at " + hex32(address));
+    return ram_.data() + (address - kRamBase);
+}
+
+const std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) const {
+    if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamEnd - address) return nullptr;
     return ram_.data() + (address - kRamBase);
 }
 

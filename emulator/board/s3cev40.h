@@ -29,6 +29,7 @@
 #include "cpu/arm_core.h"
 #include "soc/adc.h"
 #include "soc/gpio.h"
+#include "soc/lcd_controller.h"
 
 namespace emu {
 
@@ -97,6 +98,7 @@ public:
     Bus& bus() { return bus_; }
     ArmCore& cpu() { return cpu_; }
     Gpio& gpio() { return gpio_; }
+    LcdController& lcd() { return lcd_; }
     SevenSegment& segs() { return segs_; }
     const Leds& leds() const { return leds_; }
     Adc& adc() { return adc_; }
@@ -106,6 +108,8 @@ public:
     std::vector<std::uint8_t>& bootRom() { return rom_; }
 
 private:
+    // RAM seen by the chip's own DMA: nullptr outside RAM.
+    const std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length) const;
     void checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const;
     bool wakeRequested() const;
     void takeInterrupts();
@@ -117,6 +121,7 @@ private:
     std::vector<std::uint8_t> ram_;
     std::vector<std::uint8_t> rom_;
     Gpio gpio_;
+    LcdController lcd_;
     SevenSegment segs_;
     Leds leds_;
     Adc adc_;

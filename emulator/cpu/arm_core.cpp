@@ -138,9 +138,21 @@ ArmCore::Stop ArmCore::run() {
     breakpointHit_.reset();
     fault_.reset();
     faultEntered_ = false;
-    skipBreakpoint_ = pc();
+    stoppedAtBlock_.reset();
+    stopPending_ = false;
+    firstBlock_ = true;
+    // A run that starts on the breakpoint it last reported goes past it once;
+    // one the core merely stopped on (at the end of a slice) is not passed.
+    if (reportedBreakpoint_ == pc())
+        skipBreakpoint_ = pc();
+    else
+        skipBreakpoint_.reset();
+    reportedBreakpoint_.reset();
     uc_err err = uc_emu_start(uc_, pc(), 0xffffffffu, 0, 0);
-    if (breakpointHit_) return Stop::Breakpoint;
+    if (breakpointHit_) {
+        reportedBreakpoint_ = breakpointHit_;
+        return Stop::Breakpoint;
+    }
     if (fault_) {
         if (!faultEntered_) enterFault();
         fault_.reset();
@@ -151,6 +163,10 @@ ArmCore::Stop ArmCore::run() {
         return Stop::Halted;
     }
     if (!haltReason_.empty()) return Stop::Halted;
+    // Unicorn 2.0.1 does not run the block whose hook stopped the run, but
+    // leaves PC at the last value it wrote back (after chained blocks, often
+    // the target of an earlier indirect branch): the core resumes at that block.
+    if (stoppedAtBlock_) setPc(*stoppedAtBlock_);
     return Stop::SliceOver;
 }
 
@@ -168,7 +184,10 @@ void ArmCore::restoreContext(const Context& context) {
     check(uc_context_restore(uc_, context.context_), "restore context");
 }
 
-void ArmCore::requestStop() { uc_emu_stop(uc_); }
+// Unicorn 2.0.1 loses track of PC when a run is stopped in the middle of a
+// block (from a device's register access, say): the stop is taken at the
+// start of the next block instead, where the core knows where it is.
+void ArmCore::requestStop() { stopPending_ = true; }
 
 // A bus fault reaches the memory hook and may also reach the interrupt hook
 // as an abort exception; the entry is made once.  Unicorn 2.0 reports the
@@ -271,15 +290,19 @@ void ArmCore::skipCountdown(std::uint32_t address, std::uint32_t size) {
 void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<ArmCore*>(self);
     core->timing_.addInstructions(size / 4);
-    if (core->timing_.sliceOver()) {
-        uc_emu_stop(uc);
-        return;
-    }
-    if (core->loopSkipping_ && size <= 4 * kMaxLoopWords)
-        core->skipCountdown(static_cast<std::uint32_t>(address), size);
-    if (core->watchIrq_ || core->watchFiq_) {
+    // The first block of a run always runs, so that the core moves on even
+    // when the next event is nearer than one block.
+    bool stop = core->stopPending_ || (core->timing_.sliceOver() && !core->firstBlock_);
+    core->firstBlock_ = false;
+    if (!stop && (core->watchIrq_ || core->watchFiq_)) {
         std::uint32_t cpsr = core->cpsr();
-        if ((core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF))) uc_emu_stop(uc);
+        stop = (core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF));
+    }
+    if (!stop && core->loopSkipping_ && size <= 4 * kMaxLoopWords)
+        core->skipCountdown(static_cast<std::uint32_t>(address), size);
+    if (stop) {
+        core->stoppedAtBlock_ = static_cast<std::uint32_t>(address);
+        uc_emu_stop(uc);
     }
 }
 

@@ -17,8 +17,10 @@
 // instructions, which leaves memory, registers and time exactly as running
 // them would.  A block cut short
 // by an exception or a stop is counted whole; the error is below one block
-// and the same in every run.  Thumb code is not counted separately: the
-// firmware is built for ARM state only.
+// and the same in every run.  The block at which the hook ends a slice does
+// not run (Unicorn leaves PC stale then; the core resumes at that block), so
+// it is counted again when it runs: one block per slice, the same in every run.  Thumb code is not counted separately:
+// the firmware is built for ARM state only.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -74,7 +76,8 @@ public:
     // Runs until the slice is over, a breakpoint is reached or the core
     // cannot go on (see haltReason()).
     Stop run();
-    // Ends the running slice as soon as possible (safe from any hook).
+    // Ends the running slice at the start of the next block (safe from any
+    // hook or device callback).
     void requestStop();
 
     void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
@@ -186,7 +189,11 @@ private:
     std::map<int, CodeHook*> codeHooks_;
     int nextHookId_ = 1;
     std::optional<std::uint32_t> breakpointHit_;
+    std::optional<std::uint32_t> reportedBreakpoint_;  // by the last run, which returned Breakpoint
     std::optional<std::uint32_t> skipBreakpoint_;
+    std::optional<std::uint32_t> stoppedAtBlock_;  // the block hook stopped the run here
+    bool firstBlock_ = false;                      // the next block is the run's first
+    bool stopPending_ = false;                     // requestStop: stop at the next block
     std::optional<Fault> fault_;
     bool faultEntered_ = false;
     bool watchIrq_ = false;

@@ -65,10 +65,7 @@ TEST(CountdownLoop, SkippingLeavesTheBoardExactlyAsRunningDoes) {
     EXPECT_EQ(slow.board().cpu().skippedIterations(), 0u);
     EXPECT_EQ(fast.board().timing().instructions(), slow.board().timing().instructions());
     EXPECT_EQ(fast.now(), slow.now());
-    // r15 is left out: after a run that stops inside a loop, the plain core
-    // reports a stale PC (the function's entry), a fault of the core's
-    // stop that skipping happens to avoid.
-    for (int r = 0; r < 15; ++r) EXPECT_EQ(fast.board().cpu().reg(r), slow.board().cpu().reg(r)) << "r" << r;
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(fast.board().cpu().reg(r), slow.board().cpu().reg(r)) << "r" << r;
     EXPECT_EQ(fast.board().cpu().cpsr(), slow.board().cpu().cpsr());
     EXPECT_EQ(fast.readBytes(board::kRamBase, board::kRamSize), slow.readBytes(board::kRamBase, board::kRamSize));
     const auto& a = fast.board().segs().history();
