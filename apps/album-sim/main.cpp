@@ -1,117 +1,63 @@
-// album-sim: runs the album firmware on the emulated S3CEV40 board.
-//
-// This build runs headless: it prints what the board shows (the
-// seven-segment digit and the LEDs) each time it changes, in virtual time.
+// album-sim: the photo album on the emulated S3CEV40 board, in a window or
+// headless (see usage() in options.cpp and docs/album-sim.md).
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <string_view>
+#include <optional>
 
-#include "harness/firmware.h"
+#include "headless.h"
+#include "options.h"
+#include "recorders.h"
+#include "script_runner.h"
+#include "window.h"
 
 namespace {
 
-struct Options {
-    std::string elf = ALBUM_DEFAULT_FIRMWARE;  // --elf FILE
-    std::string album = ALBUM_DEFAULT_ALBUM;   // --album DIR (docs/album-format.md)
-    double seconds = 10.0;                     // --for SECONDS (virtual)
-    bool verbose = false;                      // --log: the emulator's log on stderr
-};
-
-void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: album-sim [--headless] [--for SECONDS] [--elf FILE] [--album DIR] [--log]\n"
-                 "Runs the album firmware on the emulated S3CEV40 board and prints what the\n"
-                 "board shows (seven-segment digit, LEDs) as it changes.\n"
-                 "  --headless      run without a window (the only mode of this build)\n"
-                 "  --for SECONDS   virtual seconds to run (default 10)\n"
-                 "  --elf FILE      firmware to run (default %s)\n"
-                 "  --album DIR     photos, miniatures and music to load (default %s)\n"
-                 "  --log           echo the emulator's log of unmodelled accesses to stderr\n"
-                 "example: album-sim --headless --for 5\n",
-                 ALBUM_DEFAULT_FIRMWARE, ALBUM_DEFAULT_ALBUM);
-}
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--headless") continue;
-        if (a == "--log") {
-            o.verbose = true;
-        } else if (a == "--for") {
-            const char* v = value();
-            char* end = nullptr;
-            o.seconds = v ? std::strtod(v, &end) : -1;
-            if (!v || *end || o.seconds <= 0) {
-                std::fprintf(stderr, "album-sim: --for needs a positive number of seconds\n");
-                return false;
-            }
-        } else if (a == "--elf") {
-            const char* v = value();
-            if (!v) {
-                std::fprintf(stderr, "album-sim: --elf needs a file\n");
-                return false;
-            }
-            o.elf = v;
-        } else if (a == "--album") {
-            const char* v = value();
-            if (!v) {
-                std::fprintf(stderr, "album-sim: --album needs a directory\n");
-                return false;
-            }
-            o.album = v;
-        } else if (a == "--help" || a == "-h") {
-            usage(stdout);
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "album-sim: unknown option '%s'\n", argv[i]);
-            usage(stderr);
-            return false;
-        }
+int runWindow(const sim::Options& o) {
+    try {
+        sim::Window::checkDisplay();
+        std::optional<sim::Script> script;
+        if (!o.script.empty()) script = sim::loadScript(o.script);
+        sim::SessionOptions so;
+        so.elf = o.elf;
+        so.album = o.album;
+        so.buttonBounce = o.bounce.value_or(true) ? sim::kButtonBounce : 0;
+        so.touchNoise = o.touchNoise;
+        so.logToStderr = o.log;
+        sim::Session session(so);
+        session.addConsoleListener([](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        });
+        std::optional<sim::FrameRecorder> frames;
+        std::optional<sim::GifRecorder> gif;
+        std::optional<sim::ConsoleRecorder> console;
+        if (!o.recordDir.empty()) frames.emplace(session, o.recordDir, o.recordRate);
+        if (!o.gif.empty()) gif.emplace(session, o.gif);
+        if (!o.consoleFile.empty()) console.emplace(session, o.consoleFile);
+        std::optional<sim::ScriptRunner> runner;
+        if (script) runner.emplace(session, std::move(*script));
+        sim::Window window(session, o);
+        int status = window.run(runner ? &*runner : nullptr);
+        if (gif) gif->finish(session.now());
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "album-sim: %s\n", e.what());
+        return 1;
     }
-    return true;
-}
-
-std::string boardState(emu::S3cev40& board) {
-    std::string s = "digit '";
-    s += board.segs().character();
-    s += "'  LEDs: left ";
-    s += board.leds().left() ? "on" : "off";
-    s += ", right ";
-    s += board.leds().right() ? "on" : "off";
-    return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!parse(argc, argv, o)) return 2;
-    try {
-        emu::FirmwareOptions fo;
-        fo.elf = o.elf;
-        fo.album = o.album;
-        fo.logToStderr = o.verbose;
-        emu::Firmware fw(fo);
-        emu::S3cev40& board = fw.board();
-        const emu::VirtualTime end = static_cast<emu::VirtualTime>(o.seconds * emu::kPicosPerSecond);
-        std::string last;
-        while (fw.now() < end) {
-            emu::RunResult r = board.runUntil(std::min(end, fw.now() + emu::milliseconds(10)));
-            std::string state = boardState(board);
-            if (state != last) {
-                std::printf("[%9.3f s] %s\n", emu::toMilliseconds(fw.now()) / 1000.0, state.c_str());
-                last = state;
-            }
-            if (r.reason == emu::RunResult::Reason::Halted) {
-                std::fprintf(stderr, "album-sim: %s\n", r.message.c_str());
-                return 1;
-            }
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "album-sim: %s\n", e.what());
-        return 1;
+    sim::Options o;
+    std::string error;
+    if (!sim::parseOptions(argc, argv, o, error)) {
+        std::fprintf(stderr, "album-sim: %s\n%s", error.c_str(), sim::usage().c_str());
+        return 2;
     }
-    return 0;
+    if (o.help) {
+        std::fputs(sim::usage().c_str(), stdout);
+        return 0;
+    }
+    if (o.headless) return sim::runHeadless(o, stdout, stderr);
+    return runWindow(o);
 }

@@ -20,8 +20,13 @@ S3cev40::S3cev40()
       ram_(kRamSize, 0),
       rom_(BOOTROM_SIZE, 0xff),
       gpio_(bus_),
+      lcd_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
       segs_(bus_, timing_),
       leds_(gpio_),
+      adc_(bus_, timing_),
+      buttons_(gpio_, timing_),
+      keypad_(bus_, gpio_),
+      touch_(gpio_),
       zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }) {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
     cpu_.mapMemory(BOOTROM_BASE, rom_, false);
@@ -33,7 +38,11 @@ S3cev40::S3cev40()
     timing_.setSliceBreaker([this] { cpu_.requestStop(); });
 
     bus_.attach(Gpio::kBase, Gpio::kSize, gpio_);
+    bus_.attach(LcdController::kBase, LcdController::kSize, lcd_);
     bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
+    bus_.attach(Adc::kBase, Adc::kSize, adc_);
+    bus_.attach(Keypad::kBase, Keypad::kSize, keypad_);
+    adc_.setAnalogSource(&touch_);
     bus_.attach(Zdma::kBase, Zdma::kSize, zdma_);
 }
 
@@ -54,7 +63,12 @@ std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
 }
 
 std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) {
-    if (address < kRamBase || address - kRamBase > kRamSize || length > kRamEnd - address) return nullptr;
+    if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamEnd - address) return nullptr;
+    return ram_.data() + (address - kRamBase);
+}
+
+const std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) const {
+    if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamEnd - address) return nullptr;
     return ram_.data() + (address - kRamBase);
 }
 

@@ -17,14 +17,19 @@
 #include <vector>
 
 #include "board/elf_image.h"
+#include "board/keypad.h"
 #include "board/leds.h"
 #include "board/memory_map.h"
+#include "board/push_buttons.h"
 #include "board/seven_segment.h"
+#include "board/touch_panel.h"
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "cpu/arm_core.h"
+#include "soc/adc.h"
 #include "soc/gpio.h"
+#include "soc/lcd_controller.h"
 #include "soc/zdma.h"
 
 namespace emu {
@@ -82,8 +87,6 @@ public:
 
     // RAM access by address (throws std::out_of_range outside RAM).
     std::uint8_t* ram(std::uint32_t address, std::uint32_t length);
-    // The same, nullptr outside RAM (what bus masters such as DMA see).
-    std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length);
     std::uint32_t read32(std::uint32_t address);
     void write32(std::uint32_t address, std::uint32_t value);
 
@@ -96,12 +99,21 @@ public:
     Bus& bus() { return bus_; }
     ArmCore& cpu() { return cpu_; }
     Gpio& gpio() { return gpio_; }
+    LcdController& lcd() { return lcd_; }
     SevenSegment& segs() { return segs_; }
     Zdma& zdma() { return zdma_; }
     const Leds& leds() const { return leds_; }
+    Adc& adc() { return adc_; }
+    PushButtons& buttons() { return buttons_; }
+    Keypad& keypad() { return keypad_; }
+    TouchPanel& touchPanel() { return touch_; }
     std::vector<std::uint8_t>& bootRom() { return rom_; }
 
 private:
+    // RAM seen by the chip's own DMA: nullptr outside RAM (writable for the
+    // channels that write memory).
+    std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length);
+    const std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length) const;
     void checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const;
     bool wakeRequested() const;
     void takeInterrupts();
@@ -113,8 +125,13 @@ private:
     std::vector<std::uint8_t> ram_;
     std::vector<std::uint8_t> rom_;
     Gpio gpio_;
+    LcdController lcd_;
     SevenSegment segs_;
     Leds leds_;
+    Adc adc_;
+    PushButtons buttons_;
+    Keypad keypad_;
+    TouchPanel touch_;
     Zdma zdma_;
     const InterruptLines* interruptLines_ = nullptr;
     bool idle_ = false;

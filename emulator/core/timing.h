@@ -60,6 +60,7 @@ public:
     std::uint64_t instructions() const { return instructions_; }
     void addInstructions(std::uint64_t n) { instructions_ += n; }
     bool sliceOver() const { return instructions_ >= sliceLimit_; }
+    std::uint64_t instructionsLeftInSlice() const { return sliceOver() ? 0 : sliceLimit_ - instructions_; }
     void setSliceEnd(VirtualTime end) { sliceLimit_ = instructionsAt(end); }
     // Lets time pass without instructions (the core idles until `t`).
     void idleUntil(VirtualTime t);

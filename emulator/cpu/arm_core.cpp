@@ -1,5 +1,6 @@
 #include "arm_core.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace emu {
@@ -16,6 +17,8 @@ constexpr std::uint32_t kVectorUndefined = 0x04;
 constexpr std::uint32_t kVectorSwi = 0x08;
 constexpr std::uint32_t kVectorPrefetchAbort = 0x0c;
 constexpr std::uint32_t kVectorDataAbort = 0x10;
+
+constexpr std::size_t kLoopSlots = 1024;  // a power of two
 
 constexpr int kRegisterIds[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
                                   UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
@@ -37,7 +40,7 @@ CpuMode modeOf(Exception kind) {
 
 }  // namespace
 
-ArmCore::ArmCore(Timing& timing, Bus& bus, Log& log) : timing_(timing), bus_(bus), log_(log) {
+ArmCore::ArmCore(Timing& timing, Bus& bus, Log& log) : timing_(timing), bus_(bus), log_(log), loopSlots_(kLoopSlots) {
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "uc_open");
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "select the ARMv4T core");
     uc_hook h;
@@ -67,6 +70,7 @@ void ArmCore::check(uc_err err, const char* what) const {
 void ArmCore::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
     std::uint32_t perms = UC_PROT_READ | UC_PROT_EXEC | (writable ? UC_PROT_WRITE : 0);
     check(uc_mem_map_ptr(uc_, base, bytes.size(), perms, bytes.data()), "map memory");
+    hostRegions_.push_back({base, &bytes, writable});
 }
 
 void ArmCore::mapIo(std::uint32_t base, std::uint32_t size) {
@@ -134,11 +138,21 @@ ArmCore::Stop ArmCore::run() {
     breakpointHit_.reset();
     fault_.reset();
     faultEntered_ = false;
-    skipBreakpoint_ = pc();
     stoppedAtBlock_.reset();
+    stopPending_ = false;
+    firstBlock_ = true;
+    // A run that starts on the breakpoint it last reported goes past it once;
+    // one the core merely stopped on (at the end of a slice) is not passed.
+    if (reportedBreakpoint_ == pc())
+        skipBreakpoint_ = pc();
+    else
+        skipBreakpoint_.reset();
+    reportedBreakpoint_.reset();
     uc_err err = uc_emu_start(uc_, pc(), 0xffffffffu, 0, 0);
-    if (stoppedAtBlock_) setPc(*stoppedAtBlock_);
-    if (breakpointHit_) return Stop::Breakpoint;
+    if (breakpointHit_) {
+        reportedBreakpoint_ = breakpointHit_;
+        return Stop::Breakpoint;
+    }
     if (fault_) {
         if (!faultEntered_) enterFault();
         fault_.reset();
@@ -149,6 +163,10 @@ ArmCore::Stop ArmCore::run() {
         return Stop::Halted;
     }
     if (!haltReason_.empty()) return Stop::Halted;
+    // Unicorn 2.0.1 does not run the block whose hook stopped the run, but
+    // leaves PC at the last value it wrote back (after chained blocks, often
+    // the target of an earlier indirect branch): the core resumes at that block.
+    if (stoppedAtBlock_) setPc(*stoppedAtBlock_);
     return Stop::SliceOver;
 }
 
@@ -166,7 +184,10 @@ void ArmCore::restoreContext(const Context& context) {
     check(uc_context_restore(uc_, context.context_), "restore context");
 }
 
-void ArmCore::requestStop() { uc_emu_stop(uc_); }
+// Unicorn 2.0.1 loses track of PC when a run is stopped in the middle of a
+// block (from a device's register access, say): the stop is taken at the
+// start of the next block instead, where the core knows where it is.
+void ArmCore::requestStop() { stopPending_ = true; }
 
 // A bus fault reaches the memory hook and may also reach the interrupt hook
 // as an abort exception; the entry is made once.  Unicorn 2.0 reports the
@@ -224,18 +245,61 @@ void ArmCore::removeCodeHook(int id) {
     codeHooks_.erase(it);
 }
 
-// A stop requested here takes effect before the block runs, but Unicorn 2.0
-// leaves the PC register at whatever it last wrote back, which is stale
-// while translated blocks chain into one another: the run resumes from the
-// block's address, noted here and written once the run has returned.
+std::uint8_t* ArmCore::hostMemory(std::uint32_t address, std::uint32_t size, bool write) {
+    for (const HostRegion& r : hostRegions_)
+        if (address - r.base < r.bytes->size() && size <= r.bytes->size() - (address - r.base))
+            return write && !r.writable ? nullptr : r.bytes->data() + (address - r.base);
+    return nullptr;
+}
+
+// Called at the start of a block, already counted: the iterations skipped
+// are those that would run before it, and it still runs for real.
+void ArmCore::skipCountdown(std::uint32_t address, std::uint32_t size) {
+    const std::uint32_t count = size / 4;
+    const std::uint8_t* code = hostMemory(address, size, false);
+    if (!code) return;
+    LoopSlot& slot = loopSlots_[(address >> 2) & (kLoopSlots - 1)];
+    if (slot.address != address || slot.size != size || std::memcmp(slot.words, code, size) != 0) {
+        slot.address = address;
+        slot.size = size;
+        std::memcpy(slot.words, code, size);
+        slot.loop = recogniseCountdownLoop(address, std::span<const std::uint32_t>(slot.words, count));
+    }
+    if (!slot.loop || (cpsr() & kCpsrT)) return;
+    // A breakpoint or code hook inside the loop must see every iteration.
+    if (breakpoints_.lower_bound(address) != breakpoints_.lower_bound(address + size)) return;
+    for (const auto& [id, hook] : codeHooks_)
+        if (hook->address - address < size) return;
+    std::uint8_t* counter = hostMemory(reg(slot.loop->base) + static_cast<std::uint32_t>(slot.loop->offset), 4, true);
+    if (!counter) return;
+    std::uint32_t c;
+    std::memcpy(&c, counter, 4);
+    if (c < 2) return;
+    // The block hook that reaches the slice's end stops the run there, so
+    // the skipped iterations and this block must all end before it.
+    const std::uint64_t left = timing_.instructionsLeftInSlice();
+    if (left == 0) return;
+    const std::uint64_t k = std::min<std::uint64_t>(c - 1, (left - 1) / slot.loop->length);
+    if (k == 0) return;
+    c -= static_cast<std::uint32_t>(k);
+    std::memcpy(counter, &c, 4);
+    timing_.addInstructions(k * slot.loop->length);
+    skippedIterations_ += k;
+}
+
 void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<ArmCore*>(self);
     core->timing_.addInstructions(size / 4);
-    bool stop = core->timing_.sliceOver();
+    // The first block of a run always runs, so that the core moves on even
+    // when the next event is nearer than one block.
+    bool stop = core->stopPending_ || (core->timing_.sliceOver() && !core->firstBlock_);
+    core->firstBlock_ = false;
     if (!stop && (core->watchIrq_ || core->watchFiq_)) {
         std::uint32_t cpsr = core->cpsr();
         stop = (core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF));
     }
+    if (!stop && core->loopSkipping_ && size <= 4 * kMaxLoopWords)
+        core->skipCountdown(static_cast<std::uint32_t>(address), size);
     if (stop) {
         core->stoppedAtBlock_ = static_cast<std::uint32_t>(address);
         uc_emu_stop(uc);

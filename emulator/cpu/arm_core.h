@@ -10,10 +10,17 @@
 // FIQ, so that the usual `subs pc, lr, #4` / `#8` returns work.
 //
 // Time: a block hook adds each translated block's instruction count to
-// Timing and ends the slice once Timing says it is over.  A block cut short
+// Timing and ends the slice once Timing says it is over.  The same hook
+// fast-forwards busy-wait countdown loops (countdown_loop.h): when a block
+// is such a loop, the iterations that fit in the slice (all but the last)
+// are done at once by lowering the counter in RAM and counting their
+// instructions, which leaves memory, registers and time exactly as running
+// them would.  A block cut short
 // by an exception or a stop is counted whole; the error is below one block
-// and the same in every run.  Thumb code is not counted separately: the
-// firmware is built for ARM state only.
+// and the same in every run.  The block at which the hook ends a slice does
+// not run (Unicorn leaves PC stale then; the core resumes at that block), so
+// it is counted again when it runs: one block per slice, the same in every run.  Thumb code is not counted separately:
+// the firmware is built for ARM state only.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -29,6 +36,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "cpu/countdown_loop.h"
 
 namespace emu {
 
@@ -51,6 +59,8 @@ constexpr std::uint32_t kCpsrModeMask = 0x1f;
 
 class ArmCore {
 public:
+    static constexpr std::uint32_t kMaxLoopWords = 12;
+
     enum class Stop { SliceOver, Breakpoint, Halted };
 
     ArmCore(Timing& timing, Bus& bus, Log& log);
@@ -66,7 +76,8 @@ public:
     // Runs until the slice is over, a breakpoint is reached or the core
     // cannot go on (see haltReason()).
     Stop run();
-    // Ends the running slice as soon as possible (safe from any hook).
+    // Ends the running slice at the start of the next block (safe from any
+    // hook or device callback).
     void requestStop();
 
     void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
@@ -116,6 +127,10 @@ public:
     std::unique_ptr<Context> saveContext();
     void restoreContext(const Context& context);
 
+    // Fast-forwarding of countdown loops (on by default).
+    void setLoopSkipping(bool on) { loopSkipping_ = on; }
+    std::uint64_t skippedIterations() const { return skippedIterations_; }
+
     const std::string& haltReason() const { return haltReason_; }
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
@@ -136,6 +151,8 @@ private:
     static std::uint64_t onIoRead(uc_engine*, std::uint64_t offset, unsigned size, void* window);
     static void onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
     void flushTranslation(std::uint32_t address);
+    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write);
+    void skipCountdown(std::uint32_t address, std::uint32_t size);
     void enterFault();
     void check(uc_err err, const char* what) const;
 
@@ -149,6 +166,20 @@ private:
         std::uint32_t pc;
     };
 
+    struct HostRegion {
+        std::uint32_t base;
+        std::vector<std::uint8_t>* bytes;
+        bool writable;
+    };
+    // What the block hook knows of a block start: its words and whether
+    // they are a countdown loop.  Direct-mapped by address.
+    struct LoopSlot {
+        std::uint32_t address = 1;  // no block starts at an odd address
+        std::uint32_t size = 0;
+        std::uint32_t words[kMaxLoopWords] = {};
+        std::optional<CountdownLoop> loop;
+    };
+
     Timing& timing_;
     Bus& bus_;
     Log& log_;
@@ -158,14 +189,20 @@ private:
     std::map<int, CodeHook*> codeHooks_;
     int nextHookId_ = 1;
     std::optional<std::uint32_t> breakpointHit_;
+    std::optional<std::uint32_t> reportedBreakpoint_;  // by the last run, which returned Breakpoint
     std::optional<std::uint32_t> skipBreakpoint_;
+    std::optional<std::uint32_t> stoppedAtBlock_;  // the block hook stopped the run here
+    bool firstBlock_ = false;                      // the next block is the run's first
+    bool stopPending_ = false;                     // requestStop: stop at the next block
     std::optional<Fault> fault_;
-    // The block at whose start a slice ended (see onBlock).
-    std::optional<std::uint32_t> stoppedAtBlock_;
     bool faultEntered_ = false;
     bool watchIrq_ = false;
     bool watchFiq_ = false;
     std::string haltReason_;
+    std::vector<HostRegion> hostRegions_;
+    std::vector<LoopSlot> loopSlots_;
+    bool loopSkipping_ = true;
+    std::uint64_t skippedIterations_ = 0;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
 

@@ -1,0 +1,96 @@
+// The picture of the board in the window, drawn by the program into a
+// plain ARGB pixel buffer (so that tests and screenshots see exactly what
+// the window shows): the LCD at an integer scale in its bezel, beside it
+// the seven-segment digit, the two LEDs, the 4 × 4 keypad labelled 0 to F
+// (key code 4 × row + column, row 0 at the top) and the two push buttons;
+// a status line along the bottom; the help overlay on request.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace sim {
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+    const std::uint32_t* data() const { return pixels_.data(); }
+    std::uint32_t* data() { return pixels_.data(); }
+    std::size_t pixels() const { return pixels_.size(); }
+
+    void fill(const Rect& r, std::uint32_t argb);
+    void frame(const Rect& r, int thickness, std::uint32_t argb);
+    // Mixes `argb` over the area at `alpha` (0 to 255).
+    void shade(const Rect& r, std::uint32_t argb, int alpha);
+    // Text in the 5 × 7 font, each font pixel `size` × `size`.
+    void text(int x, int y, const std::string& s, std::uint32_t argb, int size = 1);
+    static int textWidth(const std::string& s, int size = 1);
+    // The pixels as 8-bit RGB rows, for PNG files.
+    std::vector<std::uint8_t> rgb() const;
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// What the picture shows at one moment.
+struct BoardPicture {
+    const LcdFrame* frame = nullptr;
+    std::array<bool, 16> keys{};
+    bool leftButton = false, rightButton = false;
+    bool leftLed = false, rightLed = false;
+    std::uint8_t segments = 0xff;  // the latch: a segment lights when its bit is 0
+    std::string status;
+    bool help = false;
+};
+
+// Where everything lies, for drawing and for the mouse.
+class BoardLayout {
+public:
+    explicit BoardLayout(int scale);
+
+    struct Hit {
+        enum class Kind { None, Lcd, Key, Button } kind = Kind::None;
+        double x = 0, y = 0;  // LCD pixels, for Lcd
+        int key = 0;          // for Key
+        bool right = false;   // for Button
+    };
+    Hit hit(int x, int y) const;
+
+    int scale() const { return scale_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rect lcd() const { return lcd_; }
+    Rect key(int code) const { return keys_[code]; }
+    Rect button(bool right) const { return right ? rightButton_ : leftButton_; }
+    Rect led(bool right) const { return right ? rightLed_ : leftLed_; }
+    Rect digit() const { return digit_; }
+    Rect status() const { return status_; }
+
+private:
+    int scale_;
+    int width_ = 0, height_ = 0;
+    Rect lcd_, digit_, leftLed_, rightLed_, leftButton_, rightButton_, status_;
+    std::array<Rect, 16> keys_;
+};
+
+void drawBoard(Canvas& canvas, const BoardLayout& layout, const BoardPicture& picture);
+
+// The lines of the help overlay (the window's keys).
+const std::vector<std::string>& helpLines();
+
+}  // namespace sim

@@ -1,0 +1,97 @@
+#include "headless.h"
+
+#include <memory>
+#include <optional>
+
+#include "recorders.h"
+#include "script_runner.h"
+
+namespace sim {
+
+namespace {
+
+constexpr emu::VirtualTime kStep = emu::milliseconds(10);
+
+std::string boardState(emu::S3cev40& board) {
+    std::string s = "digit '";
+    s += board.segs().character();
+    s += "'  LEDs: left ";
+    s += board.leds().left() ? "on" : "off";
+    s += ", right ";
+    s += board.leds().right() ? "on" : "off";
+    return s;
+}
+
+}  // namespace
+
+int runHeadless(const Options& o, FILE* out, FILE* err) {
+    try {
+        std::optional<Script> script;
+        if (!o.script.empty()) script = loadScript(o.script);
+
+        SessionOptions so;
+        so.elf = o.elf;
+        so.album = o.album;
+        so.buttonBounce = o.bounce.value_or(false) ? kButtonBounce : 0;
+        so.touchNoise = o.touchNoise;
+        so.logToStderr = o.log;
+        Session session(so);
+
+        std::unique_ptr<FrameRecorder> frames;
+        std::unique_ptr<GifRecorder> gif;
+        std::unique_ptr<ConsoleRecorder> console;
+        if (!o.recordDir.empty()) frames = std::make_unique<FrameRecorder>(session, o.recordDir, o.recordRate);
+        if (!o.gif.empty()) gif = std::make_unique<GifRecorder>(session, o.gif);
+        if (!o.consoleFile.empty()) console = std::make_unique<ConsoleRecorder>(session, o.consoleFile);
+        bool atLineStart = true;
+        session.addConsoleListener([&](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), out);
+            if (!text.empty()) atLineStart = text.back() == '\n';
+        });
+
+        std::optional<ScriptRunner> runner;
+        if (script) runner.emplace(session, std::move(*script));
+        const bool untilScriptEnds = runner && !o.seconds;
+        const emu::VirtualTime end =
+            untilScriptEnds ? UINT64_MAX
+                            : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
+
+        int status = 0;
+        std::string last;
+        for (;;) {
+            const emu::VirtualTime target = std::min(end, session.now() + kStep);
+            bool running = true;
+            if (runner && runner->status() == ScriptRunner::Status::Running) {
+                ScriptRunner::Status s = runner->advance(target);
+                if (s == ScriptRunner::Status::Failed) {
+                    std::fprintf(err, "album-sim: %s\n", runner->message().c_str());
+                    status = 1;
+                    running = false;
+                } else if (s == ScriptRunner::Status::Quit ||
+                           (s == ScriptRunner::Status::Finished && untilScriptEnds)) {
+                    running = false;
+                }
+            } else if (!session.runUntil(target)) {
+                std::fprintf(err, "album-sim: %s\n", session.haltMessage().c_str());
+                status = 1;
+                running = false;
+            }
+            std::string state = boardState(session.board());
+            if (state != last) {
+                std::fprintf(out, "%s[%9.3f s] %s\n", atLineStart ? "" : "\n",
+                             emu::toMilliseconds(session.now()) / 1000, state.c_str());
+                atLineStart = true;
+                last = state;
+            }
+            if (!running || session.now() >= end) break;
+        }
+        if (gif) gif->finish(session.now());
+        std::fflush(out);
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "album-sim: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,48 @@
+// Image files written by album-sim.
+//
+// PNG through libpng: 8-bit grayscale (the LCD at its own resolution) or
+// 8-bit RGB (the window).  Animated GIF through giflib (GIF89a): a global
+// palette, each frame a full image with a graphic control extension giving
+// its delay in hundredths of a second, and the NETSCAPE2.0 extension that
+// makes viewers loop for ever.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct GifFileType;
+
+namespace sim {
+
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void writePngGray(const std::string& path, int width, int height, const std::uint8_t* pixels);
+void writePngRgb(const std::string& path, int width, int height, const std::uint8_t* pixels);
+
+// An animated GIF written frame by frame.  Pixels are palette indices.
+class GifWriter {
+public:
+    GifWriter(const std::string& path, int width, int height, const std::vector<std::uint32_t>& paletteRgb);
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    void addFrame(const std::uint8_t* indices, int delayCentiseconds);
+    // Writes the trailer; the destructor does it when not called.
+    void close();
+
+private:
+    void check(int result, const char* what);
+
+    GifFileType* gif_ = nullptr;
+    std::string path_;
+    int width_;
+    int height_;
+};
+
+}  // namespace sim

@@ -1,0 +1,133 @@
+#include "options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace sim {
+
+namespace {
+
+bool number(const char* text, double lo, double hi, double& out) {
+    if (!text) return false;
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end || !std::isfinite(v) || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        auto text = [&](std::string& field, const char* what) {
+            const char* v = value();
+            if (!v) {
+                error = std::string(a) + " needs " + what;
+                return false;
+            }
+            field = v;
+            return true;
+        };
+        auto real = [&](double lo, double hi, double& out, const char* what) {
+            if (number(value(), lo, hi, out)) return true;
+            error = std::string(a) + " needs " + what;
+            return false;
+        };
+        double v = 0;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--log") {
+            o.log = true;
+        } else if (a == "--bounce" || a == "--no-bounce") {
+            o.bounce = a == "--bounce";
+        } else if (a == "--for") {
+            if (!real(1e-6, 1e6, v, "a positive number of virtual seconds")) return false;
+            o.seconds = v;
+        } else if (a == "--script") {
+            if (!text(o.script, "a script file")) return false;
+        } else if (a == "--record") {
+            if (!text(o.recordDir, "a directory")) return false;
+        } else if (a == "--record-rate") {
+            if (!real(0.01, 1000, o.recordRate, "a rate in pictures per virtual second (0.01 to 1000)")) return false;
+        } else if (a == "--gif") {
+            if (!text(o.gif, "a file")) return false;
+        } else if (a == "--console") {
+            if (!text(o.consoleFile, "a file")) return false;
+        } else if (a == "--elf") {
+            if (!text(o.elf, "a firmware ELF file")) return false;
+        } else if (a == "--album") {
+            if (!text(o.album, "an album directory")) return false;
+        } else if (a == "--scale") {
+            if (!real(1, 8, v, "a whole scale from 1 to 8") || v != std::floor(v)) {
+                error = "--scale needs a whole scale from 1 to 8";
+                return false;
+            }
+            o.scale = static_cast<int>(v);
+        } else if (a == "--speed") {
+            if (!real(0.01, 1000, o.speed, "a speed from 0.01 to 1000")) return false;
+        } else if (a == "--touch-noise") {
+            if (!real(0, 100, v, "a whole amplitude from 0 to 100") || v != std::floor(v)) {
+                error = "--touch-noise needs a whole amplitude from 0 to 100";
+                return false;
+            }
+            o.touchNoise = static_cast<int>(v);
+        } else {
+            error = "unknown option '" + std::string(a) + "'";
+            return false;
+        }
+    }
+    if (o.recordRate > 0 && o.recordDir.empty()) {
+        error = "--record-rate needs --record DIR";
+        return false;
+    }
+    return true;
+}
+
+std::string usage() {
+    return "usage: album-sim [options]\n"
+           "Runs the photo album firmware on the emulated S3CEV40 board, in a window\n"
+           "(the LCD, keypad, push buttons, LEDs and digit) or headless.\n"
+           "\n"
+           "  --headless          no window; run as fast as possible\n"
+           "  --for SECONDS       stop after this much virtual time (headless default 10,\n"
+           "                      or the end of the script)\n"
+           "  --script FILE       run a scenario (docs/album-sim.md)\n"
+           "  --record DIR        write DIR/frame-NNNNNN.png for every new LCD frame\n"
+           "  --record-rate FPS   with --record: a PNG every 1/FPS virtual seconds instead\n"
+           "  --gif FILE          write an animated GIF of the LCD\n"
+           "  --console FILE      write the UART0 console text\n"
+           "  --elf FILE          run another firmware (default: the built album.elf)\n"
+           "  --album DIR         photos, miniatures and music to load (default: the test album)\n"
+           "  --scale N           window: LCD scale, 1 to 8 (default 2)\n"
+           "  --speed N           window: virtual seconds per wall second (default 1)\n"
+           "  --bounce, --no-bounce\n"
+           "                      push-button contact bounce (default: on in the window,\n"
+           "                      off headless)\n"
+           "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
+           "  --log               print the emulator's log of unmodelled accesses\n"
+           "  --help              this text\n"
+           "\n"
+           "Window: the mouse on the LCD is the touchscreen; click the keypad and the\n"
+           "buttons, or use the keys:\n"
+           "  0-9, A-F            keypad keys (held while the key is held)\n"
+           "  Left, Right arrows  the left and right push buttons\n"
+           "  S                   screenshot of the window (album-sim-NNN.png)\n"
+           "  Space               pause / resume\n"
+           "  + / -               faster / slower (doubles or halves the speed)\n"
+           "  H or F1             show / hide the keys\n"
+           "  Esc or Q            quit\n"
+           "UART0 output goes to the terminal.\n"
+           "\n"
+           "examples:\n"
+           "  album-sim\n"
+           "  album-sim --headless --for 30 --gif album.gif\n"
+           "  album-sim --headless --script tests/scenarios/calibrate.txt --console out.txt\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,40 @@
+// album-sim's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/time.h"
+
+namespace sim {
+
+struct Options {
+    bool headless = false;                     // --headless: no window, as fast as it can
+    std::optional<double> seconds;             // --for SECONDS: virtual seconds to run
+    std::string script;                        // --script FILE: a scenario to run
+    std::string recordDir;                     // --record DIR: a PNG per new frame
+    double recordRate = 0;                     // --record-rate FPS: a PNG every 1/FPS virtual s instead
+    std::string gif;                           // --gif FILE: an animated GIF of the session
+    std::string consoleFile;                   // --console FILE: the UART0 text
+    std::string elf = ALBUM_DEFAULT_FIRMWARE;  // --elf FILE: another firmware
+    std::string album = ALBUM_DEFAULT_ALBUM;   // --album DIR: the files to load (docs/album-format.md)
+    int scale = 2;                             // --scale N: LCD pixels per board pixel (window)
+    double speed = 1;                          // --speed N: virtual seconds per wall second (window)
+    std::optional<bool> bounce;                // --bounce / --no-bounce: push-button contact bounce
+    int touchNoise = 0;                        // --touch-noise N: ADC codes of noise on touch readings
+    bool log = false;                          // --log: the emulator's log of unmodelled accesses
+    bool help = false;                         // --help
+};
+
+// The bounce span when it is on: a few milliseconds, as a real contact.
+constexpr emu::VirtualTime kButtonBounce = emu::milliseconds(3);
+// Headless runs without --for and without a script stop after this.
+constexpr double kDefaultHeadlessSeconds = 10;
+
+// Fills `o` from the arguments; on a bad argument returns false with a
+// one-line message in `error`.
+bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error);
+// The --help text: options, window keys and examples.
+std::string usage();
+
+}  // namespace sim

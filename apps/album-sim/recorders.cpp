@@ -1,0 +1,100 @@
+#include "recorders.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+std::vector<std::uint32_t> grayPalette() {
+    std::vector<std::uint32_t> p;
+    for (std::uint8_t code = 0; code < 16; ++code) {
+        std::uint32_t g = grayLevel(code);
+        p.push_back(g << 16 | g << 8 | g);
+    }
+    return p;
+}
+
+}  // namespace
+
+void writeLcdPng(const std::string& path, const LcdFrame& frame) {
+    std::vector<std::uint8_t> gray(frame.codes.size());
+    for (std::size_t i = 0; i < gray.size(); ++i) gray[i] = grayLevel(frame.codes[i]);
+    writePngGray(path, LcdFrame::kWidth, LcdFrame::kHeight, gray.data());
+}
+
+FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : session_(session), dir_(std::move(dir)) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir_, ec);
+    if (ec) throw ImageError(dir_ + ": cannot create the directory (" + ec.message() + ")");
+    if (rate > 0) {
+        // A picture now and at every period from now on, whatever the LCD does.
+        period_ = static_cast<emu::VirtualTime>(static_cast<double>(emu::kPicosPerSecond) / rate);
+        tick_.name = "frame recorder tick";
+        tick_.callback = [this](emu::VirtualTime) {
+            write(session_.frame());
+            session_.board().timing().schedule(tick_, period_);
+        };
+        write(session.frame());
+        session.board().timing().schedule(tick_, period_);
+        return;
+    }
+    write(session.frame());
+    session.addFrameListener([this](const LcdFrame& f, emu::VirtualTime) {
+        if (!(last_ == f)) write(f);
+    });
+}
+
+FrameRecorder::~FrameRecorder() { session_.board().timing().cancel(tick_); }
+
+void FrameRecorder::write(const LcdFrame& frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", ++written_);
+    writeLcdPng((std::filesystem::path(dir_) / name).string(), frame);
+    last_ = frame;
+}
+
+GifRecorder::GifRecorder(Session& session, const std::string& path)
+    : gif_(path, LcdFrame::kWidth, LcdFrame::kHeight, grayPalette()),
+      pending_(session.frame()),
+      pendingSince_(session.now()) {
+    session.addFrameListener([this](const LcdFrame& f, emu::VirtualTime t) { onFrame(f, t); });
+}
+
+void GifRecorder::flush(emu::VirtualTime until) {
+    // Hundredths of a second, rounded; at least one.
+    auto cs = static_cast<int>((until - pendingSince_ + emu::kPicosPerMilli * 5) / (emu::kPicosPerMilli * 10));
+    gif_.addFrame(pending_.codes.data(), cs < 1 ? 1 : cs);
+    ++pictures_;
+}
+
+void GifRecorder::onFrame(const LcdFrame& frame, emu::VirtualTime t) {
+    if (finished_ || frame == pending_) return;
+    if (t - pendingSince_ < kMinimumHold) {
+        pending_ = frame;
+        return;
+    }
+    flush(t);
+    pending_ = frame;
+    pendingSince_ = t;
+}
+
+void GifRecorder::finish(emu::VirtualTime end) {
+    if (finished_) return;
+    finished_ = true;
+    flush(end > pendingSince_ ? end : pendingSince_);
+    gif_.close();
+}
+
+ConsoleRecorder::ConsoleRecorder(Session& session, const std::string& path)
+    : file_(std::fopen(path.c_str(), "wb"), &std::fclose) {
+    if (!file_) throw std::runtime_error(path + ": cannot create the console file");
+    session.addConsoleListener([this](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), file_.get());
+        std::fflush(file_.get());
+    });
+}
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+#include "session.h"
+
+namespace sim {
+
+namespace {
+
+emu::FirmwareOptions firmwareOptions(const SessionOptions& o) {
+    emu::FirmwareOptions f;
+    f.elf = o.elf;
+    f.album = o.album;
+    f.logToStderr = o.logToStderr;
+    return f;
+}
+
+}  // namespace
+
+Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)) {
+    board().buttons().setBounce(options.buttonBounce);
+    board().touchPanel().setNoise(options.touchNoise);
+    // The panel refreshes some 70 times a second; listeners hear of the
+    // pictures that differ from the one before.
+    board().lcd().addFrameListener([this](const emu::LcdController::Image& image) {
+        if (image == frame_.codes) return;
+        LcdFrame f;
+        f.codes = image;
+        publishFrame(f);
+    });
+}
+
+bool Session::runUntil(emu::VirtualTime t) {
+    if (halted()) return false;
+    while (now() < t) {
+        emu::RunResult r = board().runUntil(t);
+        if (r.reason == emu::RunResult::Reason::Halted) {
+            haltMessage_ = r.message.empty() ? "the core halted" : r.message;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Session::publishFrame(const LcdFrame& frame) {
+    frame_ = frame;
+    ++frameCount_;
+    for (auto& l : frameListeners_) l(frame_, now());
+}
+
+void Session::appendConsole(std::string_view text) {
+    console_ += text;
+    for (auto& l : consoleListeners_) l(text);
+}
+
+}  // namespace sim

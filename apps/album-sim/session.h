@@ -1,0 +1,90 @@
+// One run of the album on the emulated board, as the front ends see it:
+// the firmware loaded into a fresh board, the host's inputs (touch, keys,
+// buttons), and the board's outputs (LCD frames, console text, digit and
+// LEDs) handed to listeners (window, recorders, script runner).
+//
+// The session talks to the emulator only through its public API: the
+// harness's Firmware and the board's devices.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/firmware.h"
+
+namespace sim {
+
+// One picture of the LCD: 320 × 240 gray codes, 0 white to 15 black.
+struct LcdFrame {
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+    std::array<std::uint8_t, kWidth * kHeight> codes{};
+
+    std::uint8_t at(int x, int y) const { return codes[static_cast<std::size_t>(y) * kWidth + x]; }
+    bool operator==(const LcdFrame&) const = default;
+};
+
+// The 8-bit gray level of a code: 0 → 255 (white) down to 15 → 0 (black).
+constexpr std::uint8_t grayLevel(std::uint8_t code) { return static_cast<std::uint8_t>(255 - 17 * (code & 0xf)); }
+
+struct SessionOptions {
+    std::string elf = ALBUM_DEFAULT_FIRMWARE;
+    std::string album = ALBUM_DEFAULT_ALBUM;
+    emu::VirtualTime buttonBounce = 0;  // push-button contact bounce span
+    int touchNoise = 0;                 // touch-panel noise amplitude, in ADC codes
+    bool logToStderr = false;           // the emulator's log of gaps
+};
+
+class Session {
+public:
+    using FrameListener = std::function<void(const LcdFrame&, emu::VirtualTime)>;
+    using ConsoleListener = std::function<void(std::string_view)>;
+
+    explicit Session(const SessionOptions& options = {});
+
+    emu::Firmware& firmware() { return firmware_; }
+    emu::S3cev40& board() { return firmware_.board(); }
+    emu::VirtualTime now() { return firmware_.now(); }
+
+    // Runs the board up to virtual time `t`.  False once the core has
+    // halted (haltMessage() says why); the session then stays where it is.
+    bool runUntil(emu::VirtualTime t);
+    bool halted() const { return !haltMessage_.empty(); }
+    const std::string& haltMessage() const { return haltMessage_; }
+
+    // Inputs.  Touch positions are LCD pixels (pixel i spans [i, i + 1)).
+    void touch(double x, double y) { board().touchPanel().touch(x, y); }
+    void release() { board().touchPanel().release(); }
+    bool touched() { return board().touchPanel().touched(); }
+    void setKey(int code, bool down) { board().keypad().set(code, down); }
+    void setButton(emu::Button button, bool down) { board().buttons().set(button, down); }
+
+    // Outputs.  The frame is white until the LCD shows its first picture;
+    // frameCount() counts the pictures that changed, refreshes() every
+    // frame the panel scanned.
+    const LcdFrame& frame() const { return frame_; }
+    std::uint64_t frameCount() const { return frameCount_; }
+    std::uint64_t refreshes() { return board().lcd().frameCount(); }
+    const std::string& console() const { return console_; }
+    void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
+    void addConsoleListener(ConsoleListener l) { consoleListeners_.push_back(std::move(l)); }
+
+    // The board's LCD delivers here (and tests); the serial port will.
+    void publishFrame(const LcdFrame& frame);
+    void appendConsole(std::string_view text);
+
+private:
+    emu::Firmware firmware_;
+    LcdFrame frame_;
+    std::uint64_t frameCount_ = 0;
+    std::string console_;
+    std::string haltMessage_;
+    std::vector<FrameListener> frameListeners_;
+    std::vector<ConsoleListener> consoleListeners_;
+};
+
+}  // namespace sim

@@ -1,0 +1,300 @@
+#include "window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "image_files.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kTick = 1.0 / 60;      // s of wall time per loop pass
+constexpr double kMaxLag = 0.25;        // s of wall time the emulator may fall behind
+constexpr double kStatusPeriod = 0.25;  // s between status line updates
+constexpr double kMinSpeed = 1.0 / 64, kMaxSpeed = 1024;
+
+double wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A window needs a display, unless SDL was told to use a driver of its own
+// (offscreen or dummy, for tests).
+bool displayAvailable() {
+    if (std::getenv("SDL_VIDEODRIVER")) return true;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+int keypadCode(SDL_Keycode k) {
+    if (k >= SDLK_0 && k <= SDLK_9) return k - SDLK_0;
+    if (k >= SDLK_a && k <= SDLK_f) return 10 + (k - SDLK_a);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 1 + (k - SDLK_KP_1);
+    if (k == SDLK_KP_0) return 0;
+    return -1;
+}
+
+}  // namespace
+
+Window::Window(Session& session, const Options& options)
+    : session_(session), layout_(options.scale), canvas_(layout_.width(), layout_.height()), speed_(options.speed) {
+    checkDisplay();
+    // The window surface straight, not through a GL texture (which a host
+    // without a GPU renders with threads of a software rasteriser).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        throw DisplayError(std::string("cannot open a window (") + SDL_GetError() +
+                           "); use --headless to run without a window");
+    sdlStarted_ = true;
+    window_ = SDL_CreateWindow("album-sim: S3CEV40", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout_.width(),
+                               layout_.height(), 0);
+    // The picture is drawn by the program and copied 1:1 into the window's
+    // own surface, only the rows that changed: on hosts without a GPU this
+    // costs far less than a renderer.
+    if (window_) surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) {
+        std::string why = SDL_GetError();
+        close();
+        throw DisplayError("cannot open a window (" + why + "); use --headless to run without a window");
+    }
+    reanchor();
+}
+
+void Window::checkDisplay() {
+    if (!displayAvailable())
+        throw DisplayError(
+            "no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run without a window");
+}
+
+Window::~Window() { close(); }
+
+void Window::close() {
+    if (!window_ && !sdlStarted_) return;
+    if (window_) SDL_DestroyWindow(window_);
+    surface_ = nullptr;
+    window_ = nullptr;
+    sdlStarted_ = false;
+    SDL_Quit();
+}
+
+void Window::reanchor() {
+    anchorWall_ = wallSeconds();
+    anchorVirtual_ = session_.now();
+}
+
+void Window::setSpeed(double speed) {
+    speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
+    reanchor();
+}
+
+std::string Window::statusText() {
+    char text[160];
+    std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
+                  emu::toMilliseconds(session_.now()) / 1000, speed_, fps_, paused_ ? "   PAUSED" : "");
+    return text;
+}
+
+BoardPicture Window::picture() {
+    emu::S3cev40& b = session_.board();
+    BoardPicture p;
+    p.frame = &session_.frame();
+    for (int k = 0; k < 16; ++k) p.keys[k] = b.keypad().held(k);
+    p.leftButton = b.buttons().held(emu::Button::Left);
+    p.rightButton = b.buttons().held(emu::Button::Right);
+    p.leftLed = b.leds().left();
+    p.rightLed = b.leds().right();
+    p.segments = b.segs().latch();
+    p.status = statusText();
+    p.help = help_;
+    return p;
+}
+
+void Window::present() {
+    drawBoard(canvas_, layout_, picture());
+    // The band of rows that differ from what the window shows.
+    const int width = canvas_.width(), height = canvas_.height();
+    int first = 0, last = height - 1;
+    if (shown_.size() == canvas_.pixels()) {
+        auto row = [&](int y) {
+            return std::equal(canvas_.data() + y * width, canvas_.data() + (y + 1) * width, shown_.data() + y * width);
+        };
+        while (first < height && row(first)) ++first;
+        if (first == height) return;
+        while (row(last)) --last;
+    }
+    shown_.assign(canvas_.data(), canvas_.data() + canvas_.pixels());
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    SDL_ConvertPixels(width, last - first + 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + first * width, width * 4,
+                      surface_->format->format, static_cast<std::uint8_t*>(surface_->pixels) + first * surface_->pitch,
+                      surface_->pitch);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    SDL_Rect band{0, first, width, last - first + 1};
+    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+}
+
+std::vector<std::uint8_t> Window::readBack() {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(canvas_.width()) * canvas_.height() * 3);
+    if (SDL_ConvertPixels(canvas_.width(), canvas_.height(), surface_->format->format, surface_->pixels,
+                          surface_->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), canvas_.width() * 3) != 0)
+        throw DisplayError(std::string("cannot read the window back: ") + SDL_GetError());
+    return rgb;
+}
+
+void Window::screenshot() {
+    char name[32];
+    do std::snprintf(name, sizeof name, "album-sim-%03d.png", ++screenshots_);
+    while (std::filesystem::exists(name));
+    writePngRgb(name, canvas_.width(), canvas_.height(), canvas_.rgb().data());
+    std::fprintf(stderr, "album-sim: screenshot %s\n", name);
+}
+
+void Window::releaseMouse() {
+    switch (held_.kind) {
+        case BoardLayout::Hit::Kind::Lcd: session_.release(); break;
+        case BoardLayout::Hit::Kind::Key:
+            if (!keyboardKeys_[held_.key]) session_.setKey(held_.key, false);
+            break;
+        case BoardLayout::Hit::Kind::Button:
+            if (!keyboardButtons_[held_.right])
+                session_.setButton(held_.right ? emu::Button::Right : emu::Button::Left, false);
+            break;
+        case BoardLayout::Hit::Kind::None: break;
+    }
+    held_ = {};
+}
+
+// A press picks what the mouse holds until release; dragging moves a touch
+// (clamped to the screen's edges when it leaves the LCD).
+void Window::mouse(int x, int y, bool down, bool motion) {
+    if (motion) {
+        if (held_.kind != BoardLayout::Hit::Kind::Lcd) return;
+        const Rect lcd = layout_.lcd();
+        session_.touch((x - lcd.x + 0.5) / layout_.scale(), (y - lcd.y + 0.5) / layout_.scale());
+        return;
+    }
+    if (!down) {
+        releaseMouse();
+        return;
+    }
+    releaseMouse();
+    held_ = layout_.hit(x, y);
+    switch (held_.kind) {
+        case BoardLayout::Hit::Kind::Lcd: session_.touch(held_.x, held_.y); break;
+        case BoardLayout::Hit::Kind::Key: session_.setKey(held_.key, true); break;
+        case BoardLayout::Hit::Kind::Button:
+            session_.setButton(held_.right ? emu::Button::Right : emu::Button::Left, true);
+            break;
+        case BoardLayout::Hit::Kind::None: break;
+    }
+}
+
+void Window::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) mouse(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN, false);
+            return;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) mouse(e.motion.x, e.motion.y, true, true);
+            return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: break;
+        default: return;
+    }
+    const bool down = e.type == SDL_KEYDOWN;
+    const SDL_Keycode k = e.key.keysym.sym;
+    if (int code = keypadCode(k); code >= 0) {
+        keyboardKeys_[code] = down;
+        bool mouseHolds = held_.kind == BoardLayout::Hit::Kind::Key && held_.key == code;
+        if (down || !mouseHolds) session_.setKey(code, down);
+        return;
+    }
+    if (k == SDLK_LEFT || k == SDLK_RIGHT) {
+        bool right = k == SDLK_RIGHT;
+        keyboardButtons_[right] = down;
+        bool mouseHolds = held_.kind == BoardLayout::Hit::Kind::Button && held_.right == right;
+        if (down || !mouseHolds) session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
+        return;
+    }
+    if (!down || e.key.repeat) return;
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_q: quit_ = true; break;
+        case SDLK_SPACE:
+            paused_ = !paused_;
+            reanchor();
+            break;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: setSpeed(speed_ * 2); break;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: setSpeed(speed_ / 2); break;
+        case SDLK_h:
+        case SDLK_F1: help_ = !help_; break;
+        case SDLK_s: screenshot(); break;
+        default: break;
+    }
+}
+
+int Window::run(ScriptRunner* runner, double wallLimit) {
+    int status = 0;
+    std::uint64_t framesAtLastStatus = session_.refreshes();
+    double lastStatus = wallSeconds();
+    std::uint64_t drawnFrame = UINT64_MAX;
+    std::string drawnState;
+    reanchor();
+    const double started = wallSeconds();
+    while (!quit_) {
+        const double passStart = wallSeconds();
+        if (wallLimit > 0 && passStart - started >= wallLimit) break;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+        if (!paused_ && !session_.halted()) {
+            if ((passStart - anchorWall_) * speed_ - emu::toMilliseconds(session_.now() - anchorVirtual_) / 1000 >
+                kMaxLag * speed_) {
+                anchorWall_ = passStart - kMaxLag;
+                anchorVirtual_ = session_.now();
+            }
+            auto target = anchorVirtual_ + static_cast<emu::VirtualTime>((passStart - anchorWall_) * speed_ * 1e12);
+            if (runner && runner->status() == ScriptRunner::Status::Running) {
+                ScriptRunner::Status s = runner->advance(target);
+                if (s == ScriptRunner::Status::Failed) {
+                    std::fprintf(stderr, "album-sim: %s\n", runner->message().c_str());
+                    status = 1;
+                    paused_ = true;
+                } else if (s == ScriptRunner::Status::Quit) {
+                    quit_ = true;
+                }
+            } else if (!session_.runUntil(target)) {
+                std::fprintf(stderr, "album-sim: %s\n", session_.haltMessage().c_str());
+                status = 1;
+            }
+        }
+        const double now = wallSeconds();
+        bool statusDue = now - lastStatus >= kStatusPeriod;
+        if (statusDue) {
+            fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
+            framesAtLastStatus = session_.refreshes();
+            lastStatus = now;
+        }
+        BoardPicture p = picture();
+        std::string state(reinterpret_cast<const char*>(p.keys.data()), p.keys.size());
+        state += {char(p.leftButton), char(p.rightButton), char(p.leftLed),
+                  char(p.rightLed),   char(p.segments),    char(p.help)};
+        if (statusDue || drawnFrame != session_.frameCount() || state != drawnState) {
+            present();
+            drawnFrame = session_.frameCount();
+            drawnState = state;
+        }
+        const double rest = kTick - (wallSeconds() - passStart);
+        if (rest > 0) SDL_Delay(static_cast<Uint32>(rest * 1000));
+    }
+    return status;
+}
+
+}  // namespace sim

@@ -1,0 +1,92 @@
+// album-sim's window (SDL2): the board picture (board_view.h) refreshed
+// from the session, the mouse and keyboard as the board's inputs, and
+// virtual time paced against the wall clock.
+//
+// Pacing: the session runs up to (wall time since the last anchor) × speed
+// past the anchor's virtual time, then the window sleeps until the next
+// tick of its 60 Hz loop, so an album that keeps up costs only what its
+// emulation costs.  When the emulator falls behind by more than a quarter
+// of a second the anchor moves (virtual time slows rather than racing to
+// catch up).  Pause, speed changes and resume move the anchor too.  The
+// picture is redrawn only when something on it changed, and the status line
+// (virtual time, speed, LCD frames per wall second) four times a second.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "board_view.h"
+#include "options.h"
+#include "script_runner.h"
+#include "session.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace sim {
+
+class DisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Window {
+public:
+    // Throws DisplayError when there is no display to open a window on.
+    Window(Session& session, const Options& options);
+    ~Window();
+    // Throws DisplayError when no display is at hand (checked before the
+    // session is built, so that the message comes at once).
+    static void checkDisplay();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Runs until the user quits or the script quits (or for `wallSeconds`
+    // of wall time when it is above 0); the exit status as runHeadless
+    // gives it.
+    int run(ScriptRunner* runner, double wallSeconds = 0);
+
+    // Draws the board as it is now and shows it.
+    void present();
+    // What the window's surface shows, read back from it (RGB rows).
+    std::vector<std::uint8_t> readBack();
+    const Canvas& canvas() const { return canvas_; }
+    const BoardLayout& layout() const { return layout_; }
+    // Handles one input event as the loop does (tests feed events here).
+    void handle(const SDL_Event& event);
+    bool quitRequested() const { return quit_; }
+
+private:
+    void close();
+    BoardPicture picture();
+    void setSpeed(double speed);
+    void reanchor();
+    void screenshot();
+    void mouse(int x, int y, bool down, bool motion);
+    void releaseMouse();
+    std::string statusText();
+
+    Session& session_;
+    BoardLayout layout_;
+    Canvas canvas_;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;    // the window's, owned by SDL
+    std::vector<std::uint32_t> shown_;  // what the surface holds
+    bool sdlStarted_ = false;
+
+    double speed_;
+    bool paused_ = false;
+    bool help_ = false;
+    bool quit_ = false;
+    double anchorWall_ = 0;
+    emu::VirtualTime anchorVirtual_ = 0;
+    // What the mouse holds: nothing, the touch, a key or a button.
+    BoardLayout::Hit held_;
+    std::array<bool, 16> keyboardKeys_{};
+    bool keyboardButtons_[2] = {false, false};
+    int screenshots_ = 0;
+    double fps_ = 0;
+};
+
+}  // namespace sim

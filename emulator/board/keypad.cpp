@@ -1,0 +1,36 @@
+#include "keypad.h"
+
+#include <algorithm>
+
+namespace emu {
+
+bool Keypad::anyHeld() const {
+    return std::any_of(held_.begin(), held_.end(), [](bool h) { return h; });
+}
+
+std::uint8_t Keypad::columns(std::uint32_t offset) const {
+    std::uint8_t value = 0xff;
+    for (int row = 0; row < 4; ++row) {
+        if ((offset >> (row + 1)) & 1) continue;  // row not selected
+        for (int col = 0; col < 4; ++col)
+            if (held_[4 * row + col]) value &= static_cast<std::uint8_t>(~(1u << (3 - col)));
+    }
+    return value;
+}
+
+std::uint32_t Keypad::read(std::uint32_t offset, unsigned size) {
+    if (size != 1) bus_.guestError(*this, std::to_string(size) + "-byte read (the keypad answers bytes)");
+    return columns(offset);
+}
+
+void Keypad::write(std::uint32_t offset, std::uint32_t, unsigned) {
+    bus_.guestError(*this, "write at offset " + hex32(offset) + " (the keypad is read only)");
+}
+
+void Keypad::set(int code, bool down) {
+    if (code < 0 || code >= kKeys || held_[code] == down) return;
+    held_[code] = down;
+    gpio_.setInput(Port::G, kInterruptPin, anyHeld() ? std::optional<bool>(false) : std::nullopt);
+}
+
+}  // namespace emu

@@ -1,0 +1,52 @@
+// The S3CEV40's 4 × 4 keypad, in the external memory space at 0x06000000.
+//
+// Address lines A1 to A4 select the rows: row r (0 to 3) takes part in a
+// read whose address offset has bit r + 1 at 0.  The byte read returns the
+// four columns in bits 3 to 0, column k on bit 3 − k, a bit reading 0 while
+// a key of a selected row in that column is held (several selected rows
+// wire-AND together).  Bits 7 to 4 are not wired; they read 1 (the data
+// bus's pull-ups), which the firmware ignores.  Key code 4 × r + k is the
+// key at row r, column k.
+//
+// Any key down pulls EINT1 (PG1) low; the chip's external-interrupt logic
+// makes the falling edge a request.  The model has no contact bounce.
+// Writes are refused (logged as guest errors).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/memory_map.h"
+#include "core/bus.h"
+#include "core/peripheral.h"
+#include "soc/gpio.h"
+
+namespace emu {
+
+class Keypad : public Peripheral {
+public:
+    static constexpr std::uint32_t kBase = board::kKeypadBase;
+    static constexpr std::uint32_t kSize = board::kKeypadWindow;
+    static constexpr int kInterruptPin = 1;  // PG1, EINT1
+    static constexpr int kKeys = 16;
+
+    Keypad(Bus& bus, Gpio& gpio) : bus_(bus), gpio_(gpio) {}
+
+    const char* name() const override { return "keypad"; }
+    std::uint32_t read(std::uint32_t offset, unsigned size) override;
+    void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    // The host holds (down) or lets go of key `code` (0 to 15).
+    void set(int code, bool down);
+    bool held(int code) const { return held_[code]; }
+    bool anyHeld() const;
+    // The byte a read at `offset` returns.
+    std::uint8_t columns(std::uint32_t offset) const;
+
+private:
+    Bus& bus_;
+    Gpio& gpio_;
+    std::array<bool, kKeys> held_{};
+};
+
+}  // namespace emu

@@ -1,0 +1,84 @@
+#include "adc.h"
+
+namespace emu {
+
+namespace {
+
+enum Register : std::uint32_t {
+    ADCCON = 0x0,
+    ADCPSR = 0x4,
+    ADCDAT = 0x8,
+};
+
+// ADCCON fields.
+constexpr std::uint32_t kEnableStart = 1u << 0;
+constexpr std::uint32_t kReadStart = 1u << 1;
+constexpr unsigned kSelectShift = 2;  // bits 4:2
+constexpr std::uint32_t kSelectMask = 7;
+constexpr std::uint32_t kSleep = 1u << 5;
+constexpr std::uint32_t kFlag = 1u << 6;
+
+constexpr std::uint64_t kClocksPerConversion = 16;
+
+}  // namespace
+
+Adc::Adc(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {
+    done_.name = "adc end of conversion";
+    done_.callback = [this](VirtualTime) { finish(); };
+}
+
+VirtualTime Adc::conversionTime() const {
+    return cyclesToTime(2 * (prescaler_ + 1) * kClocksPerConversion, timing_.mclk());
+}
+
+std::uint32_t Adc::control() const {
+    return (readStart_ ? kReadStart : 0) | (static_cast<std::uint32_t>(input_) << kSelectShift) |
+           (sleep_ ? kSleep : 0) | (endOfConversion_ ? kFlag : 0);
+}
+
+void Adc::start() {
+    if (sleep_) {
+        bus_.guestError(*this, "conversion started while the converter sleeps");
+        return;
+    }
+    held_ = source_ ? static_cast<std::uint16_t>(source_->sample(input_) & 0x3ff) : 0;
+    endOfConversion_ = false;
+    ++conversions_;
+    timing_.schedule(done_, conversionTime());
+}
+
+void Adc::finish() {
+    data_ = held_;
+    endOfConversion_ = true;
+    if (request_) request_();
+}
+
+std::uint32_t Adc::read(std::uint32_t offset, unsigned) {
+    switch (offset) {
+        case ADCCON: return control();
+        case ADCPSR: return prescaler_;
+        case ADCDAT: {
+            std::uint16_t value = data_;
+            if (readStart_) start();
+            return value;
+        }
+        default: bus_.guestError(*this, "read of unknown offset " + hex32(offset)); return 0;
+    }
+}
+
+void Adc::write(std::uint32_t offset, std::uint32_t value, unsigned) {
+    switch (offset) {
+        case ADCCON:
+            readStart_ = value & kReadStart;
+            input_ = static_cast<int>((value >> kSelectShift) & kSelectMask);
+            sleep_ = value & kSleep;
+            if (sleep_) timing_.cancel(done_);
+            if (value & kEnableStart) start();
+            return;
+        case ADCPSR: prescaler_ = value & 0xff; return;
+        case ADCDAT: bus_.guestError(*this, "write to the read-only ADCDAT"); return;
+        default: bus_.guestError(*this, "write to unknown offset " + hex32(offset)); return;
+    }
+}
+
+}  // namespace emu

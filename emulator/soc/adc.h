@@ -1,0 +1,88 @@
+// The S3C44B0X's 10-bit analog-to-digital converter (0x01d40000).
+//
+// Registers: ADCCON (bit 0 ENABLE_START, bit 1 READ_START, bits 4:2 input
+// select, bit 5 SLEEP, bit 6 FLAG end of conversion, read only), ADCPSR
+// (bits 7:0 prescaler), ADCDAT (bits 9:0 the last result).
+//
+// A conversion starts when ENABLE_START is written as 1 (the bit reads 0 as
+// soon as the conversion is under way, that is at once) or, with READ_START
+// set, on every read of ADCDAT.  Starting clears FLAG; the input is sampled
+// at the start (sample and hold) and the result lands in ADCDAT, FLAG sets
+// and the end-of-conversion interrupt (source bit 0) is requested after
+//     2 × (prescaler + 1) × 16 periods of MCLK,
+// the manual's conversion time 1 / (MCLK / (2 × (prescaler + 1)) / 16): with
+// the firmware's prescaler 19 at 64 MHz, 10 µs.
+//
+// What the inputs see comes from the board (an AnalogSource: the touch
+// panel drives inputs 0 and 1); an input nothing drives reads 0.
+//
+// Simplifications: the converter is ready as soon as SLEEP is cleared (the
+// real one needs a settling time, which the firmware waits anyway); a start
+// while asleep converts nothing and is logged as a guest error.  A start
+// during a conversion restarts it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/bus.h"
+#include "core/peripheral.h"
+#include "core/timing.h"
+
+namespace emu {
+
+// What a board puts on the converter's inputs, as the 10-bit code a perfect
+// conversion would give (0 to 1023).
+class AnalogSource {
+public:
+    virtual ~AnalogSource() = default;
+    virtual std::uint16_t sample(int input) = 0;
+};
+
+class Adc : public Peripheral {
+public:
+    static constexpr std::uint32_t kBase = 0x01d40000;
+    static constexpr std::uint32_t kSize = 0x0c;
+    // Bit of the converter's request in the interrupt controller.
+    static constexpr int kInterruptSource = 0;
+
+    Adc(Bus& bus, Timing& timing);
+
+    const char* name() const override { return "adc"; }
+    std::uint32_t read(std::uint32_t offset, unsigned size) override;
+    void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+
+    void setAnalogSource(AnalogSource* source) { source_ = source; }
+    // Called at every end of conversion (the interrupt controller's request).
+    void setInterruptRequest(std::function<void()> request) { request_ = std::move(request); }
+
+    bool asleep() const { return sleep_; }
+    bool converting() const { return done_.scheduled; }
+    int input() const { return input_; }
+    unsigned prescaler() const { return prescaler_; }
+    // Length of one conversion at the current MCLK and prescaler.
+    VirtualTime conversionTime() const;
+    // Conversions started since reset.
+    std::uint64_t conversions() const { return conversions_; }
+
+private:
+    void start();
+    void finish();
+    std::uint32_t control() const;
+
+    Bus& bus_;
+    Timing& timing_;
+    AnalogSource* source_ = nullptr;
+    std::function<void()> request_;
+    Event done_;
+    bool readStart_ = false;
+    bool sleep_ = true;  // ADCCON resets to 0x20
+    bool endOfConversion_ = false;
+    int input_ = 0;
+    unsigned prescaler_ = 0;
+    std::uint16_t held_ = 0;  // the input sampled at the start
+    std::uint16_t data_ = 0;
+    std::uint64_t conversions_ = 0;
+};
+
+}  // namespace emu

@@ -1,0 +1,227 @@
+#include "lcd_controller.h"
+
+#include <algorithm>
+
+namespace emu {
+
+namespace {
+
+enum Register : std::uint32_t {
+    LCDCON1 = 0x00,
+    LCDCON2 = 0x04,
+    LCDSADDR1 = 0x08,
+    LCDSADDR2 = 0x0c,
+    LCDSADDR3 = 0x10,
+    REDLUT = 0x14,
+    GREENLUT = 0x18,
+    BLUELUT = 0x1c,
+    DP1_2 = 0x20,  // DP1_2 to DP6_7: eight duty patterns, one word each
+    DP6_7 = 0x3c,
+    LCDCON3 = 0x40,
+    DITHMODE = 0x44,
+};
+
+// Implemented bits of the duty patterns DP1_2, DP4_7, DP3_5, DP2_3, DP5_7,
+// DP3_4, DP4_5 and DP6_7, and their reset values.
+constexpr std::uint32_t kDutyMasks[8] = {0xffff, 0xfffffff, 0xfffff, 0xfff, 0xfffffff, 0xffff, 0xfffff, 0xfffffff};
+constexpr std::uint32_t kDutyResets[8] = {0xa5a5, 0xba5da65, 0xa5a5f, 0xd6b, 0xeb7b5ed, 0x7dbe, 0x7ebdf, 0x7fdfbfe};
+constexpr std::uint32_t kDithmodeMask = 0x7ffff;  // 18:0
+
+constexpr std::uint32_t kDismode4BitSingle = 1;
+constexpr std::uint32_t kModesel16Gray = 2;
+
+constexpr std::uint32_t kBankSize = 1u << 22;  // 4 MB: LCDBANK selects one
+constexpr std::uint32_t kBankMask = kBankSize - 1;
+constexpr std::uint32_t kBaseMask = 0x1fffff;  // LCDBASEU, LCDBASEL: address bits 21:1
+
+constexpr std::uint64_t kMinClkval = 2;  // VCLK = MCLK / (2 * CLKVAL); smaller values are not allowed
+
+}  // namespace
+
+LcdController::LcdController(Bus& bus, Timing& timing, MemoryAccess memory)
+    : bus_(bus), timing_(timing), memory_(std::move(memory)) {
+    std::copy(std::begin(kDutyResets), std::end(kDutyResets), dutyPatterns_.begin());
+    frameEvent_.name = "LCD frame";
+    frameEvent_.callback = [this](VirtualTime lateBy) { frameDone(lateBy); };
+}
+
+// ---- register I/O ----
+
+std::uint32_t LcdController::lcdcon1() const {
+    return lineCount() << 22 | clkval_ << 12 | wlh_ << 10 | wdly_ << 8 | std::uint32_t{mmode_} << 7 | dismode_ << 5 |
+           std::uint32_t{invclk_} << 4 | std::uint32_t{invline_} << 3 | std::uint32_t{invframe_} << 2 |
+           std::uint32_t{invvd_} << 1 | std::uint32_t{envid_};
+}
+
+std::uint32_t LcdController::read(std::uint32_t offset, unsigned size) {
+    if (size != 4) bus_.guestError(*this, "register read other than by a word load at " + hex32(kBase + offset));
+    offset &= ~3u;
+    switch (offset) {
+        case LCDCON1: return lcdcon1();
+        case LCDCON2: return lineblank_ << 21 | hozval_ << 10 | lineval_;
+        case LCDSADDR1: return modesel_ << 27 | lcdbank_ << 21 | lcdbaseu_;
+        case LCDSADDR2: return std::uint32_t{bswp_} << 29 | mval_ << 21 | lcdbasel_;
+        case LCDSADDR3: return offsize_ << 9 | pagewidth_;
+        case REDLUT: return redlut_;
+        case GREENLUT: return greenlut_;
+        case BLUELUT: return bluelut_;
+        case LCDCON3: return std::uint32_t{selfRefresh_};
+        case DITHMODE: return dithmode_;
+        default: return dutyPatterns_[(offset - DP1_2) / 4];
+    }
+}
+
+void LcdController::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
+    if (size != 4) bus_.guestError(*this, "register written other than by a word store at " + hex32(kBase + offset));
+    offset &= ~3u;
+    switch (offset) {
+        case LCDCON1: writeLcdcon1(value); break;
+        case LCDCON2:
+            lineval_ = value & 0x3ff;
+            hozval_ = (value >> 10) & 0x7ff;
+            lineblank_ = (value >> 21) & 0x7ff;
+            break;
+        case LCDSADDR1:
+            modesel_ = (value >> 27) & 3;
+            lcdbank_ = (value >> 21) & 0x3f;
+            lcdbaseu_ = value & kBaseMask;
+            break;
+        case LCDSADDR2:
+            bswp_ = (value >> 29) & 1;
+            mval_ = (value >> 21) & 0xff;
+            lcdbasel_ = value & kBaseMask;
+            break;
+        case LCDSADDR3:
+            offsize_ = (value >> 9) & 0x7ff;
+            pagewidth_ = value & 0x1ff;
+            break;
+        case REDLUT: redlut_ = value; break;
+        case GREENLUT: greenlut_ = value; break;
+        case BLUELUT: bluelut_ = value & 0xffff; break;
+        case LCDCON3: selfRefresh_ = value & 1; break;
+        case DITHMODE: dithmode_ = value & kDithmodeMask; break;
+        default: {
+            std::uint32_t i = (offset - DP1_2) / 4;
+            dutyPatterns_[i] = value & kDutyMasks[i];
+            break;
+        }
+    }
+    if (envid_) checkSetup();
+}
+
+void LcdController::writeLcdcon1(std::uint32_t value) {
+    bool wasOn = envid_;
+    envid_ = value & 1;
+    invvd_ = (value >> 1) & 1;
+    invframe_ = (value >> 2) & 1;
+    invline_ = (value >> 3) & 1;
+    invclk_ = (value >> 4) & 1;
+    dismode_ = (value >> 5) & 3;
+    mmode_ = (value >> 7) & 1;
+    wdly_ = (value >> 8) & 3;
+    wlh_ = (value >> 10) & 3;
+    clkval_ = (value >> 12) & 0x3ff;
+    if (envid_ && !wasOn) startScanning();
+    if (!envid_ && wasOn) {
+        timing_.cancel(frameEvent_);
+        blank();
+        notify();
+    }
+}
+
+// Logs, while the display is on, the settings under which the panel does not
+// show what the model draws.
+void LcdController::checkSetup() {
+    if (dismode_ != kDismode4BitSingle)
+        bus_.unimplemented(*this, "display mode (DISMODE) " + std::to_string(dismode_) +
+                                      ": only 4-bit single scan, the board's panel, is drawn");
+    if (modesel_ != kModesel16Gray)
+        bus_.unimplemented(*this, "MODESEL " + std::to_string(modesel_) + ": only 16 grays are drawn");
+    if (invclk_ || invline_ || invframe_) bus_.unimplemented(*this, "inverted VCLK, VLINE or VFRAME");
+    if (selfRefresh_) bus_.unimplemented(*this, "self-refresh mode (LCDCON3)");
+    if (clkval_ < kMinClkval) bus_.guestError(*this, "CLKVAL below 2; timed as 2");
+    if (pagewidth_ == 0) bus_.guestError(*this, "PAGEWIDTH 0: nothing to fetch");
+    std::uint32_t end = (lcdbaseu_ + (pagewidth_ + offsize_) * (lineval_ + 1)) & kBaseMask;
+    if (lcdbasel_ != end)
+        bus_.guestError(*this, "LCDBASEL " + hex32(lcdbasel_) + " is not the frame's end " + hex32(end) +
+                                   " (LCDBASEU + (PAGEWIDTH + OFFSIZE) * (LINEVAL + 1))");
+    if (!memory_(lcdbank_ << 22, kBankSize))
+        bus_.unimplemented(*this, "frame buffer outside RAM (bank " + hex32(lcdbank_ << 22) + ")");
+}
+
+// ---- timing and scanning ----
+
+std::uint64_t LcdController::lineCycles() const {
+    std::uint64_t vclkCycles = 2 * std::max<std::uint64_t>(clkval_, kMinClkval);
+    return (hozval_ + 1) * vclkCycles + 4 * (wlh_ + 1) + 4 * (wdly_ + 1) + 8 * std::uint64_t{lineblank_};
+}
+
+VirtualTime LcdController::framePeriod() const { return cyclesToTime(lineCycles() * (lineval_ + 1), timing_.mclk()); }
+
+std::uint32_t LcdController::lineCount() const {
+    if (!envid_) return 0;
+    VirtualTime line = cyclesToTime(lineCycles(), timing_.mclk());
+    std::uint64_t done = (timing_.now() - frameStart_) / line;
+    return lineval_ - static_cast<std::uint32_t>(std::min<std::uint64_t>(done, lineval_));
+}
+
+void LcdController::startScanning() {
+    checkSetup();
+    frameStart_ = timing_.now();
+    timing_.scheduleAt(frameEvent_, frameStart_ + framePeriod());
+}
+
+void LcdController::frameDone(VirtualTime) {
+    // The next frame runs from the nominal end of this one, so the rate does
+    // not drift with how late the event is served.
+    lastFrameTime_ = frameEvent_.when;
+    frameStart_ = lastFrameTime_;
+    timing_.scheduleAt(frameEvent_, frameStart_ + framePeriod());
+    scan();
+    ++frames_;
+    notify();
+}
+
+bool LcdController::drawable() const {
+    return dismode_ == kDismode4BitSingle && modesel_ == kModesel16Gray && pagewidth_ != 0;
+}
+
+void LcdController::blank() { image_.fill(0); }
+
+// Reads one frame from RAM as the controller's DMA and output stage would.
+void LcdController::scan() {
+    const std::uint8_t* bank = drawable() ? memory_(lcdbank_ << 22, kBankSize) : nullptr;
+    if (!bank) return blank();
+
+    const std::uint32_t swap = bswp_ ? 0 : 3;  // byte order within each fetched word
+    const std::uint8_t invert = invvd_ ? 0xf : 0;
+    const std::uint32_t fetchBytes = pagewidth_ * 2;
+    const std::uint32_t stride = (pagewidth_ + offsize_) * 2;
+    const std::uint32_t lineBytes = (hozval_ + 1) * 2;  // four pixels per VCLK, two per byte
+    const std::uint32_t lines = std::min<std::uint32_t>(lineval_ + 1, kHeight);
+    const std::uint32_t shownBytes = std::min<std::uint32_t>(lineBytes, kWidth / 2);
+
+    blank();
+    std::uint32_t rowAddress = lcdbaseu_ << 1;  // offset in the bank
+    std::uint32_t column = 0;
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        std::uint8_t* out = &image_[y * kWidth];
+        for (std::uint32_t i = 0; i < lineBytes; ++i) {
+            std::uint8_t byte = bank[((rowAddress + column) ^ swap) & kBankMask];
+            if (i < shownBytes) {
+                out[2 * i] = static_cast<std::uint8_t>((byte >> 4) ^ invert);
+                out[2 * i + 1] = static_cast<std::uint8_t>((byte & 0xf) ^ invert);
+            }
+            if (++column == fetchBytes) {
+                column = 0;
+                rowAddress += stride;
+            }
+        }
+    }
+}
+
+void LcdController::notify() {
+    for (const auto& listener : listeners_) listener(image_);
+}
+
+}  // namespace emu

@@ -1,0 +1,207 @@
+// Scripted runs of the firmware and what they record: screenshots equal to
+// the frame the LCD showed, the console text, the digit, PNG and GIF files
+// that ordinary readers open.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "headless.h"
+#include "recorders.h"
+#include "script_runner.h"
+
+namespace sim {
+namespace {
+
+namespace fs = std::filesystem;
+using emu::milliseconds;
+using emu::toMilliseconds;
+
+// A picture with something on every row: a gradient and a black box.
+LcdFrame testFrame(int shift) {
+    LcdFrame f;
+    for (int y = 0; y < LcdFrame::kHeight; ++y)
+        for (int x = 0; x < LcdFrame::kWidth; ++x)
+            f.codes[y * LcdFrame::kWidth + x] = static_cast<std::uint8_t>((x / 20 + y / 60 + shift) & 0xf);
+    return f;
+}
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> gray;
+};
+
+Png readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Png out;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_GRAY;
+    out.gray.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.gray.data(), 0, nullptr)) return {};
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    return out;
+}
+
+std::vector<std::uint8_t> grays(const LcdFrame& f) {
+    std::vector<std::uint8_t> g;
+    for (std::uint8_t c : f.codes) g.push_back(grayLevel(c));
+    return g;
+}
+
+class Runs : public ::testing::Test {
+protected:
+    Runs() : dir(fs::temp_directory_path() / ("album-sim-test-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir);
+    }
+    ~Runs() override { fs::remove_all(dir); }
+    std::string path(const std::string& name) { return (dir / name).string(); }
+    // Delivers `f` as the LCD's next frame at virtual time `at`.
+    void frameAt(emu::VirtualTime at, LcdFrame f) {
+        auto& ev = events.emplace_back(std::make_unique<emu::Event>());
+        ev->name = "test frame";
+        ev->callback = [this, f](emu::VirtualTime) { session.publishFrame(f); };
+        session.board().timing().scheduleAt(*ev, at);
+    }
+    void consoleAt(emu::VirtualTime at, std::string text) {
+        auto& ev = events.emplace_back(std::make_unique<emu::Event>());
+        ev->name = "test console";
+        ev->callback = [this, text](emu::VirtualTime) { session.appendConsole(text); };
+        session.board().timing().scheduleAt(*ev, at);
+    }
+    ScriptRunner::Status run(const std::string& text, emu::VirtualTime limit = emu::seconds(5)) {
+        runner.emplace(session, parseScript(text, "s.txt"));
+        return runner->advance(limit);
+    }
+
+    fs::path dir;
+    Session session;
+    std::vector<std::unique_ptr<emu::Event>> events;
+    std::optional<ScriptRunner> runner;
+};
+
+// The product firmware of this build counts 0 to F on the digit, a step
+// every 190 ms or so.
+TEST_F(Runs, ExpectationsOnTheDigitWaitWithinTheirTimeAndFailWithTheLine) {
+    EXPECT_EQ(run("expect digit 2 within 1\nexpect digit 3 within 300ms\nquit\nwait 9"), ScriptRunner::Status::Quit);
+    EXPECT_GT(session.now(), milliseconds(500));
+    EXPECT_LT(session.now(), milliseconds(800));
+    EXPECT_EQ(run("wait 10ms\nexpect digit 9"), ScriptRunner::Status::Failed);
+    EXPECT_EQ(runner->message(), "s.txt:2: expected the digit to show 9; it shows '3'");
+}
+
+TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
+    std::vector<std::pair<emu::VirtualTime, bool>> pins;
+    session.board().gpio().setPortGInputWatcher([&](int pin, bool level) {
+        if (pin == 2 || pin == 6) pins.emplace_back(session.now(), level);
+    });
+    EXPECT_EQ(run("at 0.1 button left for 50ms\nwait 0.01\nkey F for 20ms\ntouch 10 20 for 5ms"),
+              ScriptRunner::Status::Finished);
+    // Each at the first instruction boundary at or after its time.
+    ASSERT_EQ(pins.size(), 2u);
+    EXPECT_NEAR(toMilliseconds(pins[0].first), 100, 0.001);
+    EXPECT_FALSE(pins[0].second);
+    EXPECT_NEAR(toMilliseconds(pins[1].first), 150, 0.001);
+    EXPECT_TRUE(pins[1].second);
+    EXPECT_NEAR(toMilliseconds(session.now()), 185, 0.001);
+    EXPECT_FALSE(session.board().keypad().anyHeld());
+    EXPECT_FALSE(session.touched());
+    EXPECT_EQ(run("at 0.1 quit"), ScriptRunner::Status::Failed);
+    EXPECT_EQ(runner->message().rfind("s.txt:1: 'at 0.100000' is already past", 0), 0u) << runner->message();
+}
+
+TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
+    const LcdFrame shown = testFrame(3);
+    frameAt(milliseconds(20), testFrame(1));
+    frameAt(milliseconds(40), shown);
+    frameAt(milliseconds(60), testFrame(5));
+    const std::string shot = path("shot.png");
+    EXPECT_EQ(run("at 50ms screenshot " + shot), ScriptRunner::Status::Finished);
+    Png png = readPng(shot);
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 240);
+    EXPECT_EQ(png.gray, grays(shown));
+}
+
+TEST_F(Runs, ConsoleExpectationSeesTextAsItArrives) {
+    consoleAt(milliseconds(30), "\n\n*** ERROR FATAL: ejecutando ");
+    consoleAt(milliseconds(31), "isr_undef_dummy");
+    EXPECT_EQ(run("expect console \"FATAL: ejecutando isr_undef\" within 1\nquit"), ScriptRunner::Status::Quit);
+    EXPECT_GE(session.now(), milliseconds(31));
+    EXPECT_LT(session.now(), milliseconds(32));  // looked at every millisecond
+    EXPECT_EQ(run("expect console \"isr_swi\""), ScriptRunner::Status::Failed);
+    EXPECT_NE(runner->message().find("expected the console to contain \"isr_swi\""), std::string::npos);
+}
+
+TEST_F(Runs, RecordersWriteNewFramesAGifAndTheConsole) {
+    FrameRecorder every(session, path("every"), 0);
+    FrameRecorder rated(session, path("rated"), 10);  // one every 100 ms
+    GifRecorder gif(session, path("a.gif"));
+    ConsoleRecorder console(session, path("console.txt"));
+    frameAt(milliseconds(100), testFrame(1));
+    frameAt(milliseconds(110), testFrame(1));  // the same: no new picture
+    frameAt(milliseconds(120), testFrame(2));  // within 40 ms of the last change: replaces it in the GIF
+    frameAt(milliseconds(300), testFrame(3));
+    frameAt(milliseconds(310), testFrame(3));
+    consoleAt(milliseconds(200), "hola\n");
+    ASSERT_TRUE(session.runUntil(milliseconds(500)));
+    gif.finish(session.now());
+
+    EXPECT_EQ(every.written(), 4);  // white, 1, 2, 3
+    EXPECT_EQ(readPng(path("every/frame-000004.png")).gray, grays(testFrame(3)));
+    EXPECT_EQ(rated.written(), 5);  // at 0, 100, 200, 300 and 400 ms
+    EXPECT_EQ(readPng(path("rated/frame-000003.png")).gray, grays(testFrame(2)));
+    EXPECT_EQ(readPng(path("rated/frame-000005.png")).gray, grays(testFrame(3)));
+
+    int error = 0;
+    GifFileType* g = DGifOpenFileName(path("a.gif").c_str(), &error);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(DGifSlurp(g), GIF_OK);
+    EXPECT_EQ(g->SWidth, 320);
+    ASSERT_EQ(g->ImageCount, 3);  // white, 2, 3
+    const int delays[] = {10, 20, 20};
+    for (int i = 0; i < 3; ++i) {
+        GraphicsControlBlock gcb;
+        ASSERT_EQ(DGifSavedExtensionToGCB(g, i, &gcb), GIF_OK);
+        EXPECT_EQ(gcb.DelayTime, delays[i]) << i;
+    }
+    const LcdFrame two = testFrame(2);
+    EXPECT_TRUE(std::equal(two.codes.begin(), two.codes.end(), g->SavedImages[1].RasterBits));
+    DGifCloseFile(g, &error);
+
+    std::ifstream text(path("console.txt"));
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "hola");
+}
+
+TEST_F(Runs, HeadlessRunReportsScriptErrorsBeforeStartingAndFailuresAfter) {
+    std::ofstream(path("bad.txt")) << "wait 1\ntouch 1\n";
+    std::ofstream(path("good.txt")) << "expect digit 1 within 1\nexpect digit 0\n";
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    auto errText = [&] {
+        std::rewind(err);
+        char buf[512] = {};
+        std::size_t n = std::fread(buf, 1, sizeof buf - 1, err);
+        return std::string(buf, n);
+    };
+    Options o;
+    o.headless = true;
+    o.script = path("bad.txt");
+    EXPECT_EQ(runHeadless(o, out, err), 1);
+    EXPECT_EQ(errText(), "album-sim: " + path("bad.txt") + ":2: missing y\n");
+    o.script = path("good.txt");
+    err = std::freopen(nullptr, "w+", err);
+    EXPECT_EQ(runHeadless(o, out, err), 1);
+    EXPECT_EQ(errText(), "album-sim: " + path("good.txt") + ":2: expected the digit to show 0; it shows '1'\n");
+    std::fclose(out);
+    std::fclose(err);
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,119 @@
+// The window under SDL's offscreen video driver: what it shows is the board
+// picture, and mouse and keys reach the board's devices.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image_files.h"
+#include "window.h"
+
+namespace sim {
+namespace {
+
+std::uint32_t rgbAt(const std::vector<std::uint8_t>& rgb, int width, int x, int y) {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return 0xff000000u | p[0] << 16 | p[1] << 8 | p[2];
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest() : window(session, options()) {}
+    static Options options() {
+        Options o;
+        o.scale = 2;
+        return o;
+    }
+    SDL_Event mouseButton(Uint32 type, Rect r) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = r.x + r.w / 2;
+        e.button.y = r.y + r.h / 2;
+        return e;
+    }
+    SDL_Event key(Uint32 type, SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = k;
+        return e;
+    }
+
+    Session session;
+    Window window;
+};
+
+TEST_F(WindowTest, ShowsTheLcdScaledTheDigitAndTheKeypad) {
+    LcdFrame f;
+    for (int x = 0; x < LcdFrame::kWidth; ++x) f.codes[100 * LcdFrame::kWidth + x] = 15;  // a black row
+    f.codes[0] = 10;
+    session.publishFrame(f);
+    session.board().keypad().set(5, true);
+    window.present();
+    std::vector<std::uint8_t> shown = window.readBack();
+    const Canvas& c = window.canvas();
+    ASSERT_EQ(shown, c.rgb());
+    const std::string png = (std::filesystem::temp_directory_path() / "album-sim-window-test.png").string();
+    writePngRgb(png, c.width(), c.height(), shown.data());
+    EXPECT_TRUE(std::filesystem::file_size(png) > 1000);
+    std::filesystem::remove(png);
+
+    const Rect lcd = window.layout().lcd();
+    EXPECT_EQ(lcd.w, 640);
+    EXPECT_EQ(lcd.h, 480);
+    const int w = c.width();
+    EXPECT_EQ(rgbAt(shown, w, lcd.x + 1, lcd.y + 1), 0xff555555u);  // code 10
+    EXPECT_EQ(rgbAt(shown, w, lcd.x + 2, lcd.y), 0xffffffffu);      // code 0 is white
+    EXPECT_EQ(rgbAt(shown, w, lcd.x + 300, lcd.y + 201), 0xff000000u);
+    EXPECT_EQ(rgbAt(shown, w, lcd.x + 300, lcd.y + 202), 0xffffffffu);
+    // A held key is drawn darker than a free one.
+    Rect k5 = window.layout().key(5), k6 = window.layout().key(6);
+    EXPECT_NE(rgbAt(shown, w, k5.x + 4, k5.y + 4), rgbAt(shown, w, k6.x + 4, k6.y + 4));
+}
+
+TEST_F(WindowTest, MouseTouchesDragsAndPressesKeysAndButtons) {
+    const Rect lcd = window.layout().lcd();
+    window.handle(mouseButton(SDL_MOUSEBUTTONDOWN, {lcd.x + 320, lcd.y + 240, 1, 1}));
+    ASSERT_TRUE(session.touched());
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 160.25);
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().y(), 120.25);
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.state = SDL_BUTTON_LMASK;
+    drag.motion.x = lcd.x + lcd.w + 50;  // off the LCD: clamped to its edge
+    drag.motion.y = lcd.y + 10;
+    window.handle(drag);
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 320);
+    window.handle(mouseButton(SDL_MOUSEBUTTONUP, {}));
+    EXPECT_FALSE(session.touched());
+
+    window.handle(mouseButton(SDL_MOUSEBUTTONDOWN, window.layout().key(0xd)));
+    EXPECT_TRUE(session.board().keypad().held(0xd));
+    window.handle(mouseButton(SDL_MOUSEBUTTONUP, window.layout().key(0xd)));
+    EXPECT_FALSE(session.board().keypad().anyHeld());
+
+    window.handle(mouseButton(SDL_MOUSEBUTTONDOWN, window.layout().button(true)));
+    EXPECT_TRUE(session.board().buttons().held(emu::Button::Right));
+    window.handle(mouseButton(SDL_MOUSEBUTTONUP, window.layout().button(true)));
+    EXPECT_FALSE(session.board().buttons().held(emu::Button::Right));
+}
+
+TEST_F(WindowTest, KeyboardDrivesTheKeypadButtonsAndQuit) {
+    window.handle(key(SDL_KEYDOWN, SDLK_a));
+    EXPECT_TRUE(session.board().keypad().held(10));
+    window.handle(key(SDL_KEYUP, SDLK_a));
+    window.handle(key(SDL_KEYDOWN, SDLK_7));
+    EXPECT_TRUE(session.board().keypad().held(7));
+    EXPECT_FALSE(session.board().keypad().held(10));
+    window.handle(key(SDL_KEYUP, SDLK_7));
+    window.handle(key(SDL_KEYDOWN, SDLK_LEFT));
+    EXPECT_TRUE(session.board().buttons().held(emu::Button::Left));
+    window.handle(key(SDL_KEYUP, SDLK_LEFT));
+    EXPECT_FALSE(session.board().buttons().held(emu::Button::Left));
+    EXPECT_FALSE(window.quitRequested());
+    window.handle(key(SDL_KEYDOWN, SDLK_ESCAPE));
+    EXPECT_TRUE(window.quitRequested());
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,68 @@
+// Slices of the core's run: wherever a device event or a device's register
+// write ends a slice, the program goes on exactly where it stopped.
+#include <gtest/gtest.h>
+
+#include "harness/firmware.h"
+
+namespace emu {
+namespace {
+
+FirmwareOptions probe() {
+    FirmwareOptions o;
+    o.elf = ALBUM_CPU_PROBE_ELF;
+    return o;
+}
+
+constexpr std::uint32_t kSeries = 3000;
+constexpr std::uint32_t kSum = kSeries * (kSeries + 1) / 2;
+
+TEST(CpuSlices, ARunResumesWhereAnEventEndedItsSlice) {
+    // From events nearer than one block to events far apart.
+    for (VirtualTime period : {microseconds(1), microseconds(7), microseconds(50), milliseconds(3)}) {
+        Firmware fw(probe());
+        Timing& timing = fw.board().timing();
+        Event tick;
+        tick.name = "test tick";
+        tick.callback = [&](VirtualTime) { timing.schedule(tick, period); };
+        timing.schedule(tick, period);
+        const std::uint32_t target = 0x0c200000;
+        CallResult r = fw.call("store_series", {target, kSeries});
+        ASSERT_TRUE(r.returned) << toMilliseconds(period) << " ms";
+        EXPECT_EQ(r.value, kSum) << toMilliseconds(period) << " ms";
+        EXPECT_EQ(fw.read32(target), kSeries);
+    }
+}
+
+// A register that ends the slice on every write, as a model does when a
+// write raises or unmasks an interrupt.
+class SliceBreaker : public Peripheral {
+public:
+    explicit SliceBreaker(Timing& timing) : timing_(timing) {}
+    const char* name() const override { return "slice breaker"; }
+    std::uint32_t read(std::uint32_t, unsigned) override { return last; }
+    void write(std::uint32_t, std::uint32_t value, unsigned) override {
+        last = value;
+        ++writes;
+        timing_.breakSlice();
+    }
+    std::uint32_t last = 0;
+    std::uint32_t writes = 0;
+
+private:
+    Timing& timing_;
+};
+
+TEST(CpuSlices, ARunResumesAfterADeviceWriteEndedItsSlice) {
+    Firmware fw(probe());
+    SliceBreaker breaker(fw.board().timing());
+    const std::uint32_t at = 0x01fff000;  // no block of the chip answers here
+    fw.board().bus().attach(at, 4, breaker);
+    CallResult r = fw.call("store_series", {at, kSeries});
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(r.value, kSum);
+    EXPECT_EQ(breaker.writes, kSeries);
+    EXPECT_EQ(breaker.last, kSeries);
+}
+
+}  // namespace
+}  // namespace emu
