@@ -98,8 +98,10 @@ ElfImage ElfImage::load(const std::string& path) {
             std::string raw = stringAt(strings, sym.st_name);
             if (raw.empty() || raw[0] == '$') continue;  // ARM mapping symbols
             std::string full = demangle(raw.c_str());
-            image.symbols_.push_back({withoutParameters(full), full, sym.st_value & ~1u, sym.st_size, type == STT_FUNC,
-                                      local ? sourceFile : ""});
+            // Bit 0 of a function's value marks Thumb code; data may lie at any byte.
+            std::uint32_t address = type == STT_FUNC ? sym.st_value & ~1u : sym.st_value;
+            image.symbols_.push_back(
+                {withoutParameters(full), full, address, sym.st_size, type == STT_FUNC, local ? sourceFile : ""});
         }
     }
     for (const auto& s : image.symbols_)

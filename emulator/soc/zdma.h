@@ -53,6 +53,8 @@ public:
     static constexpr std::uint32_t kChannelStride = 0x20;
     // MCLK cycles to move one unit, whatever its size.
     static constexpr std::uint64_t kCyclesPerUnit = 4;
+    // The channels' interrupt sources (INTPND bits ZDMA0, ZDMA1).
+    static constexpr int kInterruptSources[2] = {19, 18};
 
     // RAM as the DMA sees it: a pointer to `length` bytes at `address`, or
     // nullptr when they are not all RAM.
