@@ -1,7 +1,8 @@
 // album-sim: runs the album firmware on the emulated S3CEV40 board.
 //
 // This build runs headless: it prints what the board shows (the
-// seven-segment digit and the LEDs) each time it changes, in virtual time.
+// seven-segment digit and the LEDs) each time it changes, in virtual time,
+// and passes the UART0 console's output through to stdout.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +22,7 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: album-sim [--headless] [--for SECONDS] [--elf FILE] [--log]\n"
                  "Runs the album firmware on the emulated S3CEV40 board and prints what the\n"
-                 "board shows (seven-segment digit, LEDs) as it changes.\n"
+                 "board shows (seven-segment digit, LEDs) as it changes, and the UART0 console.\n"
                  "  --headless      run without a window (the only mode of this build)\n"
                  "  --for SECONDS   virtual seconds to run (default 10)\n"
                  "  --elf FILE      firmware to run (default %s)\n"
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
         fo.logToStderr = o.verbose;
         emu::Firmware fw(fo);
         emu::S3cev40& board = fw.board();
+        board.uart0().setSink([](char c) {
+            std::fputc(c, stdout);
+            std::fflush(stdout);
+        });
         const emu::VirtualTime end = static_cast<emu::VirtualTime>(o.seconds * emu::kPicosPerSecond);
         std::string last;
         while (fw.now() < end) {

@@ -9,6 +9,14 @@
 // frame) and are called back with how late they run, as in mGBA's mTiming.
 // The CPU runs in slices that end at the next event: scheduling an event
 // earlier than the running slice's end shortens the slice.
+//
+// Every on-chip block is clocked by MCLK, so Timing also counts MCLK cycles
+// since reset, a count that runs on across changes of MCLK.  A model that
+// counts the chip's clock (timers, UART bit times, watchdog) keeps its state
+// in cycles and schedules its events at a cycle (scheduleAtCycle): when the
+// PLL changes MCLK, or holds it while it locks (stall), Timing moves those
+// events to the new time of their cycle, so the model follows MCLK without
+// being told.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +42,8 @@ struct Event {
 private:
     friend class Timing;
     std::uint64_t sequence_ = 0;  // ties broken by scheduling order
+    std::uint64_t cycle_ = 0;     // the MCLK cycle it is due at, if byCycle_
+    bool byCycle_ = false;
 };
 
 class Timing {
@@ -48,8 +58,19 @@ public:
     std::uint64_t mclk() const { return mclk_; }
     void setMclk(std::uint64_t hz);
 
+    // MCLK cycles since reset.
+    std::uint64_t cycles() const;
+    // The first moment at which cycles() reaches `cycle` at the current MCLK
+    // (now() for a cycle already past).
+    VirtualTime timeOfCycle(std::uint64_t cycle) const;
+    // The PLL holds MCLK (while it locks): time passes, no cycle does.
+    void stall(VirtualTime duration);
+
     void schedule(Event& event, VirtualTime delay) { scheduleAt(event, now() + delay); }
     void scheduleAt(Event& event, VirtualTime when);
+    // Schedules `event` for the moment cycles() reaches `cycle`; the event
+    // keeps to its cycle when MCLK changes.
+    void scheduleAtCycle(Event& event, std::uint64_t cycle);
     void cancel(Event& event);
     std::optional<VirtualTime> nextEventTime() const;
     // Fires, in order, every event due at or before now().
@@ -71,13 +92,19 @@ public:
     std::uint64_t instructionsAt(VirtualTime t) const;
 
 private:
+    static bool runsBefore(const Event* a, const Event* b);
     void rebase();
+    void insert(Event& event);
+    // After MCLK or the time of the base moved: events held to a cycle get
+    // the new time of their cycle.
+    void retimeCycleEvents();
 
     std::uint64_t mclk_ = kResetMclk;
     std::uint64_t instructions_ = 0;
     std::uint64_t sliceLimit_ = UINT64_MAX;
     VirtualTime baseTime_ = 0;
     std::uint64_t baseInstructions_ = 0;
+    std::uint64_t baseCycles_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::vector<Event*> queue_;
     std::function<void()> breaker_;
