@@ -134,6 +134,7 @@ ArmCore::Stop ArmCore::run() {
     breakpointHit_.reset();
     fault_.reset();
     faultEntered_ = false;
+    stopAtNextBlock_ = false;
     skipBreakpoint_ = pc();
     uc_err err = uc_emu_start(uc_, pc(), 0xffffffffu, 0, 0);
     if (breakpointHit_) return Stop::Breakpoint;
@@ -164,7 +165,13 @@ void ArmCore::restoreContext(const Context& context) {
     check(uc_context_restore(uc_, context.context_), "restore context");
 }
 
-void ArmCore::requestStop() { uc_emu_stop(uc_); }
+void ArmCore::requestStop() {
+    if (inIo_) {
+        stopAtNextBlock_ = true;
+        return;
+    }
+    uc_emu_stop(uc_);
+}
 
 // A bus fault reaches the memory hook and may also reach the interrupt hook
 // as an abort exception; the entry is made once.  Unicorn 2.0 reports the
@@ -224,15 +231,17 @@ void ArmCore::removeCodeHook(int id) {
 
 void ArmCore::onBlock(uc_engine* uc, std::uint64_t, std::uint32_t size, void* self) {
     auto* core = static_cast<ArmCore*>(self);
-    core->timing_.addInstructions(size / 4);
-    if (core->timing_.sliceOver()) {
+    bool stop = core->stopAtNextBlock_ || core->timing_.sliceOver();
+    if (!stop && (core->watchIrq_ || core->watchFiq_)) {
+        std::uint32_t cpsr = core->cpsr();
+        stop = (core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF));
+    }
+    if (stop) {
+        core->stopAtNextBlock_ = false;
         uc_emu_stop(uc);
         return;
     }
-    if (core->watchIrq_ || core->watchFiq_) {
-        std::uint32_t cpsr = core->cpsr();
-        if ((core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF))) uc_emu_stop(uc);
-    }
+    core->timing_.addInstructions(size / 4);
 }
 
 // A run that starts on a breakpoint goes past it once: the stop that put
@@ -293,12 +302,17 @@ bool ArmCore::onUnmapped(uc_engine*, uc_mem_type type, std::uint64_t address, in
 
 std::uint64_t ArmCore::onIoRead(uc_engine*, std::uint64_t offset, unsigned size, void* window) {
     auto* w = static_cast<IoWindow*>(window);
-    return w->core->bus_.read(w->base + static_cast<std::uint32_t>(offset), size);
+    w->core->inIo_ = true;
+    std::uint32_t value = w->core->bus_.read(w->base + static_cast<std::uint32_t>(offset), size);
+    w->core->inIo_ = false;
+    return value;
 }
 
 void ArmCore::onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window) {
     auto* w = static_cast<IoWindow*>(window);
+    w->core->inIo_ = true;
     w->core->bus_.write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+    w->core->inIo_ = false;
 }
 
 }  // namespace emu

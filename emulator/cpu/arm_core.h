@@ -10,10 +10,11 @@
 // FIQ, so that the usual `subs pc, lr, #4` / `#8` returns work.
 //
 // Time: a block hook adds each translated block's instruction count to
-// Timing and ends the slice once Timing says it is over.  A block cut short
-// by an exception or a stop is counted whole; the error is below one block
-// and the same in every run.  Thumb code is not counted separately: the
-// firmware is built for ARM state only.
+// Timing as the block starts, and ends the slice before the block once
+// Timing says it is over (a block stopped in its hook does not run, so it
+// is not counted).  A block cut short by an exception is counted whole; the
+// error is below one block and the same in every run.  Thumb code is not
+// counted separately: the firmware is built for ARM state only.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -66,7 +67,10 @@ public:
     // Runs until the slice is over, a breakpoint is reached or the core
     // cannot go on (see haltReason()).
     Stop run();
-    // Ends the running slice as soon as possible (safe from any hook).
+    // Ends the running slice as soon as possible (safe from any hook).  From
+    // inside an I/O access the slice ends at the next block: Unicorn 2.0
+    // stopped there leaves PC at the start of the block, which would then
+    // run again.
     void requestStop();
 
     void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
@@ -163,6 +167,8 @@ private:
     bool faultEntered_ = false;
     bool watchIrq_ = false;
     bool watchFiq_ = false;
+    bool inIo_ = false;
+    bool stopAtNextBlock_ = false;
     std::string haltReason_;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
