@@ -12,6 +12,8 @@ bool earlier(const Event* a, const Event* b) {
     return false;
 }
 
+std::uint64_t ceilDiv(unsigned __int128 a, unsigned __int128 b) { return static_cast<std::uint64_t>((a + b - 1) / b); }
+
 }  // namespace
 
 bool Timing::runsBefore(const Event* a, const Event* b) {
@@ -20,26 +22,25 @@ bool Timing::runsBefore(const Event* a, const Event* b) {
     return a->sequence_ < b->sequence_;
 }
 
-VirtualTime Timing::now() const {
-    std::uint64_t cycles = (instructions_ - baseInstructions_) * kCyclesPerInstruction;
-    return baseTime_ + cyclesToTime(cycles, mclk_);
+std::uint64_t Timing::cycles() const {
+    return cycleBase_ + (instructions_ - baseInstructions_) * kCyclesPerInstruction;
 }
 
-std::uint64_t Timing::cycles() const {
-    return baseCycles_ + (instructions_ - baseInstructions_) * kCyclesPerInstruction;
+VirtualTime Timing::now() const {
+    return std::max(pinned_, anchorTime_ + cyclesToTime(cycles() - anchorCycles_, mclk_));
 }
 
 VirtualTime Timing::timeOfCycle(std::uint64_t cycle) const {
-    std::uint64_t current = cycles();
-    if (cycle <= current) return now();
+    if (cycle <= cycles()) return now();
     // Rounded up, so that cycles() has reached `cycle` at that time.
-    auto span = static_cast<unsigned __int128>(cycle - baseCycles_) * kPicosPerSecond;
-    return baseTime_ + static_cast<VirtualTime>((span + mclk_ - 1) / mclk_);
+    return anchorTime_ + ceilDiv(static_cast<unsigned __int128>(cycle - anchorCycles_) * kPicosPerSecond, mclk_);
 }
 
 void Timing::rebase() {
-    baseCycles_ = cycles();
-    baseTime_ = now();
+    VirtualTime t = now();
+    std::uint64_t c = cycles();
+    anchorTime_ = pinned_ = t;
+    anchorCycles_ = cycleBase_ = c;
     baseInstructions_ = instructions_;
 }
 
@@ -53,7 +54,8 @@ void Timing::setMclk(std::uint64_t hz) {
 
 void Timing::stall(VirtualTime duration) {
     rebase();
-    baseTime_ += duration;
+    anchorTime_ += duration;
+    pinned_ = anchorTime_;
     retimeCycleEvents();
     breakSlice();
 }
@@ -64,23 +66,21 @@ void Timing::retimeCycleEvents() {
     std::stable_sort(queue_.begin(), queue_.end(), runsBefore);
 }
 
+// The first instruction count at which now() reaches t.
 std::uint64_t Timing::instructionsAt(VirtualTime t) const {
-    if (t <= baseTime_) return instructions_;
-    // Round up: the slice ends at the first instruction at or after t.
-    auto span = static_cast<unsigned __int128>(t - baseTime_) * mclk_;
-    auto perInstruction = static_cast<unsigned __int128>(kPicosPerSecond) * kCyclesPerInstruction;
-    auto count = static_cast<std::uint64_t>((span + perInstruction - 1) / perInstruction);
-    return std::max(instructions_, baseInstructions_ + count);
+    if (t <= now()) return instructions_;
+    std::uint64_t cycle =
+        anchorCycles_ + ceilDiv(static_cast<unsigned __int128>(t - anchorTime_) * mclk_, kPicosPerSecond);
+    return std::max(instructions_, baseInstructions_ + ceilDiv(cycle - cycleBase_, kCyclesPerInstruction));
 }
 
-// The clock runs while the core idles: the cycles of the stretch are
-// counted whole (a fraction of a cycle is dropped, the same in every run).
+// The clock runs on while the core idles: the cycles of the stretch are
+// those that have begun by `t`, counted from the anchor.
 void Timing::idleUntil(VirtualTime t) {
-    VirtualTime from = now();
-    if (t <= from) return;
-    baseCycles_ = cycles() + timeToCycles(t - from, mclk_);
-    baseTime_ = t;
+    if (t <= now()) return;
+    cycleBase_ = anchorCycles_ + timeToCycles(t - anchorTime_, mclk_);
     baseInstructions_ = instructions_;
+    pinned_ = t;
 }
 
 void Timing::scheduleAt(Event& event, VirtualTime when) {

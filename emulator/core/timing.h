@@ -1,9 +1,12 @@
 // Virtual clock and discrete-event scheduler of the board.
 //
 // The CPU's executed instruction count is the clock: every instruction takes
-// kCyclesPerInstruction periods of MCLK.  The count is converted to time
-// from the last "rebase" point (reset, a change of MCLK, a jump over an idle
-// stretch), so that the conversion stays exact whatever MCLK is.
+// kCyclesPerInstruction periods of MCLK.  Cycles are converted to time from
+// an anchor, the moment a cycle began at the current MCLK (reset, a change of
+// MCLK, the end of a PLL lock), so that the conversion stays exact whatever
+// MCLK is.  While the core idles, time jumps to the next event and the cycle
+// count follows it from the same anchor, so idling never loses a fraction of
+// a cycle.
 //
 // Devices schedule named events (a timer reaching 0, a UART byte sent, an LCD
 // frame) and are called back with how late they run, as in mGBA's mTiming.
@@ -102,9 +105,16 @@ private:
     std::uint64_t mclk_ = kResetMclk;
     std::uint64_t instructions_ = 0;
     std::uint64_t sliceLimit_ = UINT64_MAX;
-    VirtualTime baseTime_ = 0;
+    // Cycle anchorCycles_ began at anchorTime_.
+    VirtualTime anchorTime_ = 0;
+    std::uint64_t anchorCycles_ = 0;
+    // cycles() was cycleBase_ when the count of instructions was
+    // baseInstructions_ (at the anchor or the end of an idle stretch).
+    std::uint64_t cycleBase_ = 0;
     std::uint64_t baseInstructions_ = 0;
-    std::uint64_t baseCycles_ = 0;
+    // Where the last idle stretch ended: now() is never earlier, although
+    // the cycle it fell in began before it.
+    VirtualTime pinned_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::vector<Event*> queue_;
     std::function<void()> breaker_;
