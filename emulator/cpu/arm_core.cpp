@@ -131,12 +131,19 @@ bool ArmCore::takeInterrupt(Exception kind, std::uint32_t vector) {
 }
 
 ArmCore::Stop ArmCore::run() {
+    // Resuming on the breakpoint the last run reported: go past it once.  A
+    // run that merely ended on a breakpoint's address (its slice was over)
+    // has not reported it, and must.
+    std::optional<std::uint32_t> reported = breakpointHit_;
     breakpointHit_.reset();
     fault_.reset();
     faultEntered_ = false;
     stopAtNextBlock_ = false;
-    skipBreakpoint_ = pc();
+    stoppedBefore_.reset();
+    skipBreakpoint_.reset();
+    if (reported && *reported == pc()) skipBreakpoint_ = reported;
     uc_err err = uc_emu_start(uc_, pc(), 0xffffffffu, 0, 0);
+    if (stoppedBefore_) setPc(*stoppedBefore_);
     if (breakpointHit_) return Stop::Breakpoint;
     if (fault_) {
         if (!faultEntered_) enterFault();
@@ -229,7 +236,10 @@ void ArmCore::removeCodeHook(int id) {
     codeHooks_.erase(it);
 }
 
-void ArmCore::onBlock(uc_engine* uc, std::uint64_t, std::uint32_t size, void* self) {
+// A stop in this hook keeps the block from running, but Unicorn 2.0 may
+// then report a stale PC (that of an earlier block, when this one was
+// entered through a chained jump); run() puts the PC back on the block.
+void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<ArmCore*>(self);
     bool stop = core->stopAtNextBlock_ || core->timing_.sliceOver();
     if (!stop && (core->watchIrq_ || core->watchFiq_)) {
@@ -238,14 +248,14 @@ void ArmCore::onBlock(uc_engine* uc, std::uint64_t, std::uint32_t size, void* se
     }
     if (stop) {
         core->stopAtNextBlock_ = false;
+        core->stoppedBefore_ = static_cast<std::uint32_t>(address);
         uc_emu_stop(uc);
         return;
     }
     core->timing_.addInstructions(size / 4);
 }
 
-// A run that starts on a breakpoint goes past it once: the stop that put
-// the core there has already been reported.
+// A run that resumes on the breakpoint it reported goes past it once.
 void ArmCore::onBreakpoint(uc_engine* uc, std::uint64_t address, std::uint32_t, void* self) {
     auto* core = static_cast<ArmCore*>(self);
     auto at = static_cast<std::uint32_t>(address);

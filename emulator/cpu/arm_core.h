@@ -169,6 +169,7 @@ private:
     bool watchFiq_ = false;
     bool inIo_ = false;
     bool stopAtNextBlock_ = false;
+    std::optional<std::uint32_t> stoppedBefore_;  // the block a stop in the block hook kept from running
     std::string haltReason_;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };

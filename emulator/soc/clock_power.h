@@ -1,4 +1,5 @@
-// Clock and power management of the S3C44B0X (0x01d80000).
+// Clock and power management of the S3C44B0X (0x01d80000); the chip's user's
+// manual, chapter "Clock & power management".
 //
 // MCLK, the clock of the core and of every block, comes from the PLL:
 // MCLK = (MDIV + 8) x Fin / ((PDIV + 2) x 2^SDIV), with PLLCON = MDIV << 12 |
@@ -16,8 +17,9 @@
 //
 // CLKCON (reset 0x7ff8): bit 2 IDLE stops the core until an interrupt
 // request; the bit is not cleared by the wake-up (as on the chip), so it
-// reads back 1.  Not modelled, and logged: STOP (bit 0) and SL_IDLE (bit 1)
-// modes, and gating a block's clock off (bits 14:3): the blocks keep running.
+// reads back 1.  The core stops at the end of the block of instructions that
+// wrote the bit (ArmCore ends a slice there), a few instructions late.  Not modelled, and logged: STOP (bit 0) and
+// SL_IDLE (bit 1) modes, and gating a block's clock off (bits 14:3): the blocks keep running.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Interrupt controller of the S3C44B0X (0x01e00000).
+// Interrupt controller of the S3C44B0X (0x01e00000); the chip's user's manual,
+// chapter "Interrupt controller".
 //
 // 26 sources, bit n of INTPND, INTMOD, INTMSK and the pending-clear
 // registers.  A request latches its bit in INTPND whether the source is

@@ -1,4 +1,5 @@
-// PWM timers 0 to 5 of the S3C44B0X (0x01d50000).
+// PWM timers 0 to 5 of the S3C44B0X (0x01d50000); the chip's user's manual,
+// chapter "PWM timer".
 //
 // Timer n counts down at MCLK / (prescaler + 1) / divider: TCFG0 bits 7:0
 // are the prescaler of timers 0 and 1, 15:8 of 2 and 3, 23:16 of 4 and 5;

@@ -1,5 +1,5 @@
 // UART0 (0x01d00000) and UART1 (0x01d04000) of the S3C44B0X, one instance
-// each.
+// each; the chip's user's manual, chapter "UART".
 //
 // A character takes a frame of 1 start bit, 5 to 8 data bits (ULCON 1:0),
 // the parity bit if any (ULCON 5:3) and 1 or 2 stop bits (ULCON bit 2); a

@@ -1,4 +1,5 @@
-// Watchdog timer of the S3C44B0X (0x01d30000).
+// Watchdog timer of the S3C44B0X (0x01d30000); the chip's user's manual,
+// chapter "Watchdog timer".
 //
 // WTCON: bits 15:8 prescaler, bit 5 timer enable, bits 4:3 division factor
 // (00 1/16, 01 1/32, 10 1/64, 11 1/128), bit 2 interrupt enable, bit 0
