@@ -89,6 +89,8 @@ void unmask(Firmware& fw, std::uint32_t source) {
     fw.board().bus().write(INTMSK, mask & ~source, 4);
 }
 
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.handler; }
+
 class FatalStop : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalStop, ReportsTheHandlerShowsThreeBarsAndHangs) {
@@ -143,6 +145,8 @@ struct ModeCase {
     CpuMode mode;
     std::uint32_t top;
 };
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class Recovery : public ::testing::TestWithParam<ModeCase> {};
 

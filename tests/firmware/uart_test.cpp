@@ -43,6 +43,8 @@ struct OutputCase {
     const char* text;
 };
 
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.function << " -> \"" << c.text << '"'; }
+
 class Output : public Console, public ::testing::WithParamInterface<OutputCase> {};
 
 TEST_P(Output, SendsTheTextUnchanged) { EXPECT_EQ(output(GetParam().function, {GetParam().arg}), GetParam().text); }
