@@ -17,6 +17,7 @@ emu::FirmwareOptions firmwareOptions(const SessionOptions& o) {
 Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)) {
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);
+    board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });
     // The panel refreshes some 70 times a second; listeners hear of the
     // pictures that differ from the one before.
     board().lcd().addFrameListener([this](const emu::LcdController::Image& image) {

@@ -73,7 +73,7 @@ public:
     void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
     void addConsoleListener(ConsoleListener l) { consoleListeners_.push_back(std::move(l)); }
 
-    // The board's LCD delivers here (and tests); the serial port will.
+    // The board's LCD and UART0 deliver here (and tests).
     void publishFrame(const LcdFrame& frame);
     void appendConsole(std::string_view text);
 

@@ -19,7 +19,8 @@ S3cev40::S3cev40()
       cpu_(timing_, bus_, log_),
       ram_(kRamSize, 0),
       rom_(BOOTROM_SIZE, 0xff),
-      gpio_(bus_),
+      intc_(bus_, timing_),
+      gpio_(bus_, intc_),
       lcd_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
       segs_(bus_, timing_),
       leds_(gpio_),
@@ -27,7 +28,23 @@ S3cev40::S3cev40()
       buttons_(gpio_, timing_),
       keypad_(bus_, gpio_),
       touch_(gpio_),
-      zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }) {
+      zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
+      clock_(bus_, timing_,
+             [this] {
+                 idle_ = true;
+                 timing_.breakSlice();
+             }),
+      watchdog_(bus_, timing_, intc_,
+                [this] {
+                    log_.once(LogKind::Info, "watchdog reset #" + std::to_string(++restarts_) + " at " +
+                                                 std::to_string(toMilliseconds(timing_.now())) + " ms");
+                    restart();
+                }),
+      timers_(bus_, timing_, intc_),
+      uart0_("UART0", bus_, timing_, intc_, 7, 3),
+      uart1_("UART1", bus_, timing_, intc_, 6, 2),
+      cpuWrapper_(bus_),
+      busPriority_(bus_) {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
     cpu_.mapMemory(BOOTROM_BASE, rom_, false);
     cpu_.mapMemory(kRamBase, ram_, true);
@@ -42,8 +59,19 @@ S3cev40::S3cev40()
     bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
     bus_.attach(Adc::kBase, Adc::kSize, adc_);
     bus_.attach(Keypad::kBase, Keypad::kSize, keypad_);
-    adc_.setAnalogSource(&touch_);
     bus_.attach(Zdma::kBase, Zdma::kSize, zdma_);
+    bus_.attach(InterruptController::kBase, InterruptController::kSize, intc_);
+    bus_.attach(ClockPower::kBase, ClockPower::kSize, clock_);
+    bus_.attach(Watchdog::kBase, Watchdog::kSize, watchdog_);
+    bus_.attach(PwmTimers::kBase, PwmTimers::kSize, timers_);
+    bus_.attach(Uart::kBase0, Uart::kSize, uart0_);
+    bus_.attach(Uart::kBase1, Uart::kSize, uart1_);
+    bus_.attach(CpuWrapper::kBase, CpuWrapper::kSize, cpuWrapper_);
+    bus_.attach(BusPriority::kBase, BusPriority::kSize, busPriority_);
+    adc_.setAnalogSource(&touch_);
+    adc_.setInterruptRequest([this] { intc_.setPending(Adc::kInterruptSource); });
+    zdma_.setInterruptRaiser([this](int channel) { intc_.setPending(Zdma::kInterruptSources[channel]); });
+    setInterruptLines(&intc_);
 }
 
 std::string S3cev40::describe(std::uint32_t address) const {
@@ -138,6 +166,19 @@ void S3cev40::reset(CpuMode mode) {
     std::uint32_t modeWord = static_cast<std::uint32_t>(mode);
     std::memcpy(rom_.data() + BOOTROM_PARAM_ENTRY, &entry, 4);
     std::memcpy(rom_.data() + BOOTROM_PARAM_MODE, &modeWord, 4);
+    restart();
+}
+
+void S3cev40::restart() {
+    intc_.reset();
+    gpio_.reset();
+    clock_.reset();
+    watchdog_.reset();
+    timers_.reset();
+    uart0_.reset();
+    uart1_.reset();
+    cpuWrapper_.reset();
+    busPriority_.reset();
     cpu_.setCpsr(static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF);
     cpu_.setPc(BOOTROM_BASE);
     idle_ = false;

@@ -24,6 +24,7 @@
 #include "board/seven_segment.h"
 #include "board/touch_panel.h"
 #include "core/bus.h"
+#include "core/interrupt_lines.h"
 #include "core/log.h"
 #include "core/timing.h"
 #include "cpu/arm_core.h"
@@ -31,19 +32,14 @@
 #include "soc/gpio.h"
 #include "soc/lcd_controller.h"
 #include "soc/zdma.h"
+#include "soc/clock_power.h"
+#include "soc/interrupt_controller.h"
+#include "soc/pwm_timers.h"
+#include "soc/system_config.h"
+#include "soc/uart.h"
+#include "soc/watchdog.h"
 
 namespace emu {
-
-// What the interrupt controller tells the core.
-class InterruptLines {
-public:
-    virtual ~InterruptLines() = default;
-    virtual bool irqRequested() const = 0;
-    virtual bool fiqRequested() const = 0;
-    // Where the core goes on IRQ entry: 0x18, or the source's own vector in
-    // vectored mode.
-    virtual std::uint32_t irqVector() const = 0;
-};
 
 struct RunResult {
     enum class Reason { TimeReached, Breakpoint, Stopped, Halted };
@@ -73,13 +69,18 @@ public:
     void placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t address, const std::string& what);
     // Reset: the core starts the boot ROM, which enters the program in `mode`.
     void reset(CpuMode mode = CpuMode::Supervisor);
+    // Reset of the running board, as the watchdog makes it: the chip's blocks
+    // go back to their reset state and the core restarts the boot ROM, which
+    // enters the program again; RAM keeps its content, as SDRAM does.
+    void restart();
 
     RunResult runFor(VirtualTime duration);
     RunResult runUntil(VirtualTime time);
     // Ends the current run (from a hook or device callback) with Stopped.
     void requestStop();
 
-    // The interrupt controller model attaches here.
+    // The interrupt controller model attaches here (the board's own by
+    // default; a test may plug in others).
     void setInterruptLines(const InterruptLines* lines) { interruptLines_ = lines; }
     // The clock model's IDLE bit: the core stops until an interrupt request.
     void setIdle(bool idle) { idle_ = idle; }
@@ -100,6 +101,12 @@ public:
     ArmCore& cpu() { return cpu_; }
     Gpio& gpio() { return gpio_; }
     LcdController& lcd() { return lcd_; }
+    InterruptController& intc() { return intc_; }
+    ClockPower& clock() { return clock_; }
+    Watchdog& watchdog() { return watchdog_; }
+    PwmTimers& timers() { return timers_; }
+    Uart& uart0() { return uart0_; }
+    Uart& uart1() { return uart1_; }
     SevenSegment& segs() { return segs_; }
     Zdma& zdma() { return zdma_; }
     const Leds& leds() const { return leds_; }
@@ -124,6 +131,7 @@ private:
     ArmCore cpu_;
     std::vector<std::uint8_t> ram_;
     std::vector<std::uint8_t> rom_;
+    InterruptController intc_;
     Gpio gpio_;
     LcdController lcd_;
     SevenSegment segs_;
@@ -133,6 +141,14 @@ private:
     Keypad keypad_;
     TouchPanel touch_;
     Zdma zdma_;
+    ClockPower clock_;
+    Watchdog watchdog_;
+    PwmTimers timers_;
+    Uart uart0_;
+    Uart uart1_;
+    CpuWrapper cpuWrapper_;
+    BusPriority busPriority_;
+    std::uint32_t restarts_ = 0;
     const InterruptLines* interruptLines_ = nullptr;
     bool idle_ = false;
     bool stopRequested_ = false;

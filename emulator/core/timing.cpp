@@ -12,15 +12,35 @@ bool earlier(const Event* a, const Event* b) {
     return false;
 }
 
+std::uint64_t ceilDiv(unsigned __int128 a, unsigned __int128 b) { return static_cast<std::uint64_t>((a + b - 1) / b); }
+
 }  // namespace
 
+bool Timing::runsBefore(const Event* a, const Event* b) {
+    if (earlier(a, b)) return true;
+    if (earlier(b, a)) return false;
+    return a->sequence_ < b->sequence_;
+}
+
+std::uint64_t Timing::cycles() const {
+    return cycleBase_ + (instructions_ - baseInstructions_) * kCyclesPerInstruction;
+}
+
 VirtualTime Timing::now() const {
-    std::uint64_t cycles = (instructions_ - baseInstructions_) * kCyclesPerInstruction;
-    return baseTime_ + cyclesToTime(cycles, mclk_);
+    return std::max(pinned_, anchorTime_ + cyclesToTime(cycles() - anchorCycles_, mclk_));
+}
+
+VirtualTime Timing::timeOfCycle(std::uint64_t cycle) const {
+    if (cycle <= cycles()) return now();
+    // Rounded up, so that cycles() has reached `cycle` at that time.
+    return anchorTime_ + ceilDiv(static_cast<unsigned __int128>(cycle - anchorCycles_) * kPicosPerSecond, mclk_);
 }
 
 void Timing::rebase() {
-    baseTime_ = now();
+    VirtualTime t = now();
+    std::uint64_t c = cycles();
+    anchorTime_ = pinned_ = t;
+    anchorCycles_ = cycleBase_ = c;
     baseInstructions_ = instructions_;
 }
 
@@ -28,36 +48,61 @@ void Timing::setMclk(std::uint64_t hz) {
     if (hz == mclk_) return;
     rebase();
     mclk_ = hz;
+    retimeCycleEvents();
     breakSlice();
 }
 
-std::uint64_t Timing::instructionsAt(VirtualTime t) const {
-    if (t <= baseTime_) return instructions_;
-    // Round up: the slice ends at the first instruction at or after t.
-    auto span = static_cast<unsigned __int128>(t - baseTime_) * mclk_;
-    auto perInstruction = static_cast<unsigned __int128>(kPicosPerSecond) * kCyclesPerInstruction;
-    auto count = static_cast<std::uint64_t>((span + perInstruction - 1) / perInstruction);
-    return std::max(instructions_, baseInstructions_ + count);
+void Timing::stall(VirtualTime duration) {
+    rebase();
+    anchorTime_ += duration;
+    pinned_ = anchorTime_;
+    retimeCycleEvents();
+    breakSlice();
 }
 
+void Timing::retimeCycleEvents() {
+    for (Event* e : queue_)
+        if (e->byCycle_) e->when = timeOfCycle(e->cycle_);
+    std::stable_sort(queue_.begin(), queue_.end(), runsBefore);
+}
+
+// The first instruction count at which now() reaches t.
+std::uint64_t Timing::instructionsAt(VirtualTime t) const {
+    if (t <= now()) return instructions_;
+    std::uint64_t cycle =
+        anchorCycles_ + ceilDiv(static_cast<unsigned __int128>(t - anchorTime_) * mclk_, kPicosPerSecond);
+    return std::max(instructions_, baseInstructions_ + ceilDiv(cycle - cycleBase_, kCyclesPerInstruction));
+}
+
+// The clock runs on while the core idles: the cycles of the stretch are
+// those that have begun by `t`, counted from the anchor.
 void Timing::idleUntil(VirtualTime t) {
     if (t <= now()) return;
-    baseTime_ = t;
+    cycleBase_ = anchorCycles_ + timeToCycles(t - anchorTime_, mclk_);
     baseInstructions_ = instructions_;
+    pinned_ = t;
 }
 
 void Timing::scheduleAt(Event& event, VirtualTime when) {
     cancel(event);
     event.when = when;
+    event.byCycle_ = false;
+    insert(event);
+}
+
+void Timing::scheduleAtCycle(Event& event, std::uint64_t cycle) {
+    cancel(event);
+    event.when = timeOfCycle(cycle);
+    event.cycle_ = cycle;
+    event.byCycle_ = true;
+    insert(event);
+}
+
+void Timing::insert(Event& event) {
     event.scheduled = true;
     event.sequence_ = nextSequence_++;
-    auto pos = std::upper_bound(queue_.begin(), queue_.end(), &event, [](const Event* a, const Event* b) {
-        if (earlier(a, b)) return true;
-        if (earlier(b, a)) return false;
-        return a->sequence_ < b->sequence_;
-    });
-    queue_.insert(pos, &event);
-    std::uint64_t due = instructionsAt(when);
+    queue_.insert(std::upper_bound(queue_.begin(), queue_.end(), &event, runsBefore), &event);
+    std::uint64_t due = instructionsAt(event.when);
     if (due < sliceLimit_) sliceLimit_ = due;
 }
 

@@ -1,14 +1,25 @@
 // Virtual clock and discrete-event scheduler of the board.
 //
 // The CPU's executed instruction count is the clock: every instruction takes
-// kCyclesPerInstruction periods of MCLK.  The count is converted to time
-// from the last "rebase" point (reset, a change of MCLK, a jump over an idle
-// stretch), so that the conversion stays exact whatever MCLK is.
+// kCyclesPerInstruction periods of MCLK.  Cycles are converted to time from
+// an anchor, the moment a cycle began at the current MCLK (reset, a change of
+// MCLK, the end of a PLL lock), so that the conversion stays exact whatever
+// MCLK is.  While the core idles, time jumps to the next event and the cycle
+// count follows it from the same anchor, so idling never loses a fraction of
+// a cycle.
 //
 // Devices schedule named events (a timer reaching 0, a UART byte sent, an LCD
 // frame) and are called back with how late they run, as in mGBA's mTiming.
 // The CPU runs in slices that end at the next event: scheduling an event
 // earlier than the running slice's end shortens the slice.
+//
+// Every on-chip block is clocked by MCLK, so Timing also counts MCLK cycles
+// since reset, a count that runs on across changes of MCLK.  A model that
+// counts the chip's clock (timers, UART bit times, watchdog) keeps its state
+// in cycles and schedules its events at a cycle (scheduleAtCycle): when the
+// PLL changes MCLK, or holds it while it locks (stall), Timing moves those
+// events to the new time of their cycle, so the model follows MCLK without
+// being told.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +45,8 @@ struct Event {
 private:
     friend class Timing;
     std::uint64_t sequence_ = 0;  // ties broken by scheduling order
+    std::uint64_t cycle_ = 0;     // the MCLK cycle it is due at, if byCycle_
+    bool byCycle_ = false;
 };
 
 class Timing {
@@ -48,8 +61,19 @@ public:
     std::uint64_t mclk() const { return mclk_; }
     void setMclk(std::uint64_t hz);
 
+    // MCLK cycles since reset.
+    std::uint64_t cycles() const;
+    // The first moment at which cycles() reaches `cycle` at the current MCLK
+    // (now() for a cycle already past).
+    VirtualTime timeOfCycle(std::uint64_t cycle) const;
+    // The PLL holds MCLK (while it locks): time passes, no cycle does.
+    void stall(VirtualTime duration);
+
     void schedule(Event& event, VirtualTime delay) { scheduleAt(event, now() + delay); }
     void scheduleAt(Event& event, VirtualTime when);
+    // Schedules `event` for the moment cycles() reaches `cycle`; the event
+    // keeps to its cycle when MCLK changes.
+    void scheduleAtCycle(Event& event, std::uint64_t cycle);
     void cancel(Event& event);
     std::optional<VirtualTime> nextEventTime() const;
     // Fires, in order, every event due at or before now().
@@ -72,13 +96,26 @@ public:
     std::uint64_t instructionsAt(VirtualTime t) const;
 
 private:
+    static bool runsBefore(const Event* a, const Event* b);
     void rebase();
+    void insert(Event& event);
+    // After MCLK or the time of the base moved: events held to a cycle get
+    // the new time of their cycle.
+    void retimeCycleEvents();
 
     std::uint64_t mclk_ = kResetMclk;
     std::uint64_t instructions_ = 0;
     std::uint64_t sliceLimit_ = UINT64_MAX;
-    VirtualTime baseTime_ = 0;
+    // Cycle anchorCycles_ began at anchorTime_.
+    VirtualTime anchorTime_ = 0;
+    std::uint64_t anchorCycles_ = 0;
+    // cycles() was cycleBase_ when the count of instructions was
+    // baseInstructions_ (at the anchor or the end of an idle stretch).
+    std::uint64_t cycleBase_ = 0;
     std::uint64_t baseInstructions_ = 0;
+    // Where the last idle stretch ended: now() is never earlier, although
+    // the cycle it fell in began before it.
+    VirtualTime pinned_ = 0;
     std::uint64_t nextSequence_ = 0;
     std::vector<Event*> queue_;
     std::function<void()> breaker_;

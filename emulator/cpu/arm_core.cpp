@@ -289,7 +289,6 @@ void ArmCore::skipCountdown(std::uint32_t address, std::uint32_t size) {
 
 void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<ArmCore*>(self);
-    core->timing_.addInstructions(size / 4);
     // The first block of a run always runs, so that the core moves on even
     // when the next event is nearer than one block.
     bool stop = core->stopPending_ || (core->timing_.sliceOver() && !core->firstBlock_);
@@ -298,12 +297,14 @@ void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, 
         std::uint32_t cpsr = core->cpsr();
         stop = (core->watchIrq_ && !(cpsr & kCpsrI)) || (core->watchFiq_ && !(cpsr & kCpsrF));
     }
-    if (!stop && core->loopSkipping_ && size <= 4 * kMaxLoopWords)
-        core->skipCountdown(static_cast<std::uint32_t>(address), size);
+    // A block stopped here does not run, so it is not counted.
     if (stop) {
         core->stoppedAtBlock_ = static_cast<std::uint32_t>(address);
         uc_emu_stop(uc);
+        return;
     }
+    core->timing_.addInstructions(size / 4);
+    if (core->loopSkipping_ && size <= 4 * kMaxLoopWords) core->skipCountdown(static_cast<std::uint32_t>(address), size);
 }
 
 // A run that starts on a breakpoint goes past it once: the stop that put

@@ -10,17 +10,17 @@
 // FIQ, so that the usual `subs pc, lr, #4` / `#8` returns work.
 //
 // Time: a block hook adds each translated block's instruction count to
-// Timing and ends the slice once Timing says it is over.  The same hook
-// fast-forwards busy-wait countdown loops (countdown_loop.h): when a block
-// is such a loop, the iterations that fit in the slice (all but the last)
-// are done at once by lowering the counter in RAM and counting their
-// instructions, which leaves memory, registers and time exactly as running
-// them would.  A block cut short
-// by an exception or a stop is counted whole; the error is below one block
-// and the same in every run.  The block at which the hook ends a slice does
-// not run (Unicorn leaves PC stale then; the core resumes at that block), so
-// it is counted again when it runs: one block per slice, the same in every run.  Thumb code is not counted separately:
-// the firmware is built for ARM state only.
+// Timing as the block starts, and ends the slice before the block once
+// Timing says it is over (a block stopped in its hook does not run, so it is
+// not counted; Unicorn then leaves PC stale and the core resumes at that
+// block).  The same hook fast-forwards busy-wait countdown loops
+// (countdown_loop.h): when a block is such a loop, the iterations that fit in
+// the slice (all but the last) are done at once by lowering the counter in
+// RAM and counting their instructions, which leaves memory, registers and
+// time exactly as running them would.  A block cut short by an exception is
+// counted whole; the error is below one block and the same in every run.
+// Thumb code is not counted separately: the firmware is built for ARM state
+// only.
 #pragma once
 
 #include <unicorn/unicorn.h>

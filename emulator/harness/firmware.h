@@ -95,6 +95,11 @@ public:
     // The bytes of a data symbol (its whole size).
     std::vector<std::uint8_t> symbolBytes(const std::string& symbol);
 
+    // The UART0 console: all the text the firmware has sent, and text typed
+    // to it (sent on the line from now on, at the console's speed).
+    const std::string& console() { return board_->uart0().transmitted(); }
+    void type(const std::string& text) { board_->uart0().receive(text); }
+
 private:
     CallSite site();
 

@@ -27,7 +27,13 @@ enum Register : std::uint32_t {
     PDATG = 0x44,
     PUPG = 0x48,
     SPUCR = 0x4c,
+    EXTINT = 0x50,
+    EXTINTPND = 0x54,
 };
+
+// Interrupt controller source of EINT0..EINT3, and the shared one of EINT4..7.
+constexpr int kEintSource[4] = {25, 24, 23, 22};
+constexpr int kSharedEintSource = 21;
 
 struct RegisterSlot {
     Port port;
@@ -56,10 +62,62 @@ std::uint32_t pinMask(Port port) { return (1u << kPins[static_cast<int>(port)]) 
 
 }  // namespace
 
-Gpio::Gpio(Bus& bus) : bus_(bus) {
-    // Reset values: ports A and B in their functions, the rest inputs.
+Gpio::Gpio(Bus& bus, InterruptController& intc) : bus_(bus), intc_(intc) { reset(); }
+
+// Reset values: ports A and B in their functions, the rest inputs with
+// their pull-ups on; every EINT on low level.  What board devices drive
+// stays driven.
+void Gpio::reset() {
+    for (auto& p : ports_) {
+        p.control = 0;
+        p.data = 0;
+        p.pullUpOff = 0;
+    }
     ports_[index(Port::A)].control = 0x3ff;
     ports_[index(Port::B)].control = 0x7ff;
+    spucr_ = 0x4;
+    extint_ = 0;
+    extintLatched_ = 0;
+    eintLevel_ = {};
+    updateExternalInterrupts();
+}
+
+void Gpio::updateExternalInterrupts() {
+    std::uint32_t held = 0;
+    for (int n = 0; n < 8; ++n) {
+        bool active = false;
+        bool edge = false;
+        if (((ports_[index(Port::G)].control >> (2 * n)) & 3) != 3) {
+            eintLevel_[n].reset();
+        } else {
+            bool now = level(Port::G, n);
+            std::optional<bool> before = eintLevel_[n];
+            eintLevel_[n] = now;
+            bool changed = before && *before != now;
+            switch ((extint_ >> (4 * n)) & 7) {
+                case 0: active = !now; break;
+                case 1: active = now; break;
+                case 2:
+                case 3: edge = changed && !now; break;
+                case 4:
+                case 5: edge = changed && now; break;
+                default: edge = changed; break;
+            }
+        }
+        if (n < 4) {
+            intc_.setLevel(kEintSource[n], active);
+            if (edge) intc_.setPending(kEintSource[n]);
+            continue;
+        }
+        std::uint32_t bit = 1u << (n - 4);
+        if (active) held |= bit;
+        if (edge) {
+            extintLatched_ |= bit;
+            intc_.setPending(kSharedEintSource);
+        }
+    }
+    extintHeld_ = held;
+    intc_.setLevel(kSharedEintSource, held != 0);
 }
 
 PinMode Gpio::mode(Port port, int pin) const {
@@ -93,8 +151,10 @@ std::uint32_t Gpio::readData(Port port) const {
 void Gpio::setInput(Port port, int pin, std::optional<bool> driven) {
     bool before = level(port, pin);
     ports_[index(port)].driven[pin] = driven;
+    if (port == Port::G) updateExternalInterrupts();
     bool after = level(port, pin);
-    if (port == Port::G && before != after && portGWatcher_) portGWatcher_(pin, after);
+    if (after != before)
+        for (auto& l : inputListeners_) l(port, pin, after);
 }
 
 void Gpio::notify(Port port) {
@@ -103,10 +163,15 @@ void Gpio::notify(Port port) {
 }
 
 std::uint32_t Gpio::read(std::uint32_t offset, unsigned) {
-    if (offset == SPUCR) return spucr_;
+    switch (offset) {
+        case SPUCR: return spucr_;
+        case EXTINT: return extint_;
+        case EXTINTPND: return extintPending();
+        default: break;
+    }
     auto slot = decode(offset);
     if (!slot) {
-        bus_.unimplemented(*this, "register at offset " + hex32(offset));
+        bus_.guestError(*this, "read at unknown offset " + hex32(offset));
         return 0;
     }
     const PortState& p = ports_[index(slot->port)];
@@ -119,29 +184,33 @@ std::uint32_t Gpio::read(std::uint32_t offset, unsigned) {
 }
 
 void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
-    if (offset == SPUCR) {
-        spucr_ = value & 7;
-        return;
+    switch (offset) {
+        case SPUCR:
+            // Data-bus pull-ups and the memory pins' state in STOP mode: kept,
+            // no effect on the model.
+            spucr_ = value & 7;
+            return;
+        case EXTINT:
+            extint_ = value & 0x77777777;
+            updateExternalInterrupts();
+            return;
+        case EXTINTPND: extintLatched_ &= ~(value & 0xf); return;
+        default: break;
     }
     auto slot = decode(offset);
     if (!slot) {
-        bus_.unimplemented(*this, "register at offset " + hex32(offset));
+        bus_.guestError(*this, "write at unknown offset " + hex32(offset));
         return;
     }
     PortState& p = ports_[index(slot->port)];
-    // Port G's inputs are watched for edges; a control change can turn an
-    // output into an input at another level.
-    std::uint32_t before = slot->port == Port::G ? readData(Port::G) : 0;
     switch (slot->kind) {
         case RegisterSlot::Control: p.control = value; break;
         case RegisterSlot::Data: p.data = value & pinMask(slot->port); break;
         case RegisterSlot::PullUp: p.pullUpOff = value & pinMask(slot->port); break;
     }
-    if (slot->port == Port::G && portGWatcher_) {
-        std::uint32_t after = readData(Port::G);
-        for (int pin = 0; pin < 8; ++pin)
-            if (((before ^ after) >> pin) & 1) portGWatcher_(pin, (after >> pin) & 1);
-    }
+    // A port G change can move an EINT pin's level or take it in or out of
+    // its interrupt function.
+    if (slot->port == Port::G) updateExternalInterrupts();
     notify(slot->port);
 }
 

@@ -10,9 +10,18 @@
 // a floating pin has no defined level).
 //
 // Board devices drive inputs with setInput() and watch outputs through
-// output listeners.  External interrupts (EXTINT, EXTINTPND) are a separate
-// concern of the same block; their registers are logged as not modelled
-// until a model serves them.
+// output listeners.
+//
+// External interrupts: EINTn is pin PGn in its second function (PCONG field
+// 11).  EXTINT gives each a three-bit trigger field, one every four bits:
+// 000 low level, 001 high level, 01x falling edge, 10x rising edge, 11x both
+// edges.  EINT0 to EINT3 request sources 25 to 22 of the interrupt
+// controller; EINT4 to EINT7 share source 21 and each sets its bit of
+// EXTINTPND (bits 0 to 3, cleared by writing 1s).  A level trigger keeps its
+// request (and its EXTINTPND bit) up while the level lasts; an edge is
+// latched once.  Reading chosen: a pin outside its EINT function requests
+// nothing, and selecting the function never counts as an edge (the edge
+// detector starts from the pin's level at that moment).
 #pragma once
 
 #include <array>
@@ -23,6 +32,7 @@
 
 #include "core/bus.h"
 #include "core/peripheral.h"
+#include "soc/interrupt_controller.h"
 
 namespace emu {
 
@@ -38,7 +48,8 @@ public:
 
     using OutputListener = std::function<void(Port port, std::uint32_t levels)>;
 
-    explicit Gpio(Bus& bus);
+    Gpio(Bus& bus, InterruptController& intc);
+    void reset();
 
     const char* name() const override { return "gpio"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
@@ -52,14 +63,16 @@ public:
     void setInput(Port port, int pin, std::optional<bool> level);
     // Called after every write that may change a port's output levels.
     void addOutputListener(OutputListener listener) { listeners_.push_back(std::move(listener)); }
-    // Called with (pin index on port G, new level) when an input of port G
-    // changes; the external-interrupt logic hangs on it.
-    void setPortGInputWatcher(std::function<void(int pin, bool level)> w) { portGWatcher_ = std::move(w); }
+    // Called when a board device changes the level of an input pin.
+    using InputListener = std::function<void(Port port, int pin, bool level)>;
+    void addInputListener(InputListener listener) { inputListeners_.push_back(std::move(listener)); }
 
     std::uint32_t control(Port port) const { return ports_[index(port)].control; }
     std::uint32_t data(Port port) const { return ports_[index(port)].data; }
     std::uint32_t pullUpOff(Port port) const { return ports_[index(port)].pullUpOff; }
     std::uint32_t spucr() const { return spucr_; }
+    std::uint32_t extint() const { return extint_; }
+    std::uint32_t extintPending() const { return extintLatched_ | extintHeld_; }
 
 private:
     struct PortState {
@@ -71,12 +84,20 @@ private:
     static int index(Port port) { return static_cast<int>(port); }
     std::uint32_t readData(Port port) const;
     void notify(Port port);
+    // Re-evaluates the eight external interrupt inputs after anything that
+    // may change their level, function or trigger.
+    void updateExternalInterrupts();
 
     Bus& bus_;
+    InterruptController& intc_;
     std::array<PortState, kPortCount> ports_{};
     std::uint32_t spucr_ = 0;
+    std::uint32_t extint_ = 0;
+    std::uint32_t extintLatched_ = 0;                 // EXTINTPND bits set by edges
+    std::uint32_t extintHeld_ = 0;                    // EXTINTPND bits held by active levels
+    std::array<std::optional<bool>, 8> eintLevel_{};  // last level seen by each EINT's edge detector
     std::vector<OutputListener> listeners_;
-    std::function<void(int, bool)> portGWatcher_;
+    std::vector<InputListener> inputListeners_;
 };
 
 }  // namespace emu

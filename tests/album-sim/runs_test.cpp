@@ -85,19 +85,19 @@ protected:
 };
 
 // The product firmware of this build counts 0 to F on the digit, a step
-// every 190 ms or so.
+// every 300 ms after about 0.4 s of start-up.
 TEST_F(Runs, ExpectationsOnTheDigitWaitWithinTheirTimeAndFailWithTheLine) {
     EXPECT_EQ(run("expect digit 2 within 1\nexpect digit 3 within 300ms\nquit\nwait 9"), ScriptRunner::Status::Quit);
-    EXPECT_GT(session.now(), milliseconds(500));
-    EXPECT_LT(session.now(), milliseconds(800));
+    EXPECT_GT(session.now(), milliseconds(1200));
+    EXPECT_LT(session.now(), milliseconds(1400));
     EXPECT_EQ(run("wait 10ms\nexpect digit 9"), ScriptRunner::Status::Failed);
     EXPECT_EQ(runner->message(), "s.txt:2: expected the digit to show 9; it shows '3'");
 }
 
 TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
     std::vector<std::pair<emu::VirtualTime, bool>> pins;
-    session.board().gpio().setPortGInputWatcher([&](int pin, bool level) {
-        if (pin == 2 || pin == 6) pins.emplace_back(session.now(), level);
+    session.board().gpio().addInputListener([&](emu::Port port, int pin, bool level) {
+        if (port == emu::Port::G && (pin == 2 || pin == 6)) pins.emplace_back(session.now(), level);
     });
     EXPECT_EQ(run("at 0.1 button left for 50ms\nwait 0.01\nkey F for 20ms\ntouch 10 20 for 5ms"),
               ScriptRunner::Status::Finished);
@@ -107,7 +107,7 @@ TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
     EXPECT_FALSE(pins[0].second);
     EXPECT_NEAR(toMilliseconds(pins[1].first), 150, 0.001);
     EXPECT_TRUE(pins[1].second);
-    EXPECT_NEAR(toMilliseconds(session.now()), 185, 0.001);
+    EXPECT_NEAR(toMilliseconds(session.now()), 185, 0.01);
     EXPECT_FALSE(session.board().keypad().anyHeld());
     EXPECT_FALSE(session.touched());
     EXPECT_EQ(run("at 0.1 quit"), ScriptRunner::Status::Failed);

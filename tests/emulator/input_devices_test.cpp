@@ -32,7 +32,9 @@ protected:
     VirtualTime now() { return board.timing().now(); }
     // Records every level change of port G's inputs.
     void watchPortG() {
-        board.gpio().setPortGInputWatcher([this](int pin, bool level) { edges.emplace_back(now(), pin, level); });
+        board.gpio().addInputListener([this](Port port, int pin, bool level) {
+            if (port == Port::G) edges.emplace_back(now(), pin, level);
+        });
     }
 
     S3cev40 board;

@@ -1,0 +1,180 @@
+#include "interrupt_controller.h"
+
+#include <utility>
+
+#include "board/bootrom/layout.h"
+
+namespace emu {
+
+namespace {
+
+enum Register : std::uint32_t {
+    INTCON = 0x00,
+    INTPND = 0x04,
+    INTMOD = 0x08,
+    INTMSK = 0x0c,
+    I_PSLV = 0x10,
+    I_PMST = 0x14,
+    I_CSLV = 0x18,
+    I_CMST = 0x1c,
+    I_ISPR = 0x20,
+    I_ISPC = 0x24,
+    F_ISPR = 0x38,
+    F_ISPC = 0x3c,
+};
+
+constexpr std::uint32_t kSourceBits = (1u << InterruptController::kSources) - 1;
+constexpr std::uint32_t kIntconV = 1u << 2;
+constexpr std::uint32_t kIntconI = 1u << 1;
+constexpr std::uint32_t kIntconF = 1u << 0;
+constexpr std::uint32_t kFixedModes = 0x1f00;  // I_PMST 12:8: fixed priority in the master and slaves
+
+// Source bits of each slave unit: four programmable entries, two fixed.
+constexpr int kSlaves[4][6] = {
+    {25, 24, 23, 22, 21, 20},  // A: EINT0..EINT3 | EINT4/5/6/7, TICK
+    {19, 18, 17, 16, 15, 14},  // B: ZDMA0, ZDMA1, BDMA0, BDMA1 | WDT, UERR01
+    {13, 12, 11, 10, 9, 8},    // C: TIMER0..TIMER3 | TIMER4, TIMER5
+    {7, 6, 5, 4, 3, 2},        // D: URXD0, URXD1, IIC, SIO | UTXD0, UTXD1
+};
+constexpr int kMasterFixed[2] = {1, 0};  // RTC, ADC
+
+// The four programmable entries of a priority byte, best first: by code,
+// entry order breaking ties.  Sets `duplicate` when two share a code.
+std::array<int, 4> rank(std::uint32_t byte, bool& duplicate) {
+    std::array<int, 4> entries{0, 1, 2, 3};
+    auto code = [byte](int i) { return (byte >> (6 - 2 * i)) & 3; };
+    for (int i = 1; i < 4; ++i)
+        for (int j = i; j > 0 && code(entries[j]) < code(entries[j - 1]); --j) std::swap(entries[j], entries[j - 1]);
+    for (int i = 1; i < 4; ++i)
+        if (code(entries[i]) == code(entries[i - 1])) duplicate = true;
+    return entries;
+}
+
+}  // namespace
+
+InterruptController::InterruptController(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) { reset(); }
+
+void InterruptController::reset() {
+    vectored_ = false;
+    irqLineOn_ = false;
+    fiqLineOn_ = false;
+    latched_ = 0;
+    levels_ = 0;
+    fiqSources_ = 0;
+    mask_ = 0x07ffffff;
+    setPriorities(0x1b1b1b1b, 0x1f1b);
+}
+
+void InterruptController::setPriorities(std::uint32_t pslv, std::uint32_t pmst) {
+    pslv_ = pslv;
+    pmst_ = pmst & 0x1fff;
+    bool duplicate = false;
+    std::size_t next = 0;
+    for (int slave : rank(pmst_ & 0xff, duplicate)) {
+        std::uint32_t byte = (pslv_ >> (24 - 8 * slave)) & 0xff;
+        for (int entry : rank(byte, duplicate)) order_[next++] = kSlaves[slave][entry];
+        order_[next++] = kSlaves[slave][4];
+        order_[next++] = kSlaves[slave][5];
+    }
+    for (int bit : kMasterFixed) order_[next++] = bit;
+    if (duplicate) bus_.guestError(*this, "two sources of one priority unit given the same priority");
+    if ((pmst_ & kFixedModes) != kFixedModes)
+        bus_.unimplemented(*this, "rotating priorities (I_PMST 12:8 not all set): served as fixed");
+}
+
+bool InterruptController::irqRequested() const {
+    if (!irqLineOn_ || (mask_ & kGlobalMask)) return false;
+    return (pending() & ~fiqSources_ & ~mask_ & kSourceBits) != 0;
+}
+
+bool InterruptController::fiqRequested() const {
+    if (!fiqLineOn_ || (mask_ & kGlobalMask)) return false;
+    return (pending() & fiqSources_ & ~mask_ & kSourceBits) != 0;
+}
+
+int InterruptController::irqSource() const {
+    if (mask_ & kGlobalMask) return -1;
+    std::uint32_t candidates = pending() & ~fiqSources_ & ~mask_ & kSourceBits;
+    for (int bit : order_)
+        if ((candidates >> bit) & 1) return bit;
+    return -1;
+}
+
+std::uint32_t InterruptController::irqVector() const {
+    int source = irqSource();
+    if (!vectored_ || source < 0) return 0x18;
+    return BOOTROM_SOURCE_VECTOR(static_cast<std::uint32_t>(source));
+}
+
+void InterruptController::raised(bool wasRequesting) {
+    if (!wasRequesting && requesting()) timing_.breakSlice();
+}
+
+void InterruptController::setPending(int bit) {
+    bool was = requesting();
+    latched_ |= 1u << bit;
+    raised(was);
+}
+
+void InterruptController::setLevel(int bit, bool active) {
+    bool was = requesting();
+    if (active)
+        levels_ |= 1u << bit;
+    else
+        levels_ &= ~(1u << bit);
+    raised(was);
+}
+
+std::uint32_t InterruptController::read(std::uint32_t offset, unsigned) {
+    switch (offset) {
+        case INTCON: return (vectored_ ? 0 : kIntconV) | (irqLineOn_ ? 0 : kIntconI) | (fiqLineOn_ ? 0 : kIntconF);
+        case INTPND: return pending();
+        case INTMOD: return fiqSources_;
+        case INTMSK: return mask_;
+        case I_PSLV:
+        case I_CSLV: return pslv_;
+        case I_PMST: return pmst_;
+        case I_CMST: return pmst_ & 0xff;
+        case I_ISPR: {
+            int source = irqSource();
+            return source < 0 ? 0 : 1u << source;
+        }
+        case F_ISPR: return (mask_ & kGlobalMask) ? 0 : pending() & fiqSources_ & ~mask_ & kSourceBits;
+        case I_ISPC:
+        case F_ISPC: bus_.guestError(*this, "read of a write-only pending-clear register"); return 0;
+        default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+    }
+}
+
+void InterruptController::write(std::uint32_t offset, std::uint32_t value, unsigned) {
+    bool was = requesting();
+    switch (offset) {
+        case INTCON:
+            if (value & ~0x7u) bus_.guestError(*this, "INTCON reserved bits written");
+            vectored_ = !(value & kIntconV);
+            irqLineOn_ = !(value & kIntconI);
+            fiqLineOn_ = !(value & kIntconF);
+            break;
+        case INTMOD: fiqSources_ = value & kSourceBits; break;
+        case INTMSK: mask_ = value & (kSourceBits | kGlobalMask); break;
+        case I_PSLV: setPriorities(value, pmst_); break;
+        case I_PMST: setPriorities(pslv_, value); break;
+        case I_ISPC:
+            if (value & fiqSources_) bus_.guestError(*this, "I_ISPC written for a source in FIQ mode");
+            latched_ &= ~(value & ~fiqSources_);
+            break;
+        case F_ISPC:
+            if (value & ~fiqSources_ & kSourceBits) bus_.guestError(*this, "F_ISPC written for a source in IRQ mode");
+            latched_ &= ~(value & fiqSources_);
+            break;
+        case INTPND:
+        case I_CSLV:
+        case I_CMST:
+        case I_ISPR:
+        case F_ISPR: bus_.guestError(*this, "write to a read-only register at " + hex32(offset)); break;
+        default: bus_.guestError(*this, "write at unknown offset " + hex32(offset)); break;
+    }
+    raised(was);
+}
+
+}  // namespace emu
