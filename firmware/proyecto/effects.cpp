@@ -2,24 +2,21 @@
 // own: the immediate cut and the random choice among all fourteen.
 #include "proyecto.h"
 
-// Entries 2 to 13 name efectoNulo until the animated effects (push, wipe,
-// reveal, cover, split, dissolve, box, flash, comb, bars) are written: each
-// is then put in its row here, with its name and direction flag unchanged.
 const pf_t effectArray[numEffects] = {
-    efectoAleatorio,  // 0
-    efectoNulo,       // 1
-    efectoNulo,       // 2 efectoEmpuje
-    efectoNulo,       // 3 efectoBarrido
-    efectoNulo,       // 4 efectoRevelado
-    efectoNulo,       // 5 efectoCobertura
-    efectoNulo,       // 6 efectoDivisionEntrante
-    efectoNulo,       // 7 efectoDivisionSaliente
-    efectoNulo,       // 8 efectoDisolver
-    efectoNulo,       // 9 efectoCuadradoEntrante
-    efectoNulo,       // 10 efectoCuadradoSaliente
-    efectoNulo,       // 11 efectoFlash
-    efectoNulo,       // 12 efectoPeine
-    efectoNulo,       // 13 efectoBarras
+    efectoAleatorio,         // 0
+    efectoNulo,              // 1
+    efectoEmpuje,            // 2
+    efectoBarrido,           // 3
+    efectoRevelado,          // 4
+    efectoCobertura,         // 5
+    efectoDivisionEntrante,  // 6
+    efectoDivisionSaliente,  // 7
+    efectoDisolver,          // 8
+    efectoCuadradoEntrante,  // 9
+    efectoCuadradoSaliente,  // 10
+    efectoFlash,             // 11
+    efectoPeine,             // 12
+    efectoBarras,            // 13
 };
 
 const char* const effectName[numEffects] = {

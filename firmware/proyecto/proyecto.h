@@ -9,6 +9,11 @@
 //   main.cpp       start-up and the main loop
 //   copies.cpp     copies into, within and out of the framebuffer by ZDMA0
 //   effects.cpp    the effect catalogue, the immediate cut, the random choice
+//   lcd_shift.cpp  the screen shift, a region moved by one line
+//   effects_slide.cpp          push, wipe, reveal, cover
+//   effects_split_box.cpp      split in, split out, box in, box out
+//   effects_dissolve_flash.cpp dissolve, flash
+//   effects_comb_bars.cpp      comb, bars
 #ifndef PROYECTO_H
 #define PROYECTO_H
 
@@ -163,5 +168,30 @@ extern const char* const senseName[4];
 
 void efectoAleatorio(uint8* photo, uint8 sense);
 void efectoNulo(uint8* photo, uint8 sense);
+
+// ------------------------------------------------------------ lcd_shift.cpp
+
+// Moves the framebuffer region of rows initRow..endRow and byte columns
+// initCol..endCol one byte column (LEFT, RIGHT) or one row (UP, DOWN)
+// towards sense; the leading line is lost, the trailing line keeps its
+// bytes. A sense above DOWN does nothing.
+void lcd_shift(uint8 sense, uint16 initRow, uint16 initCol, uint16 endRow, uint16 endCol);
+
+// ------------------------------------------------- effects_*.cpp (animated)
+
+// Directional effects act on LEFT, RIGHT, UP and DOWN and draw nothing for a
+// sense above DOWN; the others ignore sense (tieneSentido says which).
+void efectoEmpuje(uint8* photo, uint8 sense);
+void efectoBarrido(uint8* photo, uint8 sense);
+void efectoRevelado(uint8* photo, uint8 sense);
+void efectoCobertura(uint8* photo, uint8 sense);
+void efectoDivisionEntrante(uint8* photo, uint8 sense);
+void efectoDivisionSaliente(uint8* photo, uint8 sense);
+void efectoDisolver(uint8* photo, uint8 sense);
+void efectoCuadradoEntrante(uint8* photo, uint8 sense);
+void efectoCuadradoSaliente(uint8* photo, uint8 sense);
+void efectoFlash(uint8* photo, uint8 sense);
+void efectoPeine(uint8* photo, uint8 sense);
+void efectoBarras(uint8* photo, uint8 sense);
 
 #endif  // PROYECTO_H
