@@ -1,31 +1,70 @@
-// Temporary start-up program, in place until the album's main arrives: after
-// the board's start-up it exercises the seven-segment display, the LEDs and
-// the number conversions, counting the hexadecimal digits 0 to F on the
-// display while the LEDs blink.
-#include "common_functions.h"
-#include "common_types.h"
-#include "leds.h"
+// Start-up and the slideshow's main loop.
+//
+// The drivers of the push buttons, the keypad, the touchscreen, the codec and
+// the IIS interface, and the main and pause menus, are not in this build yet:
+// the steps that need them are named where they belong and left out, and
+// lcd_init stands in for the touchscreen's set-up (which sets up the LCD
+// controller and calibrates the panel).
+#include "lcd.h"
+#include "proyecto.h"
 #include "segs.h"
 #include "system.h"
 #include "timers.h"
 
-// Time each digit stays on the display.
-static constexpr uint16 DEMO_DIGIT_MS = 300;
+// Codec volume at start-up (the middle of 0 to 63).
+static constexpr uint8 START_VOLUME = 32;
 
-// Runs for ever: shows each digit, taken round trip through its hexadecimal
-// text, and alternates the two LEDs.
+static char loadingText[] = "Cargando imagenes...";
+
+// Photos and miniatures into the album, while the loading text shows.
+static void loadAlbum() {
+    uint8 i;
+
+    for (i = 0; i < numPhotos; i++) {
+        lcd_bmp2min(minArray[i], album.pack[i].data.min);
+        lcd_bmp2photo(photoArray[i], album.pack[i].data.photoBuffer);
+    }
+    album.numPacks = numPhotos;
+    album.index = 0;
+}
+
 int main() {
-    uint8 digit = 0;
-
+    // The other drivers join this sequence as they come: pbs_init before
+    // segs_init; keypad_init, uda1341ts_init and iis_init(IIS_DMA) after
+    // timers_init; then pbs_open(isr_pb), keypad_open(isr_keyPad) and
+    // ts_open(isr_ts), and ts_init in the place of lcd_init.
     sys_init();
+    segs_init();
     timers_init();
-    leds_init();
-    led_on(LEFT_LED);
-    led_off(RIGHT_LED);
-    for (;;) {
-        segs_putchar((uint8)stringToHex(hexToString(digit)));
-        led_toggle(LEFT_LED | RIGHT_LED);
-        sw_delay_ms(DEMO_DIGIT_MS);
-        digit = (uint8)((digit + 1) & 0xf);
+    lcd_init();
+    lcd_on();
+    flagPb = FALSE;
+    flagKeyPad = FALSE;
+    flagTs = FALSE;
+    flagExit = FALSE;
+    aleatorio = FALSE;
+
+    // The time the conversion takes seeds the random generator.
+    timer3_start();
+    lcd_puts(80, 112, BLACK, loadingText);
+    loadAlbum();
+    next = timer3_stop();
+    initPack();
+
+    // Here the codec's volume is set and the music at 0x0c704FB0 starts in
+    // an endless loop; then the main menu runs.
+    volumen = START_VOLUME;
+    lcd_clear();
+
+    // The flags are looked at between photos only; the pause menu opens on
+    // flagPb and the main menu on flagExit.
+    while (TRUE) {
+        if (flagPb) {
+            flagPb = FALSE;
+        }
+        if (flagExit) {
+            flagExit = FALSE;
+        }
+        photoSlider();
     }
 }

@@ -1,10 +1,12 @@
-// The application's shared state, the pseudo-random generator, the
-// self-check after every transition and the three IRQ handlers through
-// which the push buttons, the keypad and the touchscreen reach it.
+// The application's shared state, the pseudo-random generator, one photo of
+// the slideshow with the self-check after its transition, and the three IRQ
+// handlers through which the push buttons, the keypad and the touchscreen
+// reach it.
 #include "proyecto.h"
 #include "s3c44b0x.h"
 #include "s3cev40.h"
 #include "segs.h"
+#include "timers.h"
 
 // Digit shown when the screen does not hold the photo after its effect.
 static constexpr uint8 TEST_FAILED_DIGIT = 14;  // E
@@ -41,6 +43,17 @@ void test(uint8* photo) {
             }
         }
     }
+}
+
+void photoSlider() {
+    pack_t* p = &album.pack[album.index];
+    uint16 step;
+
+    p->effect(p->data.photoBuffer, p->sense);
+    test(p->data.photoBuffer);
+    sw_delay_s(p->secs);
+    step = aleatorio ? rand() % album.numPacks : 1;
+    album.index = (album.index + step) % album.numPacks;
 }
 
 void isr_pb() {

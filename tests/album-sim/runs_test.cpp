@@ -53,9 +53,25 @@ std::vector<std::uint8_t> grays(const LcdFrame& f) {
     return g;
 }
 
+// The runs use a small program that counts on the digit and leaves the LCD
+// and the console to the test's own frames and text.
+SessionOptions counterOptions() {
+    SessionOptions o;
+    o.elf = ALBUM_DIGIT_COUNTER_ELF;
+    o.album = "";
+    return o;
+}
+
+// When the digit first showed `digit`.
+emu::VirtualTime digitShownAt(Session& s, int digit) {
+    for (const auto& change : s.board().segs().history())
+        if (change.latch == emu::SevenSegment::patternOf(digit)) return change.time;
+    return UINT64_MAX;
+}
+
 class Runs : public ::testing::Test {
 protected:
-    Runs() : dir(fs::temp_directory_path() / ("album-sim-test-" + std::to_string(::getpid()))) {
+    Runs() : session(counterOptions()), dir(fs::temp_directory_path() / ("album-sim-test-" + std::to_string(::getpid()))) {
         fs::create_directories(dir);
     }
     ~Runs() override { fs::remove_all(dir); }
@@ -78,18 +94,18 @@ protected:
         return runner->advance(limit);
     }
 
-    fs::path dir;
     Session session;
+    fs::path dir;
     std::vector<std::unique_ptr<emu::Event>> events;
     std::optional<ScriptRunner> runner;
 };
 
-// The product firmware of this build counts 0 to F on the digit, a step
-// every 300 ms after about 0.4 s of start-up.
+// The counter steps every 100 ms; an expectation is looked at every
+// millisecond.
 TEST_F(Runs, ExpectationsOnTheDigitWaitWithinTheirTimeAndFailWithTheLine) {
     EXPECT_EQ(run("expect digit 2 within 1\nexpect digit 3 within 300ms\nquit\nwait 9"), ScriptRunner::Status::Quit);
-    EXPECT_GT(session.now(), milliseconds(1200));
-    EXPECT_LT(session.now(), milliseconds(1400));
+    EXPECT_GE(session.now(), digitShownAt(session, 3));
+    EXPECT_LT(session.now(), digitShownAt(session, 3) + milliseconds(1));
     EXPECT_EQ(run("wait 10ms\nexpect digit 9"), ScriptRunner::Status::Failed);
     EXPECT_EQ(runner->message(), "s.txt:2: expected the digit to show 9; it shows '3'");
 }
@@ -192,6 +208,8 @@ TEST_F(Runs, HeadlessRunReportsScriptErrorsBeforeStartingAndFailuresAfter) {
     };
     Options o;
     o.headless = true;
+    o.elf = ALBUM_DIGIT_COUNTER_ELF;
+    o.album = "";
     o.script = path("bad.txt");
     EXPECT_EQ(runHeadless(o, out, err), 1);
     EXPECT_EQ(errText(), "album-sim: " + path("bad.txt") + ":2: missing y\n");

@@ -1,5 +1,6 @@
-// The slideshow's spine: the random generator, the self-check after a
-// transition and the random effect.
+// The slideshow's spine: the random generator, one photo of the slideshow
+// with its self-check, the random effect, and the whole start-up running
+// the slideshow end to end.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,10 +40,25 @@ protected:
         for (int i = 0; i < kPhotos; ++i) fw.writeBytes(pack(albumAt, i), testPhoto(i));
         fw.write8(albumAt, kPhotos);
         ASSERT_TRUE(fw.call("initPack").returned);
+        ASSERT_TRUE(fw.call("sys_init").returned);
+        ASSERT_TRUE(fw.call("timers_init").returned);
     }
     static void TearDownTestSuite() { fw_.reset(); }
 
+    void setAll(std::uint32_t field, std::uint8_t v) {
+        for (int i = 0; i < kPhotos; ++i) fw.write8(pack(albumAt, i) + field, v);
+    }
+    void setIndex(std::uint16_t i) { fw.writeBytes(albumAt + kIndexOffset, {std::uint8_t(i), std::uint8_t(i >> 8)}); }
+    std::uint16_t index() { return fw.read16(albumAt + kIndexOffset); }
     void setNext(std::uint32_t v) { fw.write32(fw.address("next"), v); }
+    // Every entry shown by the immediate cut, held `secs`.
+    void nullEffects(std::uint8_t secs) {
+        for (int i = 0; i < kPhotos; ++i) {
+            fw.write32(pack(albumAt, i) + kEffectField, fw.address("efectoNulo"));
+            fw.write8(pack(albumAt, i) + kEffectNumField, 1);
+        }
+        setAll(kSecsField, secs);
+    }
 
     Firmware& fw = *fw_;
     const std::uint32_t albumAt = fw.address("album");
@@ -67,6 +83,45 @@ TEST_F(Slideshow, RandFollowsTheGeneratorFromAnySeed) {
     Lcg host{0xdeadbeef};
     setNext(0xdeadbeef);
     for (int k = 0; k < 20; ++k) EXPECT_EQ(fw.call("rand").value, static_cast<std::uint32_t>(host.rand()));
+}
+
+TEST_F(Slideshow, SequentialOrderWrapsAndSecsZeroMovesOnAtOnce) {
+    nullEffects(0);
+    fw.write8(fw.address("aleatorio"), 0);
+    setIndex(12);
+    for (int expected : {13, 0, 1}) {
+        const int shown = index();
+        CallResult r = fw.call("photoSlider");
+        ASSERT_TRUE(r.returned);
+        EXPECT_EQ(fw.readBytes(lcd, kScreenBytes), testPhoto(shown));
+        EXPECT_EQ(index(), expected);
+        EXPECT_LT(r.duration, milliseconds(50));  // the copy and the check only
+    }
+}
+
+TEST_F(Slideshow, RandomOrderStepsByRandAndAStepOfZeroRepeats) {
+    nullEffects(0);
+    fw.write8(fw.address("aleatorio"), 1);
+    setIndex(5);
+    setNext(seedFor({0, 9}, kPhotos));
+    ASSERT_TRUE(fw.call("photoSlider").returned);
+    EXPECT_EQ(index(), 5);  // step 0: the same photo again
+    ASSERT_TRUE(fw.call("photoSlider").returned);
+    EXPECT_EQ(index(), (5 + 9) % kPhotos);
+    fw.write8(fw.address("aleatorio"), 0);
+}
+
+TEST_F(Slideshow, PhotoIsHeldForItsSeconds) {
+    nullEffects(2);
+    setIndex(3);
+    std::vector<std::uint32_t> waits;
+    int h = fw.observe("sw_delay_s", [&](const CallSite& c) { waits.push_back(c.arg[0]); });
+    CallResult r = fw.call("photoSlider");
+    fw.remove(h);
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(waits, std::vector<std::uint32_t>{2});
+    EXPECT_GE(r.duration, seconds(2));
+    EXPECT_LT(r.duration, seconds(2) + milliseconds(50));
 }
 
 TEST_F(Slideshow, RandomEffectDrawsOncePerDrawAndRedrawsOnZero) {
@@ -104,7 +159,7 @@ TEST_F(Slideshow, RandomEffectDrawsOncePerDrawAndRedrawsOnZero) {
     }
 }
 
-TEST_F(Slideshow, TestStopsOnOneWrongByte) {
+TEST_F(Slideshow, TestStopsOnOneWrongByteWhileHandlersStillRun) {
     const Image p = testPhoto(4);
     fw.writeBytes(lcd, p);
     EXPECT_TRUE(fw.call("test", {pack(albumAt, 4)}).returned);
@@ -112,9 +167,57 @@ TEST_F(Slideshow, TestStopsOnOneWrongByte) {
 
     // One byte off, the last one the check reaches.
     fw.write8(lcd + 239 * kCols + 159, static_cast<std::uint8_t>(~p[239 * kCols + 159]));
-    CallResult r = fw.call("test", {pack(albumAt, 4)}, milliseconds(200));
+    ASSERT_TRUE(fw.call("isr_install", {0x0c7fff7cu, 1u << 23, fw.address("isr_ts")}).returned);
+    fw.write8(fw.address("flagTs"), 0);
+    // A touch once the E is shown; IRQs enabled as sys_init leaves them.
+    int h = fw.observe("segs_putchar", [&](const CallSite&) { fw.board().intc().setPending(23); });
+    ArmCore& cpu = fw.board().cpu();
+    const std::uint32_t cpsr = cpu.cpsr();
+    cpu.setCpsr(cpsr & ~kCpsrI);
+    CallResult r = fw.call("test", {pack(albumAt, 4)}, milliseconds(20));
+    cpu.setCpsr(cpsr);
+    fw.remove(h);
     EXPECT_FALSE(r.returned);
     EXPECT_EQ(fw.board().segs().character(), 'E');
+    EXPECT_EQ(fw.read8(fw.address("flagTs")), 1);
+}
+
+// The product from its entry: start-up converts the album, then each photo
+// comes with its (random) effect, passes the check and is held 3 s.
+TEST(SlideshowEndToEnd, ShowsPhotosInOrderWithTheirEffectsAndChecks) {
+    Firmware fw;
+    const std::uint32_t albumAt = fw.address("album");
+    struct Shown {
+        std::uint32_t index, photo, sense;
+        VirtualTime at;
+    };
+    std::vector<Shown> effects;
+    std::vector<int> checked;
+    fw.observe("efectoAleatorio", [&](const CallSite& c) {
+        effects.push_back({fw.read16(albumAt + kIndexOffset), c.arg[0], c.arg[1], c.time});
+    });
+    fw.observe("sw_delay_s", [&](const CallSite& c) {
+        // The check has passed: the screen holds the photo now.
+        const std::uint32_t i = fw.read16(albumAt + kIndexOffset);
+        if (c.arg[0] == 3 && fw.readBytes(fw.address("lcd_buffer"), kScreenBytes) ==
+                                 fw.readBytes(pack(albumAt, static_cast<int>(i)), kScreenBytes))
+            checked.push_back(static_cast<int>(i));
+    });
+    fw.run(seconds(8));
+
+    ASSERT_GE(effects.size(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(effects[i].index, i);
+        EXPECT_EQ(effects[i].photo, pack(albumAt, static_cast<int>(i)));
+        EXPECT_EQ(effects[i].sense, i % 4);
+    }
+    EXPECT_GE(effects[1].at - effects[0].at, seconds(3));
+    EXPECT_EQ(checked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(fw.board().segs().character(), ' ');
+    // The album holds the converted test photos: photo 1 from its file.
+    const std::uint32_t file = 0x0c220000;
+    const Image pixels = fw.readBytes(file + 118, kScreenBytes);
+    EXPECT_EQ(static_cast<std::uint8_t>(~pixels[0]), fw.read8(pack(albumAt, 1) + 239 * kCols));
 }
 
 }  // namespace
