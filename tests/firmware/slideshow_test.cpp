@@ -203,7 +203,9 @@ TEST(SlideshowEndToEnd, ShowsPhotosInOrderWithTheirEffectsAndChecks) {
                                  fw.readBytes(pack(albumAt, static_cast<int>(i)), kScreenBytes))
             checked.push_back(static_cast<int>(i));
     });
-    fw.run(seconds(8));
+    // Three photos, each brought by its effect (up to about 2 s) and held 3 s.
+    for (const VirtualTime end = fw.now() + seconds(20); checked.size() < 3 && fw.now() < end;)
+        fw.run(milliseconds(500));
 
     ASSERT_GE(effects.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
