@@ -29,15 +29,15 @@
 #include "core/timing.h"
 #include "cpu/arm_core.h"
 #include "soc/adc.h"
-#include "soc/gpio.h"
-#include "soc/lcd_controller.h"
-#include "soc/zdma.h"
 #include "soc/clock_power.h"
+#include "soc/gpio.h"
 #include "soc/interrupt_controller.h"
+#include "soc/lcd_controller.h"
 #include "soc/pwm_timers.h"
 #include "soc/system_config.h"
 #include "soc/uart.h"
 #include "soc/watchdog.h"
+#include "soc/zdma.h"
 
 namespace emu {
 

@@ -304,7 +304,8 @@ void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, 
         return;
     }
     core->timing_.addInstructions(size / 4);
-    if (core->loopSkipping_ && size <= 4 * kMaxLoopWords) core->skipCountdown(static_cast<std::uint32_t>(address), size);
+    if (core->loopSkipping_ && size <= 4 * kMaxLoopWords)
+        core->skipCountdown(static_cast<std::uint32_t>(address), size);
 }
 
 // A run that starts on a breakpoint goes past it once: the stop that put

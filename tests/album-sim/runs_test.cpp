@@ -71,7 +71,8 @@ emu::VirtualTime digitShownAt(Session& s, int digit) {
 
 class Runs : public ::testing::Test {
 protected:
-    Runs() : session(counterOptions()), dir(fs::temp_directory_path() / ("album-sim-test-" + std::to_string(::getpid()))) {
+    Runs()
+        : session(counterOptions()), dir(fs::temp_directory_path() / ("album-sim-test-" + std::to_string(::getpid()))) {
         fs::create_directories(dir);
     }
     ~Runs() override { fs::remove_all(dir); }
