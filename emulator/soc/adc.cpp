@@ -4,12 +4,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    ADCCON = 0x0,
-    ADCPSR = 0x4,
-    ADCDAT = 0x8,
-};
-
 // ADCCON fields.
 constexpr std::uint32_t kEnableStart = 1u << 0;
 constexpr std::uint32_t kReadStart = 1u << 1;

@@ -46,6 +46,13 @@ public:
     // Bit of the converter's request in the interrupt controller.
     static constexpr int kInterruptSource = 0;
 
+    // Register offsets from kBase.
+    enum Register : std::uint32_t {
+        ADCCON = 0x0,
+        ADCPSR = 0x4,
+        ADCDAT = 0x8,
+    };
+
     Adc(Bus& bus, Timing& timing);
 
     const char* name() const override { return "adc"; }

@@ -4,13 +4,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    PLLCON = 0x0,
-    CLKCON = 0x4,
-    CLKSLOW = 0x8,
-    LOCKTIME = 0xc,
-};
-
 constexpr std::uint32_t kStop = 1u << 0;
 constexpr std::uint32_t kSlowIdle = 1u << 1;
 constexpr std::uint32_t kIdle = 1u << 2;

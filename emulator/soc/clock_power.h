@@ -37,6 +37,14 @@ public:
     static constexpr std::uint32_t kSize = 0x10;
     static constexpr std::uint64_t kCrystal = 8'000'000;  // Fin, Hz
 
+    // Register offsets from kBase.
+    enum Register : std::uint32_t {
+        PLLCON = 0x0,
+        CLKCON = 0x4,
+        CLKSLOW = 0x8,
+        LOCKTIME = 0xc,
+    };
+
     // `enterIdle` stops the core until the next interrupt request.
     ClockPower(Bus& bus, Timing& timing, std::function<void()> enterIdle);
     void reset();

@@ -6,31 +6,6 @@ namespace {
 
 constexpr int kPins[kPortCount] = {10, 11, 16, 8, 9, 9, 8};
 
-enum Register : std::uint32_t {
-    PCONA = 0x00,
-    PDATA = 0x04,
-    PCONB = 0x08,
-    PDATB = 0x0c,
-    PCONC = 0x10,
-    PDATC = 0x14,
-    PUPC = 0x18,
-    PCOND = 0x1c,
-    PDATD = 0x20,
-    PUPD = 0x24,
-    PCONE = 0x28,
-    PDATE = 0x2c,
-    PUPE = 0x30,
-    PCONF = 0x34,
-    PDATF = 0x38,
-    PUPF = 0x3c,
-    PCONG = 0x40,
-    PDATG = 0x44,
-    PUPG = 0x48,
-    SPUCR = 0x4c,
-    EXTINT = 0x50,
-    EXTINTPND = 0x54,
-};
-
 // Interrupt controller source of EINT0..EINT3, and the shared one of EINT4..7.
 constexpr int kEintSource[4] = {25, 24, 23, 22};
 constexpr int kSharedEintSource = 21;
@@ -42,14 +17,14 @@ struct RegisterSlot {
 
 std::optional<RegisterSlot> decode(std::uint32_t offset) {
     switch (offset) {
-        case PCONA: return RegisterSlot{Port::A, RegisterSlot::Control};
-        case PDATA: return RegisterSlot{Port::A, RegisterSlot::Data};
-        case PCONB: return RegisterSlot{Port::B, RegisterSlot::Control};
-        case PDATB: return RegisterSlot{Port::B, RegisterSlot::Data};
+        case Gpio::PCONA: return RegisterSlot{Port::A, RegisterSlot::Control};
+        case Gpio::PDATA: return RegisterSlot{Port::A, RegisterSlot::Data};
+        case Gpio::PCONB: return RegisterSlot{Port::B, RegisterSlot::Control};
+        case Gpio::PDATB: return RegisterSlot{Port::B, RegisterSlot::Data};
         default: break;
     }
-    if (offset < PCONC || offset > PUPG) return std::nullopt;
-    std::uint32_t slot = (offset - PCONC) / 4;  // three registers per port from C on
+    if (offset < Gpio::PCONC || offset > Gpio::PUPG) return std::nullopt;
+    std::uint32_t slot = (offset - Gpio::PCONC) / 4;  // three registers per port from C on
     auto port = static_cast<Port>(static_cast<int>(Port::C) + static_cast<int>(slot / 3));
     switch (slot % 3) {
         case 0: return RegisterSlot{port, RegisterSlot::Control};

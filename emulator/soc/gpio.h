@@ -46,6 +46,32 @@ public:
     static constexpr std::uint32_t kBase = 0x01d20000;
     static constexpr std::uint32_t kSize = 0x58;
 
+    // Register offsets from kBase.
+    enum Register : std::uint32_t {
+        PCONA = 0x00,
+        PDATA = 0x04,
+        PCONB = 0x08,
+        PDATB = 0x0c,
+        PCONC = 0x10,
+        PDATC = 0x14,
+        PUPC = 0x18,
+        PCOND = 0x1c,
+        PDATD = 0x20,
+        PUPD = 0x24,
+        PCONE = 0x28,
+        PDATE = 0x2c,
+        PUPE = 0x30,
+        PCONF = 0x34,
+        PDATF = 0x38,
+        PUPF = 0x3c,
+        PCONG = 0x40,
+        PDATG = 0x44,
+        PUPG = 0x48,
+        SPUCR = 0x4c,
+        EXTINT = 0x50,
+        EXTINTPND = 0x54,
+    };
+
     using OutputListener = std::function<void(Port port, std::uint32_t levels)>;
 
     Gpio(Bus& bus, InterruptController& intc);

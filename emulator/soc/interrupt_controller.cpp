@@ -8,21 +8,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    INTCON = 0x00,
-    INTPND = 0x04,
-    INTMOD = 0x08,
-    INTMSK = 0x0c,
-    I_PSLV = 0x10,
-    I_PMST = 0x14,
-    I_CSLV = 0x18,
-    I_CMST = 0x1c,
-    I_ISPR = 0x20,
-    I_ISPC = 0x24,
-    F_ISPR = 0x38,
-    F_ISPC = 0x3c,
-};
-
 constexpr std::uint32_t kSourceBits = (1u << InterruptController::kSources) - 1;
 constexpr std::uint32_t kIntconV = 1u << 2;
 constexpr std::uint32_t kIntconI = 1u << 1;

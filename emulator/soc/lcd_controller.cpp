@@ -6,21 +6,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    LCDCON1 = 0x00,
-    LCDCON2 = 0x04,
-    LCDSADDR1 = 0x08,
-    LCDSADDR2 = 0x0c,
-    LCDSADDR3 = 0x10,
-    REDLUT = 0x14,
-    GREENLUT = 0x18,
-    BLUELUT = 0x1c,
-    DP1_2 = 0x20,  // DP1_2 to DP6_7: eight duty patterns, one word each
-    DP6_7 = 0x3c,
-    LCDCON3 = 0x40,
-    DITHMODE = 0x44,
-};
-
 // Implemented bits of the duty patterns DP1_2, DP4_7, DP3_5, DP2_3, DP5_7,
 // DP3_4, DP4_5 and DP6_7, and their reset values.
 constexpr std::uint32_t kDutyMasks[8] = {0xffff, 0xfffffff, 0xfffff, 0xfff, 0xfffffff, 0xffff, 0xfffff, 0xfffffff};

@@ -65,6 +65,29 @@ public:
     static constexpr std::uint32_t kSize = 0x48;
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
+
+    // Register offsets from kBase.
+    enum Register : std::uint32_t {
+        LCDCON1 = 0x00,
+        LCDCON2 = 0x04,
+        LCDSADDR1 = 0x08,
+        LCDSADDR2 = 0x0c,
+        LCDSADDR3 = 0x10,
+        REDLUT = 0x14,
+        GREENLUT = 0x18,
+        BLUELUT = 0x1c,
+        // The eight duty patterns of the dithering, one word each.
+        DP1_2 = 0x20,
+        DP4_7 = 0x24,
+        DP3_5 = 0x28,
+        DP2_3 = 0x2c,
+        DP5_7 = 0x30,
+        DP3_4 = 0x34,
+        DP4_5 = 0x38,
+        DP6_7 = 0x3c,
+        LCDCON3 = 0x40,
+        DITHMODE = 0x44,
+    };
     // One gray code (0 white to 15 black) per panel pixel, rows from the top.
     using Image = std::array<std::uint8_t, kWidth * kHeight>;
     // The host bytes of `length` bytes of memory at `address`, or nullptr

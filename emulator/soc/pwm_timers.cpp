@@ -6,17 +6,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    TCFG0 = 0x00,
-    TCFG1 = 0x04,
-    TCON = 0x08,
-    TCNTB5 = 0x48,
-    TCNTO5 = 0x4c,
-};
-// Timers 0 to 4: TCNTBn, TCMPBn and TCNTOn from 0x0c, 12 bytes per timer.
-constexpr std::uint32_t kFirstTimerRegister = 0x0c;
-constexpr std::uint32_t kTimerStride = 12;
-
 constexpr std::uint32_t kTconMask = 0x07ffff1f;
 constexpr std::uint32_t kDeadZone = 1u << 4;
 
@@ -26,13 +15,15 @@ struct TimerRegister {
     Kind kind;
 };
 
+// Timers 0 to 4 have TCNTBn, TCMPBn and TCNTOn, three words per timer from
+// TCNTB0; timer 5 has no compare register.
 bool decode(std::uint32_t offset, TimerRegister& r) {
-    if (offset == TCNTB5 || offset == TCNTO5) {
-        r = {5, offset == TCNTB5 ? Kind::Buffer : Kind::Observation};
+    if (offset == PwmTimers::TCNTB5 || offset == PwmTimers::TCNTO5) {
+        r = {5, offset == PwmTimers::TCNTB5 ? Kind::Buffer : Kind::Observation};
         return true;
     }
-    if (offset < kFirstTimerRegister || offset >= TCNTB5 || offset % 4) return false;
-    std::uint32_t index = (offset - kFirstTimerRegister) / 4;
+    if (offset < PwmTimers::TCNTB0 || offset >= PwmTimers::TCNTB5 || offset % 4) return false;
+    std::uint32_t index = (offset - PwmTimers::TCNTB0) / 4;
     r = {static_cast<int>(index / 3), static_cast<Kind>(index % 3)};
     return true;
 }

@@ -43,6 +43,30 @@ public:
     static constexpr std::uint32_t kSize = 0x50;
     static constexpr int kTimers = 6;
 
+    // Register offsets from kBase.
+    enum Register : std::uint32_t {
+        TCFG0 = 0x00,
+        TCFG1 = 0x04,
+        TCON = 0x08,
+        TCNTB0 = 0x0c,
+        TCMPB0 = 0x10,
+        TCNTO0 = 0x14,
+        TCNTB1 = 0x18,
+        TCMPB1 = 0x1c,
+        TCNTO1 = 0x20,
+        TCNTB2 = 0x24,
+        TCMPB2 = 0x28,
+        TCNTO2 = 0x2c,
+        TCNTB3 = 0x30,
+        TCMPB3 = 0x34,
+        TCNTO3 = 0x38,
+        TCNTB4 = 0x3c,
+        TCMPB4 = 0x40,
+        TCNTO4 = 0x44,
+        TCNTB5 = 0x48,
+        TCNTO5 = 0x4c,
+    };
+
     PwmTimers(Bus& bus, Timing& timing, InterruptController& intc);
     void reset();
 

@@ -4,20 +4,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    ULCON = 0x00,
-    UCON = 0x04,
-    UFCON = 0x08,
-    UMCON = 0x0c,
-    UTRSTAT = 0x10,
-    UERSTAT = 0x14,
-    UFSTAT = 0x18,
-    UMSTAT = 0x1c,
-    UTXH = 0x20,
-    URXH = 0x24,
-    UBRDIV = 0x28,
-};
-
 constexpr std::uint32_t kModePolled = 1;  // UCON 1:0 and 3:2: interrupt or polling
 constexpr std::uint32_t kOverrun = 1u << 0;
 constexpr std::uint32_t kRxLevelType = 1u << 8;

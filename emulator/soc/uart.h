@@ -47,6 +47,21 @@ public:
     static constexpr std::uint32_t kSize = 0x2c;
     static constexpr std::size_t kFifoDepth = 16;
 
+    // Register offsets from kBase0 or kBase1.
+    enum Register : std::uint32_t {
+        ULCON = 0x00,
+        UCON = 0x04,
+        UFCON = 0x08,
+        UMCON = 0x0c,
+        UTRSTAT = 0x10,
+        UERSTAT = 0x14,
+        UFSTAT = 0x18,
+        UMSTAT = 0x1c,
+        UTXH = 0x20,
+        URXH = 0x24,
+        UBRDIV = 0x28,
+    };
+
     // `rxSource` and `txSource`: this UART's interrupt controller sources.
     Uart(const char* name, Bus& bus, Timing& timing, InterruptController& intc, int rxSource, int txSource);
     void reset();

@@ -6,12 +6,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    WTCON = 0x0,
-    WTDAT = 0x4,
-    WTCNT = 0x8,
-};
-
 constexpr std::uint32_t kEnable = 1u << 5;
 constexpr std::uint32_t kInterrupt = 1u << 2;
 constexpr std::uint32_t kReset = 1u << 0;

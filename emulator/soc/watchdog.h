@@ -29,6 +29,13 @@ public:
     static constexpr std::uint32_t kSize = 0x0c;
     static constexpr int kSource = 15;
 
+    // Register offsets from kBase.
+    enum Register : std::uint32_t {
+        WTCON = 0x0,
+        WTDAT = 0x4,
+        WTCNT = 0x8,
+    };
+
     // `resetBoard` is called when the count runs out with the reset enabled.
     Watchdog(Bus& bus, Timing& timing, InterruptController& intc, std::function<void()> resetBoard);
     void reset();

@@ -6,16 +6,6 @@ namespace emu {
 
 namespace {
 
-enum Register : std::uint32_t {
-    ZDCON = 0x00,
-    ZDISRC = 0x04,
-    ZDIDES = 0x08,
-    ZDICNT = 0x0c,
-    ZDCSRC = 0x10,
-    ZDCDES = 0x14,
-    ZDCCNT = 0x18,
-};
-
 constexpr std::uint32_t kAddressMask = 0x0fffffff;  // 27:0
 constexpr std::uint32_t kCountMask = 0x000fffff;    // 19:0
 

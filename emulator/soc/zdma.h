@@ -51,6 +51,18 @@ public:
     static constexpr std::uint32_t kBase = 0x01e80000;
     static constexpr std::uint32_t kSize = 0x40;
     static constexpr std::uint32_t kChannelStride = 0x20;
+
+    // Register offsets within a channel's block (channel n at n * kChannelStride).
+    enum Register : std::uint32_t {
+        ZDCON = 0x00,
+        ZDISRC = 0x04,
+        ZDIDES = 0x08,
+        ZDICNT = 0x0c,
+        ZDCSRC = 0x10,
+        ZDCDES = 0x14,
+        ZDCCNT = 0x18,
+    };
+
     // MCLK cycles to move one unit, whatever its size.
     static constexpr std::uint64_t kCyclesPerUnit = 4;
     // The channels' interrupt sources (INTPND bits ZDMA0, ZDMA1).

@@ -16,7 +16,7 @@ public:
     explicit BareBoard(bool watchdog = false) {
         board.log().setSink(nullptr);
         board.reset();
-        if (!watchdog) write(0x01d30000, 0);
+        if (!watchdog) write(Watchdog::kBase + Watchdog::WTCON, 0);
     }
 
     std::uint32_t read(std::uint32_t address, unsigned size = 4) { return board.bus().read(address, size); }

@@ -8,17 +8,17 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t PLLCON = 0x01d80000;
-constexpr std::uint32_t CLKCON = 0x01d80004;
-constexpr std::uint32_t CLKSLOW = 0x01d80008;
-constexpr std::uint32_t LOCKTIME = 0x01d8000c;
+using enum ClockPower::Register;
+using enum InterruptController::Register;
+constexpr std::uint32_t kClock = ClockPower::kBase;
+constexpr std::uint32_t kIntc = InterruptController::kBase;
 
 TEST(ClockPower, ResetValues) {
     BareBoard b;
-    EXPECT_EQ(b.read(PLLCON), 0x38080u);
-    EXPECT_EQ(b.read(CLKCON), 0x7ff8u);
-    EXPECT_EQ(b.read(CLKSLOW), 0x9u);
-    EXPECT_EQ(b.read(LOCKTIME), 0xfffu);
+    EXPECT_EQ(b.read(kClock + PLLCON), 0x38080u);
+    EXPECT_EQ(b.read(kClock + CLKCON), 0x7ff8u);
+    EXPECT_EQ(b.read(kClock + CLKSLOW), 0x9u);
+    EXPECT_EQ(b.read(kClock + LOCKTIME), 0xfffu);
     EXPECT_EQ(b.board.timing().mclk(), 51'200'000u);
 }
 
@@ -32,9 +32,9 @@ class PllFormula : public ::testing::TestWithParam<PllCase> {};
 // (MDIV + 8) x 8 MHz / ((PDIV + 2) x 2^SDIV).
 TEST_P(PllFormula, GivesMclk) {
     BareBoard b;
-    b.write(PLLCON, GetParam().pllcon);
+    b.write(kClock + PLLCON, GetParam().pllcon);
     EXPECT_EQ(b.board.timing().mclk(), GetParam().mclk);
-    EXPECT_EQ(b.read(PLLCON), GetParam().pllcon);
+    EXPECT_EQ(b.read(kClock + PLLCON), GetParam().pllcon);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PllFormula,
@@ -48,26 +48,26 @@ TEST(ClockPower, SlowModeDividesTheCrystal) {
     const std::pair<std::uint32_t, std::uint64_t> cases[] = {
         {0x10, 8'000'000}, {0x11, 4'000'000}, {0x14, 1'000'000}, {0x3f, 266'666}, {0x08, 51'200'000}};
     for (auto [clkslow, mclk] : cases) {
-        b.write(CLKSLOW, clkslow);
+        b.write(kClock + CLKSLOW, clkslow);
         EXPECT_EQ(b.board.timing().mclk(), mclk) << std::hex << clkslow;
-        EXPECT_EQ(b.read(CLKSLOW), clkslow);
+        EXPECT_EQ(b.read(kClock + CLKSLOW), clkslow);
     }
-    b.write(CLKSLOW, 0x20);  // PLL off outside slow mode
+    b.write(kClock + CLKSLOW, 0x20);  // PLL off outside slow mode
     EXPECT_TRUE(b.board.log().contains("PLL off outside slow mode"));
 }
 
 TEST(ClockPower, PllChangeHoldsTheClockForTheLockTime) {
     BareBoard b;
-    b.write(LOCKTIME, 800);  // 100 us of the 8 MHz crystal
+    b.write(kClock + LOCKTIME, 800);  // 100 us of the 8 MHz crystal
     VirtualTime t0 = b.now();
     std::uint64_t c0 = b.cycles();
-    b.write(PLLCON, 0x38021);
+    b.write(kClock + PLLCON, 0x38021);
     EXPECT_EQ(b.now() - t0, microseconds(100));
     EXPECT_EQ(b.cycles(), c0) << "no MCLK cycle while the PLL locks";
 
-    b.write(CLKSLOW, 0x10);  // in slow mode the PLL locks in the background
+    b.write(kClock + CLKSLOW, 0x10);  // in slow mode the PLL locks in the background
     t0 = b.now();
-    b.write(PLLCON, 0x38080);
+    b.write(kClock + PLLCON, 0x38080);
     EXPECT_EQ(b.now(), t0);
 }
 
@@ -75,7 +75,7 @@ TEST(ClockPower, TheCoreRunsFourCyclesPerInstructionAtMclk) {
     BareBoard b;  // the core spins in the boot ROM's halt loop
     const std::pair<std::uint32_t, std::uint64_t> cases[] = {{0x38080, 12'800}, {0x38021, 16'000}, {0x38022, 8'000}};
     for (auto [pllcon, perMs] : cases) {
-        b.write(PLLCON, pllcon);
+        b.write(kClock + PLLCON, pllcon);
         std::uint64_t before = b.board.timing().instructions();
         b.board.runFor(milliseconds(1));
         EXPECT_NEAR(static_cast<double>(b.board.timing().instructions() - before), static_cast<double>(perMs), 2.0);
@@ -90,24 +90,24 @@ TEST(ClockPower, EventsHeldToACycleFollowMclk) {
     e.callback = [&](VirtualTime) { fired = t.now(); };
     t.scheduleAtCycle(e, t.cycles() + 51'200);  // 1 ms at 51.2 MHz
     b.pass(microseconds(500));
-    b.write(LOCKTIME, 0);
-    b.write(PLLCON, 0x38022);  // 32 MHz: the other 25,600 cycles take 0.8 ms
+    b.write(kClock + LOCKTIME, 0);
+    b.write(kClock + PLLCON, 0x38022);  // 32 MHz: the other 25,600 cycles take 0.8 ms
     b.pass(milliseconds(2));
     EXPECT_EQ(fired, microseconds(1300));
 }
 
 TEST(ClockPower, IdleStopsTheCoreUntilAnInterruptRequest) {
     BareBoard b;
-    b.write(CLKCON, 0x7ffc);
+    b.write(kClock + CLKCON, 0x7ffc);
     EXPECT_TRUE(b.board.idle());
-    EXPECT_EQ(b.read(CLKCON), 0x7ffcu) << "the bit is not cleared by itself";
+    EXPECT_EQ(b.read(kClock + CLKCON), 0x7ffcu) << "the bit is not cleared by itself";
     std::uint64_t before = b.board.timing().instructions();
     b.board.runFor(milliseconds(5));
     EXPECT_EQ(b.board.timing().instructions(), before);
     EXPECT_EQ(b.now(), milliseconds(5));
 
-    b.write(0x01e00000, 0x0);  // INTCON: IRQ line on
-    b.write(0x01e0000c, 0x0);  // INTMSK: all open
+    b.write(kIntc + INTCON, 0x0);  // IRQ line on
+    b.write(kIntc + INTMSK, 0x0);  // all open
     b.board.intc().setPending(13);
     b.board.runFor(milliseconds(1));
     EXPECT_FALSE(b.board.idle());
@@ -116,8 +116,8 @@ TEST(ClockPower, IdleStopsTheCoreUntilAnInterruptRequest) {
 
 TEST(ClockPower, UnmodelledModesAreLogged) {
     BareBoard b;
-    b.write(CLKCON, 0x7ff9);
-    b.write(CLKCON, 0x0);
+    b.write(kClock + CLKCON, 0x7ff9);
+    b.write(kClock + CLKCON, 0x0);
     EXPECT_TRUE(b.board.log().contains("STOP and SL_IDLE"));
     EXPECT_TRUE(b.board.log().contains("block clocks switched off"));
 }

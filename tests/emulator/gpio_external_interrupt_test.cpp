@@ -7,12 +7,10 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t PCONG = 0x01d20040;
-constexpr std::uint32_t PUPG = 0x01d20048;
-constexpr std::uint32_t EXTINT = 0x01d20050;
-constexpr std::uint32_t EXTINTPND = 0x01d20054;
-constexpr std::uint32_t INTPND = 0x01e00004;
-constexpr std::uint32_t I_ISPC = 0x01e00024;
+using enum Gpio::Register;
+using enum InterruptController::Register;
+constexpr std::uint32_t kGpio = Gpio::kBase;
+constexpr std::uint32_t kIntc = InterruptController::kBase;
 
 struct Pin {
     int eint;
@@ -24,21 +22,21 @@ class ExternalInterrupt : public ::testing::Test {
 protected:
     // The pin in its EINT function, pulled up (idle high), with `code`.
     void configure(const Pin& pin, std::uint32_t code) {
-        b.write(PCONG, 3u << (2 * pin.eint));
-        b.write(PUPG, 0);
-        b.write(EXTINT, code << (4 * pin.eint));
+        b.write(kGpio + PCONG, 3u << (2 * pin.eint));
+        b.write(kGpio + PUPG, 0);
+        b.write(kGpio + EXTINT, code << (4 * pin.eint));
     }
     void drive(const Pin& pin, bool level) { b.board.gpio().setInput(Port::G, pin.eint, level); }
     bool pending(const Pin& pin) {
-        bool source = (b.read(INTPND) >> pin.source) & 1;
+        bool source = (b.read(kIntc + INTPND) >> pin.source) & 1;
         if (!pin.extintpnd) return source;
-        bool own = b.read(EXTINTPND) & pin.extintpnd;
+        bool own = b.read(kGpio + EXTINTPND) & pin.extintpnd;
         EXPECT_EQ(own, source) << "EXTINTPND and the shared source agree";
         return source && own;
     }
     void clear(const Pin& pin) {
-        if (pin.extintpnd) b.write(EXTINTPND, pin.extintpnd);
-        b.write(I_ISPC, 1u << pin.source);
+        if (pin.extintpnd) b.write(kGpio + EXTINTPND, pin.extintpnd);
+        b.write(kIntc + I_ISPC, 1u << pin.source);
     }
 
     BareBoard b;
@@ -81,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, Trigger,
 
 TEST_F(ExternalInterrupt, APinOutsideItsEintFunctionRequestsNothing) {
     const Pin eint2{2, 23, 0};
-    b.write(EXTINT, 2u << 8);  // falling edge, pin still an input
+    b.write(kGpio + EXTINT, 2u << 8);  // falling edge, pin still an input
     drive(eint2, false);
     drive(eint2, true);
     drive(eint2, false);
     EXPECT_FALSE(pending(eint2));
     // Selecting the function while the pin is low is not an edge.
-    b.write(PCONG, 3u << 4);
+    b.write(kGpio + PCONG, 3u << 4);
     EXPECT_FALSE(pending(eint2));
     drive(eint2, true);
     drive(eint2, false);
@@ -95,27 +93,27 @@ TEST_F(ExternalInterrupt, APinOutsideItsEintFunctionRequestsNothing) {
 }
 
 TEST_F(ExternalInterrupt, ExtintpndKeepsEachSharedInputApart) {
-    b.write(PCONG, 0xf000);  // PG6, PG7: EINT6, EINT7
-    b.write(EXTINT, 0x22000000);
+    b.write(kGpio + PCONG, 0xf000);  // PG6, PG7: EINT6, EINT7
+    b.write(kGpio + EXTINT, 0x22000000);
     b.board.gpio().setInput(Port::G, 6, false);
     b.board.gpio().setInput(Port::G, 7, false);
-    EXPECT_EQ(b.read(EXTINTPND), 0xcu);
-    EXPECT_EQ(b.read(INTPND), 1u << 21);
-    b.write(EXTINTPND, 0x4);
-    EXPECT_EQ(b.read(EXTINTPND), 0x8u);
-    b.write(EXTINTPND, 0x0);
-    EXPECT_EQ(b.read(EXTINTPND), 0x8u);
+    EXPECT_EQ(b.read(kGpio + EXTINTPND), 0xcu);
+    EXPECT_EQ(b.read(kIntc + INTPND), 1u << 21);
+    b.write(kGpio + EXTINTPND, 0x4);
+    EXPECT_EQ(b.read(kGpio + EXTINTPND), 0x8u);
+    b.write(kGpio + EXTINTPND, 0x0);
+    EXPECT_EQ(b.read(kGpio + EXTINTPND), 0x8u);
 }
 
 TEST_F(ExternalInterrupt, TheBoardsSettingRequestsNothingWithPinsIdle) {
     // EINT0, EINT3..EINT5 on low level, the others on falling edges, every
     // interrupt pin pulled up.
-    b.write(0x01d20044, 0xff);  // PDATG
-    b.write(PCONG, 0xf5ff);
-    b.write(PUPG, 0x30);
-    b.write(EXTINT, 0x22000220);
-    EXPECT_EQ(b.read(INTPND), 0u);
-    EXPECT_EQ(b.read(EXTINTPND), 0u);
+    b.write(kGpio + PDATG, 0xff);
+    b.write(kGpio + PCONG, 0xf5ff);
+    b.write(kGpio + PUPG, 0x30);
+    b.write(kGpio + EXTINT, 0x22000220);
+    EXPECT_EQ(b.read(kIntc + INTPND), 0u);
+    EXPECT_EQ(b.read(kGpio + EXTINTPND), 0u);
 }
 
 }  // namespace

@@ -6,38 +6,28 @@
 #include <tuple>
 #include <vector>
 
-#include "board/s3cev40.h"
+#include "bare_board.h"
 
 namespace emu {
 namespace {
 
-constexpr std::uint32_t PDATG = 0x01d20044;
-constexpr std::uint32_t PCONE = 0x01d20028;
-constexpr std::uint32_t PDATE = 0x01d2002c;
-constexpr std::uint32_t ADCCON = 0x01d40000;
-constexpr std::uint32_t ADCPSR = 0x01d40004;
-constexpr std::uint32_t ADCDAT = 0x01d40008;
+using enum Gpio::Register;
+using enum Adc::Register;
+constexpr std::uint32_t kGpio = Gpio::kBase;
+constexpr std::uint32_t kAdc = Adc::kBase;
 
 // A board without a program; time passes with the core idle.
 class InputDevices : public ::testing::Test {
 protected:
-    InputDevices() {
-        board.log().setSink([](const LogEntry&) {});
-        board.setIdle(true);
-    }
-    std::uint32_t read(std::uint32_t a) { return board.bus().read(a, 4); }
-    void write(std::uint32_t a, std::uint32_t v) { board.bus().write(a, v, 4); }
-    bool pinG(int pin) { return (read(PDATG) >> pin) & 1; }
-    void advance(VirtualTime dt) { board.runFor(dt); }
-    VirtualTime now() { return board.timing().now(); }
+    bool pinG(int pin) { return (b.read(kGpio + PDATG) >> pin) & 1; }
     // Records every level change of port G's inputs.
     void watchPortG() {
-        board.gpio().addInputListener([this](Port port, int pin, bool level) {
-            if (port == Port::G) edges.emplace_back(now(), pin, level);
+        b.board.gpio().addInputListener([this](Port port, int pin, bool level) {
+            if (port == Port::G) edges.emplace_back(b.now(), pin, level);
         });
     }
 
-    S3cev40 board;
+    BareBoard b;
     std::vector<std::tuple<VirtualTime, int, bool>> edges;
 };
 
@@ -45,14 +35,14 @@ TEST_F(InputDevices, HeldButtonsPullTheirPinsLowWithOneEdgeEachWithoutBounce) {
     watchPortG();
     EXPECT_TRUE(pinG(6));
     EXPECT_TRUE(pinG(7));
-    board.buttons().set(Button::Left, true);
+    b.board.buttons().set(Button::Left, true);
     EXPECT_FALSE(pinG(6));
     EXPECT_TRUE(pinG(7));
-    board.buttons().set(Button::Right, true);
+    b.board.buttons().set(Button::Right, true);
     EXPECT_FALSE(pinG(7));
-    advance(milliseconds(5));
-    board.buttons().set(Button::Left, false);
-    board.buttons().set(Button::Right, false);
+    b.pass(milliseconds(5));
+    b.board.buttons().set(Button::Left, false);
+    b.board.buttons().set(Button::Right, false);
     EXPECT_TRUE(pinG(6));
     EXPECT_TRUE(pinG(7));
     using E = std::tuple<VirtualTime, int, bool>;
@@ -62,11 +52,11 @@ TEST_F(InputDevices, HeldButtonsPullTheirPinsLowWithOneEdgeEachWithoutBounce) {
 
 TEST_F(InputDevices, ButtonBounceTogglesThePinBeforeItSettles) {
     watchPortG();
-    board.buttons().setBounce(milliseconds(4));
-    board.buttons().set(Button::Right, true);
-    advance(milliseconds(10));
-    board.buttons().set(Button::Right, false);
-    advance(milliseconds(10));
+    b.board.buttons().setBounce(milliseconds(4));
+    b.board.buttons().set(Button::Right, true);
+    b.pass(milliseconds(10));
+    b.board.buttons().set(Button::Right, false);
+    b.pass(milliseconds(10));
     using E = std::tuple<VirtualTime, int, bool>;
     std::vector<E> expected;
     // Changes at 0, 10, 25, 45 and 70 % of the 4 ms span, for the press
@@ -88,30 +78,30 @@ TEST_F(InputDevices, KeypadRowsAnswerTheirRowSelectAddresses) {
     const Case cases[] = {{0, 0x1c, 0x7},   {3, 0x1c, 0xe},   {5, 0x1a, 0xb},
                           {0xa, 0x16, 0xd}, {0xc, 0x0e, 0x7}, {0xf, 0x0e, 0xe}};
     for (const Case& c : cases) {
-        board.keypad().set(c.key, true);
+        b.board.keypad().set(c.key, true);
         for (std::uint32_t row : {0x1cu, 0x1au, 0x16u, 0x0eu}) {
-            std::uint32_t byte = board.bus().read(Keypad::kBase + row, 1);
+            std::uint32_t byte = b.board.bus().read(Keypad::kBase + row, 1);
             EXPECT_EQ(byte, row == c.offset ? 0xf0u | c.low : 0xffu) << "key " << c.key << " row " << row;
         }
         EXPECT_FALSE(pinG(1)) << "key " << c.key;
-        board.keypad().set(c.key, false);
+        b.board.keypad().set(c.key, false);
         EXPECT_TRUE(pinG(1));
     }
 }
 
 TEST_F(InputDevices, KeypadKeysOfSeveralRowsAndColumnsCombine) {
     watchPortG();
-    board.keypad().set(1, true);
-    board.keypad().set(2, true);
-    board.keypad().set(9, true);
-    EXPECT_EQ(board.bus().read(Keypad::kBase + 0x1c, 1), 0xf9u);
-    EXPECT_EQ(board.bus().read(Keypad::kBase + 0x16, 1), 0xfbu);
+    b.board.keypad().set(1, true);
+    b.board.keypad().set(2, true);
+    b.board.keypad().set(9, true);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x1c, 1), 0xf9u);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x16, 1), 0xfbu);
     // Rows 0 and 2 selected together wire-AND.
-    EXPECT_EQ(board.bus().read(Keypad::kBase + 0x14, 1), 0xf9u & 0xfbu);
-    board.keypad().set(1, false);
-    board.keypad().set(2, false);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x14, 1), 0xf9u & 0xfbu);
+    b.board.keypad().set(1, false);
+    b.board.keypad().set(2, false);
     EXPECT_FALSE(pinG(1));
-    board.keypad().set(9, false);
+    b.board.keypad().set(9, false);
     // EINT1 fell once at the first key and rose once at the last.
     using E = std::tuple<VirtualTime, int, bool>;
     EXPECT_EQ(edges, (std::vector<E>{{0, 1, false}, {0, 1, true}}));
@@ -120,22 +110,22 @@ TEST_F(InputDevices, KeypadKeysOfSeveralRowsAndColumnsCombine) {
 class TouchAndAdc : public InputDevices {
 protected:
     TouchAndAdc() {
-        board.timing().setMclk(64'000'000);
-        write(PCONE, 0x5500);  // PE4..PE7 outputs
-        write(ADCPSR, 19);
+        b.board.timing().setMclk(64'000'000);
+        b.write(kGpio + PCONE, 0x5500);  // PE4..PE7 outputs
+        b.write(kAdc + ADCPSR, 19);
     }
     // One conversion of `input`, as the firmware runs it.
     std::uint32_t convert(int input) {
-        write(ADCCON, static_cast<std::uint32_t>(input) << 2 | 1);
-        advance(board.adc().conversionTime());
-        EXPECT_TRUE(read(ADCCON) & 0x40);
-        return read(ADCDAT) & 0x3ff;
+        b.write(kAdc + ADCCON, static_cast<std::uint32_t>(input) << 2 | 1);
+        b.pass(b.board.adc().conversionTime());
+        EXPECT_TRUE(b.read(kAdc + ADCCON) & 0x40);
+        return b.read(kAdc + ADCDAT) & 0x3ff;
     }
 };
 
 TEST_F(TouchAndAdc, DriveSettingDecidesWhatTheInputsAndTheDetectPinSee) {
-    board.touchPanel().touch(160.5, 120.5);
-    const std::uint32_t x = board.touchPanel().rawX(), y = board.touchPanel().rawY();
+    b.board.touchPanel().touch(160.5, 120.5);
+    const std::uint32_t x = b.board.touchPanel().rawX(), y = b.board.touchPanel().rawY();
     EXPECT_EQ(x, 511u);  // 90 + 840 × 160.5 / 320
     EXPECT_EQ(y, 503u);  // 900 − 790 × 120.5 / 240
     struct Case {
@@ -145,47 +135,47 @@ TEST_F(TouchAndAdc, DriveSettingDecidesWhatTheInputsAndTheDetectPinSee) {
     };
     const Case cases[] = {{0xb0, 0, 0, true}, {0x60, 0, x, false}, {0x90, y, 0, false}, {0xf0, 0, 0, false}};
     for (const Case& c : cases) {
-        write(PDATE, c.pdate);
+        b.write(kGpio + PDATE, c.pdate);
         EXPECT_EQ(convert(0), c.ain0) << std::hex << c.pdate;
         EXPECT_EQ(convert(1), c.ain1) << std::hex << c.pdate;
         EXPECT_EQ(pinG(2), !c.detect) << std::hex << c.pdate;
     }
-    write(PDATE, 0x60);
-    board.touchPanel().release();
+    b.write(kGpio + PDATE, 0x60);
+    b.board.touchPanel().release();
     EXPECT_EQ(convert(1), 0u);
 }
 
 TEST_F(TouchAndAdc, DetectFollowsTouchAndReleaseInTheIdleSetting) {
     watchPortG();
-    write(PDATE, 0xb0);
-    board.touchPanel().touch(10, 10);
+    b.write(kGpio + PDATE, 0xb0);
+    b.board.touchPanel().touch(10, 10);
     EXPECT_FALSE(pinG(2));
-    write(PDATE, 0x60);
+    b.write(kGpio + PDATE, 0x60);
     EXPECT_TRUE(pinG(2));
-    write(PDATE, 0xb0);
-    board.touchPanel().release();
+    b.write(kGpio + PDATE, 0xb0);
+    b.board.touchPanel().release();
     using E = std::tuple<VirtualTime, int, bool>;
     EXPECT_EQ(edges, (std::vector<E>{{0, 2, false}, {0, 2, true}, {0, 2, false}, {0, 2, true}}));
 }
 
 TEST_F(TouchAndAdc, EdgesOfTheGlassStayInsideTheTenBitRange) {
-    write(PDATE, 0x60);
-    board.touchPanel().touch(0, 240);
+    b.write(kGpio + PDATE, 0x60);
+    b.board.touchPanel().touch(0, 240);
     EXPECT_EQ(convert(1), 90u);
-    write(PDATE, 0x90);
+    b.write(kGpio + PDATE, 0x90);
     EXPECT_EQ(convert(0), 110u);
-    board.touchPanel().touch(500, -3);  // clamped to the top-right corner
+    b.board.touchPanel().touch(500, -3);  // clamped to the top-right corner
     EXPECT_EQ(convert(0), 900u);
-    write(PDATE, 0x60);
+    b.write(kGpio + PDATE, 0x60);
     EXPECT_EQ(convert(1), 930u);
 }
 
 TEST_F(TouchAndAdc, NoiseStaysWithinItsAmplitudeAndRepeats) {
-    write(PDATE, 0x60);
-    board.touchPanel().touch(100, 100);
-    const int clean = board.touchPanel().rawX();
+    b.write(kGpio + PDATE, 0x60);
+    b.board.touchPanel().touch(100, 100);
+    const int clean = b.board.touchPanel().rawX();
     auto run = [&] {
-        board.touchPanel().setNoise(3, 1234);
+        b.board.touchPanel().setNoise(3, 1234);
         std::vector<int> v;
         for (int i = 0; i < 40; ++i) v.push_back(static_cast<int>(convert(1)));
         return v;
@@ -208,44 +198,44 @@ TEST_F(TouchAndAdc, ConversionTimeFollowsThePrescalerAndMclk) {
     };
     const Case cases[] = {
         {64'000'000, 19, microseconds(10)}, {64'000'000, 0, 500'000}, {51'200'000, 255, microseconds(160)}};
-    write(PDATE, 0x60);
-    board.touchPanel().touch(100, 100);
+    b.write(kGpio + PDATE, 0x60);
+    b.board.touchPanel().touch(100, 100);
     for (const Case& c : cases) {
-        board.timing().setMclk(c.mclk);
-        write(ADCPSR, c.prescaler);
-        write(ADCCON, 1u << 2 | 1);
-        EXPECT_EQ(read(ADCCON) & 0x41, 0u) << "start bit clears, flag clears";
-        advance(c.time - 1);
-        EXPECT_EQ(read(ADCCON) & 0x40, 0u) << c.prescaler;
-        advance(1);
-        EXPECT_EQ(read(ADCCON) & 0x40, 0x40u) << c.prescaler;
-        EXPECT_EQ(read(ADCDAT), board.touchPanel().rawX());
+        b.board.timing().setMclk(c.mclk);
+        b.write(kAdc + ADCPSR, c.prescaler);
+        b.write(kAdc + ADCCON, 1u << 2 | 1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0u) << "start bit clears, flag clears";
+        b.pass(c.time - 1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x40, 0u) << c.prescaler;
+        b.pass(1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x40, 0x40u) << c.prescaler;
+        EXPECT_EQ(b.read(kAdc + ADCDAT), b.board.touchPanel().rawX());
     }
 }
 
 TEST_F(TouchAndAdc, SleepReadStartAndInterruptRequest) {
     int requests = 0;
-    board.adc().setInterruptRequest([&] { ++requests; });
-    write(PDATE, 0x60);
-    board.touchPanel().touch(300, 10);
+    b.board.adc().setInterruptRequest([&] { ++requests; });
+    b.write(kGpio + PDATE, 0x60);
+    b.board.touchPanel().touch(300, 10);
     // Asleep (the reset state): a start converts nothing.
-    write(ADCCON, 0x20 | 1u << 2 | 1);
-    advance(milliseconds(1));
-    EXPECT_EQ(read(ADCCON), 0x24u);
+    b.write(kAdc + ADCCON, 0x20 | 1u << 2 | 1);
+    b.pass(milliseconds(1));
+    EXPECT_EQ(b.read(kAdc + ADCCON), 0x24u);
     EXPECT_EQ(requests, 0);
-    EXPECT_TRUE(board.log().contains("conversion started while the converter sleeps"));
+    EXPECT_TRUE(b.board.log().contains("conversion started while the converter sleeps"));
     // Awake with READ_START: each read of ADCDAT starts the next conversion.
-    write(ADCCON, 1u << 2 | 2);
-    EXPECT_EQ(board.adc().conversions(), 0u);
-    read(ADCDAT);
-    EXPECT_TRUE(board.adc().converting());
-    advance(board.adc().conversionTime());
+    b.write(kAdc + ADCCON, 1u << 2 | 2);
+    EXPECT_EQ(b.board.adc().conversions(), 0u);
+    b.read(kAdc + ADCDAT);
+    EXPECT_TRUE(b.board.adc().converting());
+    b.pass(b.board.adc().conversionTime());
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(read(ADCDAT), board.touchPanel().rawX());
-    advance(board.adc().conversionTime());
+    EXPECT_EQ(b.read(kAdc + ADCDAT), b.board.touchPanel().rawX());
+    b.pass(b.board.adc().conversionTime());
     EXPECT_EQ(requests, 2);
-    EXPECT_EQ(board.adc().conversions(), 2u);
-    EXPECT_EQ(read(ADCCON), 0x46u);
+    EXPECT_EQ(b.board.adc().conversions(), 2u);
+    EXPECT_EQ(b.read(kAdc + ADCCON), 0x46u);
 }
 
 }  // namespace

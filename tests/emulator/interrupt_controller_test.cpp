@@ -9,68 +9,58 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t INTCON = 0x01e00000;
-constexpr std::uint32_t INTPND = 0x01e00004;
-constexpr std::uint32_t INTMOD = 0x01e00008;
-constexpr std::uint32_t INTMSK = 0x01e0000c;
-constexpr std::uint32_t I_PSLV = 0x01e00010;
-constexpr std::uint32_t I_PMST = 0x01e00014;
-constexpr std::uint32_t I_CSLV = 0x01e00018;
-constexpr std::uint32_t I_CMST = 0x01e0001c;
-constexpr std::uint32_t I_ISPR = 0x01e00020;
-constexpr std::uint32_t I_ISPC = 0x01e00024;
-constexpr std::uint32_t F_ISPR = 0x01e00038;
-constexpr std::uint32_t F_ISPC = 0x01e0003c;
-constexpr std::uint32_t kGlobal = 1u << 26;
+using enum InterruptController::Register;
+constexpr std::uint32_t kIntc = InterruptController::kBase;
+constexpr std::uint32_t kGlobal = InterruptController::kGlobalMask;
 
 class InterruptControllerTest : public ::testing::Test {
 protected:
     InterruptController& intc() { return b.board.intc(); }
     // Vectored IRQs, IRQ and FIQ lines on, every source unmasked.
     void openAll() {
-        b.write(INTCON, 0x0);
-        b.write(INTMSK, 0x0);
+        b.write(kIntc + INTCON, 0x0);
+        b.write(kIntc + INTMSK, 0x0);
     }
 
     BareBoard b;
 };
 
 TEST_F(InterruptControllerTest, ResetValues) {
-    EXPECT_EQ(b.read(INTCON), 0x7u);
-    EXPECT_EQ(b.read(INTPND), 0u);
-    EXPECT_EQ(b.read(INTMOD), 0u);
-    EXPECT_EQ(b.read(INTMSK), 0x07ffffffu);
-    EXPECT_EQ(b.read(I_PSLV), 0x1b1b1b1bu);
-    EXPECT_EQ(b.read(I_PMST), 0x1f1bu);
-    EXPECT_EQ(b.read(I_CSLV), 0x1b1b1b1bu);
-    EXPECT_EQ(b.read(I_CMST), 0x1bu);
+    EXPECT_EQ(b.read(kIntc + INTCON), 0x7u);
+    EXPECT_EQ(b.read(kIntc + INTPND), 0u);
+    EXPECT_EQ(b.read(kIntc + INTMOD), 0u);
+    EXPECT_EQ(b.read(kIntc + INTMSK), 0x07ffffffu);
+    EXPECT_EQ(b.read(kIntc + I_PSLV), 0x1b1b1b1bu);
+    EXPECT_EQ(b.read(kIntc + I_PMST), 0x1f1bu);
+    EXPECT_EQ(b.read(kIntc + I_CSLV), 0x1b1b1b1bu);
+    EXPECT_EQ(b.read(kIntc + I_CMST), 0x1bu);
 }
 
 TEST_F(InterruptControllerTest, RequestLatchesWhileMaskedAndClearsByWritingOnes) {
-    b.write(INTCON, 0x1);
+    b.write(kIntc + INTCON, 0x1);
     intc().setPending(10);
     intc().setPending(13);
-    EXPECT_EQ(b.read(INTPND), (1u << 10) | (1u << 13));
+    EXPECT_EQ(b.read(kIntc + INTPND), (1u << 10) | (1u << 13));
     EXPECT_FALSE(intc().irqRequested()) << "every source masked";
 
-    b.write(INTMSK, ~(1u << 10) & 0x07ffffff);
+    b.write(kIntc + INTMSK, ~(1u << 10) & 0x07ffffff);
     EXPECT_FALSE(intc().irqRequested()) << "the global bit still masks";
-    b.write(INTMSK, ~((1u << 10) | kGlobal) & 0x07ffffff);
+    b.write(kIntc + INTMSK, ~((1u << 10) | kGlobal) & 0x07ffffff);
     EXPECT_TRUE(intc().irqRequested());
-    EXPECT_EQ(b.read(I_ISPR), 1u << 10);
+    EXPECT_EQ(b.read(kIntc + I_ISPR), 1u << 10);
 
-    b.write(I_ISPC, 1u << 10);  // a 0 leaves bit 13 alone
-    EXPECT_EQ(b.read(INTPND), 1u << 13);
+    b.write(kIntc + I_ISPC, 1u << 10);  // a 0 leaves bit 13 alone
+    EXPECT_EQ(b.read(kIntc + INTPND), 1u << 13);
     EXPECT_FALSE(intc().irqRequested());
-    EXPECT_EQ(b.read(I_ISPR), 0u);
+    EXPECT_EQ(b.read(kIntc + I_ISPR), 0u);
 }
 
 TEST_F(InterruptControllerTest, LineEnablesOfIntcon) {
-    b.write(INTMSK, 0);
+    b.write(kIntc + INTMSK, 0);
     intc().setPending(5);
-    b.write(INTCON, 0x2);  // IRQ line off
+    b.write(kIntc + INTCON, 0x2);  // IRQ line off
     EXPECT_FALSE(intc().irqRequested());
-    b.write(INTCON, 0x0);
+    b.write(kIntc + INTCON, 0x0);
     EXPECT_TRUE(intc().irqRequested());
     EXPECT_FALSE(intc().fiqRequested());
 }
@@ -79,27 +69,27 @@ TEST_F(InterruptControllerTest, VectoredAndNonVectoredEntry) {
     openAll();
     intc().setPending(23);
     EXPECT_EQ(intc().irqVector(), static_cast<std::uint32_t>(BOOTROM_SOURCE_VECTOR(23)));
-    b.write(INTCON, 0x4);  // non-vectored: 0x18, the handler reads I_ISPR
+    b.write(kIntc + INTCON, 0x4);  // non-vectored: 0x18, the handler reads I_ISPR
     EXPECT_EQ(intc().irqVector(), 0x18u);
-    EXPECT_EQ(b.read(I_ISPR), 1u << 23);
+    EXPECT_EQ(b.read(kIntc + I_ISPR), 1u << 23);
 }
 
 TEST_F(InterruptControllerTest, IntmodSendsASourceToFiq) {
     openAll();
-    b.write(INTMOD, 1u << 13);
+    b.write(kIntc + INTMOD, 1u << 13);
     intc().setPending(13);
     EXPECT_TRUE(intc().fiqRequested());
     EXPECT_FALSE(intc().irqRequested());
-    EXPECT_EQ(b.read(F_ISPR), 1u << 13);
-    EXPECT_EQ(b.read(I_ISPR), 0u);
+    EXPECT_EQ(b.read(kIntc + F_ISPR), 1u << 13);
+    EXPECT_EQ(b.read(kIntc + I_ISPR), 0u);
 
-    b.write(I_ISPC, 1u << 13);  // not the FIQ's clear register
+    b.write(kIntc + I_ISPC, 1u << 13);  // not the FIQ's clear register
     EXPECT_TRUE(intc().fiqRequested());
     EXPECT_TRUE(b.board.log().contains("I_ISPC written for a source in FIQ mode"));
-    b.write(F_ISPC, 1u << 13);
+    b.write(kIntc + F_ISPC, 1u << 13);
     EXPECT_FALSE(intc().fiqRequested());
 
-    b.write(INTCON, 0x1);  // FIQ line off
+    b.write(kIntc + INTCON, 0x1);  // FIQ line off
     intc().setPending(13);
     EXPECT_FALSE(intc().fiqRequested());
 }
@@ -107,10 +97,10 @@ TEST_F(InterruptControllerTest, IntmodSendsASourceToFiq) {
 TEST_F(InterruptControllerTest, LevelRequestStaysPendingWhileHeld) {
     openAll();
     intc().setLevel(24, true);
-    b.write(I_ISPC, 1u << 24);
-    EXPECT_EQ(b.read(INTPND), 1u << 24);
+    b.write(kIntc + I_ISPC, 1u << 24);
+    EXPECT_EQ(b.read(kIntc + INTPND), 1u << 24);
     intc().setLevel(24, false);
-    EXPECT_EQ(b.read(INTPND), 0u);
+    EXPECT_EQ(b.read(kIntc + INTPND), 0u);
 }
 
 struct PriorityCase {
@@ -126,8 +116,8 @@ class Priorities : public InterruptControllerTest, public ::testing::WithParamIn
 TEST_P(Priorities, ChooseTheSourceOfAVectoredIrq) {
     const PriorityCase& c = GetParam();
     openAll();
-    b.write(I_PMST, c.pmst);
-    b.write(I_PSLV, c.pslv);
+    b.write(kIntc + I_PMST, c.pmst);
+    b.write(kIntc + I_PSLV, c.pslv);
     for (int bit = 0; bit < 26; ++bit)
         if ((c.pending >> bit) & 1) intc().setPending(bit);
     EXPECT_EQ(intc().irqSource(), c.chosen);
@@ -151,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InterruptControllerTest, RotatingPrioritiesAreLoggedAndServedAsFixed) {
     openAll();
-    b.write(I_PMST, 0x001b);
+    b.write(kIntc + I_PMST, 0x001b);
     EXPECT_TRUE(b.board.log().contains("rotating priorities"));
     intc().setPending(10);
     intc().setPending(13);
@@ -163,17 +153,17 @@ TEST_F(InterruptControllerTest, ARaisedRequestEndsTheCpuSlice) {
     t.setSliceEnd(seconds(1));
     intc().setPending(13);  // masked: no request, the slice goes on
     EXPECT_FALSE(t.sliceOver());
-    b.write(INTCON, 0x0);
+    b.write(kIntc + INTCON, 0x0);
     EXPECT_FALSE(t.sliceOver());
-    b.write(INTMSK, ~((1u << 13) | kGlobal) & 0x07ffffff);  // unmasking raises the request
+    b.write(kIntc + INTMSK, ~((1u << 13) | kGlobal) & 0x07ffffff);  // unmasking raises the request
     EXPECT_TRUE(t.sliceOver());
 }
 
 TEST_F(InterruptControllerTest, BadAccessesAreGuestErrors) {
-    b.write(INTPND, 1);
-    b.read(I_ISPC);
-    b.read(0x01e00030);
-    EXPECT_EQ(b.read(INTPND), 0u);
+    b.write(kIntc + INTPND, 1);
+    b.read(kIntc + I_ISPC);
+    b.read(kIntc + 0x30);
+    EXPECT_EQ(b.read(kIntc + INTPND), 0u);
     EXPECT_TRUE(b.board.log().contains("read-only register"));
     EXPECT_TRUE(b.board.log().contains("write-only pending-clear register"));
     EXPECT_TRUE(b.board.log().contains("unknown offset 0x00000030"));

@@ -7,26 +7,16 @@
 
 #include <vector>
 
+#include "board/memory_map.h"
+
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kRamBase = 0x0c000000;
-constexpr std::uint32_t kRamSize = 8 * 1024 * 1024;
-constexpr std::uint32_t kBuffer = 0x0c101000;  // a frame buffer, word-aligned
+using board::kRamBase;
+using board::kRamSize;
+using enum LcdController::Register;
 
-enum : std::uint32_t {
-    LCDCON1 = 0x00,
-    LCDCON2 = 0x04,
-    LCDSADDR1 = 0x08,
-    LCDSADDR2 = 0x0c,
-    LCDSADDR3 = 0x10,
-    BLUELUT = 0x1c,
-    DP1_2 = 0x20,
-    DP4_7 = 0x24,
-    DP6_7 = 0x3c,
-    LCDCON3 = 0x40,
-    DITHMODE = 0x44,
-};
+constexpr std::uint32_t kBuffer = 0x0c101000;  // a frame buffer, word-aligned
 
 // The firmware's settings: 4-bit single scan, CLKVAL 28, 320 x 240.
 constexpr std::uint32_t kLcdcon1Off = 0x1c020;

@@ -8,36 +8,28 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t TCFG0 = 0x01d50000;
-constexpr std::uint32_t TCFG1 = 0x01d50004;
-constexpr std::uint32_t TCON = 0x01d50008;
-constexpr std::uint32_t TCNTB0 = 0x01d5000c;
-constexpr std::uint32_t TCNTO0 = 0x01d50014;
-constexpr std::uint32_t TCNTB3 = 0x01d50030;
-constexpr std::uint32_t TCMPB3 = 0x01d50034;
-constexpr std::uint32_t TCNTO3 = 0x01d50038;
-constexpr std::uint32_t TCNTB5 = 0x01d50048;
-constexpr std::uint32_t TCNTO5 = 0x01d5004c;
-constexpr std::uint32_t INTPND = 0x01e00004;
-constexpr std::uint32_t I_ISPC = 0x01e00024;
-constexpr std::uint32_t PLLCON = 0x01d80000;
-constexpr std::uint32_t LOCKTIME = 0x01d8000c;
+using enum PwmTimers::Register;
+using enum InterruptController::Register;
+using enum ClockPower::Register;
+constexpr std::uint32_t kTimers = PwmTimers::kBase;
+constexpr std::uint32_t kIntc = InterruptController::kBase;
+constexpr std::uint32_t kClock = ClockPower::kBase;
 
 class PwmTimersTest : public ::testing::Test {
 protected:
     PwmTimersTest() {
-        b.write(LOCKTIME, 0);
-        b.write(PLLCON, 0x38021);  // 64 MHz
+        b.write(kClock + LOCKTIME, 0);
+        b.write(kClock + PLLCON, 0x38021);  // 64 MHz
     }
     // Timer 3 from `count`: prescaler p, divider code d, one-shot or auto-reload.
     void startTimer3(std::uint32_t p, std::uint32_t d, std::uint32_t count, bool autoReload = false) {
-        b.write(TCFG0, p << 8);
-        b.write(TCFG1, d << 12);
-        b.write(TCNTB3, count);
-        b.write(TCON, (autoReload ? 0x8u : 0u) << 16 | 0x2u << 16);
-        b.write(TCON, (autoReload ? 0x8u : 0u) << 16 | 0x1u << 16);
+        b.write(kTimers + TCFG0, p << 8);
+        b.write(kTimers + TCFG1, d << 12);
+        b.write(kTimers + TCNTB3, count);
+        b.write(kTimers + TCON, (autoReload ? 0x8u : 0u) << 16 | 0x2u << 16);
+        b.write(kTimers + TCON, (autoReload ? 0x8u : 0u) << 16 | 0x1u << 16);
     }
-    bool pending(int bit) { return (b.read(INTPND) >> bit) & 1; }
+    bool pending(int bit) { return (b.read(kIntc + INTPND) >> bit) & 1; }
 
     BareBoard b;
 };
@@ -55,7 +47,7 @@ TEST_P(TimerClock, CountsAtMclkOverPrescalerAndDivider) {
     const ClockCase& c = GetParam();
     startTimer3(c.prescaler, c.divider, 0xffff);
     b.pass(milliseconds(1));
-    EXPECT_EQ(0xffff - b.read(TCNTO3), c.countsPerMs);
+    EXPECT_EQ(0xffff - b.read(kTimers + TCNTO3), c.countsPerMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimerClock,
@@ -66,16 +58,16 @@ INSTANTIATE_TEST_SUITE_P(Table, TimerClock,
 
 TEST_F(PwmTimersTest, OneShotInterruptsOnceAtZeroAndStaysThere) {
     startTimer3(0xc7, 4, 100);  // 10 ms at 10 kHz
-    EXPECT_EQ(b.read(TCNTO3), 100u) << "the manual update loaded the count";
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 100u) << "the manual update loaded the count";
     b.pass(milliseconds(10) - 1);
-    EXPECT_EQ(b.read(TCNTO3), 1u);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 1u);
     EXPECT_FALSE(pending(10));
     b.pass(1);
     EXPECT_TRUE(pending(10));
-    EXPECT_EQ(b.read(TCNTO3), 0u);
-    b.write(I_ISPC, 1u << 10);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 0u);
+    b.write(kIntc + I_ISPC, 1u << 10);
     b.pass(milliseconds(50));
-    EXPECT_EQ(b.read(TCNTO3), 0u) << "stopped at 0 until loaded again";
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 0u) << "stopped at 0 until loaded again";
     EXPECT_FALSE(pending(10));
     EXPECT_FALSE(b.board.timers().counting(3));
 }
@@ -85,10 +77,10 @@ TEST_F(PwmTimersTest, AutoReloadRestsOneTickAtZeroThenReloads) {
     const VirtualTime tick = microseconds(100);
     b.pass(100 * tick);
     EXPECT_TRUE(pending(10));
-    EXPECT_EQ(b.read(TCNTO3), 0u);
-    b.write(I_ISPC, 1u << 10);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 0u);
+    b.write(kIntc + I_ISPC, 1u << 10);
     b.pass(tick);
-    EXPECT_EQ(b.read(TCNTO3), 100u);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 100u);
     b.pass(100 * tick - 1);
     EXPECT_FALSE(pending(10));
     b.pass(1);
@@ -98,52 +90,52 @@ TEST_F(PwmTimersTest, AutoReloadRestsOneTickAtZeroThenReloads) {
 TEST_F(PwmTimersTest, NewCountBufferTakesEffectAtTheNextReload) {
     startTimer3(0xc7, 4, 100, true);
     b.pass(microseconds(5000));
-    b.write(TCNTB3, 20);
-    EXPECT_EQ(b.read(TCNTO3), 50u);
+    b.write(kTimers + TCNTB3, 20);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 50u);
     b.pass(microseconds(5000 + 100 + 2000));  // to 0, one tick resting, 20 ticks
-    EXPECT_EQ(b.read(TCNTO3), 0u);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 0u);
 }
 
 TEST_F(PwmTimersTest, ManualUpdateHoldsAndStopFreezes) {
-    b.write(TCFG0, 0xc7 << 8);
-    b.write(TCFG1, 4 << 12);
-    b.write(TCNTB3, 500);
-    b.write(TCON, 0x3u << 16);  // start with manual update still set: held
+    b.write(kTimers + TCFG0, 0xc7 << 8);
+    b.write(kTimers + TCFG1, 4 << 12);
+    b.write(kTimers + TCNTB3, 500);
+    b.write(kTimers + TCON, 0x3u << 16);  // start with manual update still set: held
     b.pass(milliseconds(5));
-    EXPECT_EQ(b.read(TCNTO3), 500u);
-    b.write(TCON, 0x1u << 16);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 500u);
+    b.write(kTimers + TCON, 0x1u << 16);
     b.pass(milliseconds(5));
-    EXPECT_EQ(b.read(TCNTO3), 450u);
-    b.write(TCON, 0x0);
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 450u);
+    b.write(kTimers + TCON, 0x0);
     b.pass(milliseconds(5));
-    EXPECT_EQ(b.read(TCNTO3), 450u);
-    b.write(TCON, 0x1u << 16);  // restarts from where it stopped
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 450u);
+    b.write(kTimers + TCON, 0x1u << 16);  // restarts from where it stopped
     b.pass(milliseconds(45));
     EXPECT_TRUE(pending(10));
 }
 
 TEST_F(PwmTimersTest, ControlGroupsOfTimer0AndTimer5) {
-    b.write(TCFG0, 0x00c70000);  // prescaler of timers 4 and 5
-    b.write(TCFG1, 0x00400000);  // timer 5 at 1/32
-    b.write(TCNTB5, 30);
-    b.write(TCNTB0, 7);
-    b.write(TCON, 0x0200000a);  // manual update of timers 0 and 5, timer 0 auto-reload
-    b.write(TCON, 0x05000009);  // start both, timer 5 auto-reload
-    EXPECT_EQ(b.read(TCON), 0x05000009u);
+    b.write(kTimers + TCFG0, 0x00c70000);  // prescaler of timers 4 and 5
+    b.write(kTimers + TCFG1, 0x00400000);  // timer 5 at 1/32
+    b.write(kTimers + TCNTB5, 30);
+    b.write(kTimers + TCNTB0, 7);
+    b.write(kTimers + TCON, 0x0200000a);  // manual update of timers 0 and 5, timer 0 auto-reload
+    b.write(kTimers + TCON, 0x05000009);  // start both, timer 5 auto-reload
+    EXPECT_EQ(b.read(kTimers + TCON), 0x05000009u);
     b.pass(milliseconds(3));
-    EXPECT_EQ(b.read(TCNTO5), 0u);
+    EXPECT_EQ(b.read(kTimers + TCNTO5), 0u);
     EXPECT_TRUE(pending(8));
     b.pass(microseconds(100));
-    EXPECT_EQ(b.read(TCNTO5), 30u);
+    EXPECT_EQ(b.read(kTimers + TCNTO5), 30u);
     EXPECT_TRUE(pending(13)) << "timer 0 at 32 MHz has run out many times";
-    EXPECT_LE(b.read(TCNTO0), 7u);
+    EXPECT_LE(b.read(kTimers + TCNTO0), 7u);
 }
 
 TEST_F(PwmTimersTest, ARunningTimerFollowsAnMclkChange) {
     startTimer3(0x00, 0, 64000);  // 2 ms at 32 MHz
     b.pass(milliseconds(1));
-    b.write(PLLCON, 0x38022);  // 32 MHz: the timer now counts at 16 MHz
-    EXPECT_EQ(b.read(TCNTO3), 32000u);
+    b.write(kClock + PLLCON, 0x38022);  // 32 MHz: the timer now counts at 16 MHz
+    EXPECT_EQ(b.read(kTimers + TCNTO3), 32000u);
     b.pass(milliseconds(2) - 1);
     EXPECT_FALSE(pending(10));
     b.pass(1);
@@ -151,12 +143,12 @@ TEST_F(PwmTimersTest, ARunningTimerFollowsAnMclkChange) {
 }
 
 TEST_F(PwmTimersTest, RegistersReadBackAndBadAccessesAreLogged) {
-    b.write(TCNTB3, 0x12345);
-    EXPECT_EQ(b.read(TCNTB3), 0x2345u) << "16-bit buffers";
-    b.write(TCMPB3, 0x77);
-    EXPECT_EQ(b.read(TCMPB3), 0x77u);
-    b.write(TCNTO3, 1);
-    b.write(TCON, 0x4);
+    b.write(kTimers + TCNTB3, 0x12345);
+    EXPECT_EQ(b.read(kTimers + TCNTB3), 0x2345u) << "16-bit buffers";
+    b.write(kTimers + TCMPB3, 0x77);
+    EXPECT_EQ(b.read(kTimers + TCMPB3), 0x77u);
+    b.write(kTimers + TCNTO3, 1);
+    b.write(kTimers + TCON, 0x4);
     EXPECT_TRUE(b.board.log().contains("read-only TCNTO3"));
     EXPECT_TRUE(b.board.log().contains("output inverter"));
 }

@@ -6,13 +6,14 @@
 #include <numeric>
 #include <vector>
 
+#include "board/memory_map.h"
 #include "soc/zdma.h"
 
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kRamBase = 0x0c000000;
-constexpr std::uint32_t ZDCON = 0x00, ZDISRC = 0x04, ZDIDES = 0x08, ZDICNT = 0x0c, ZDCSRC = 0x10, ZDCCNT = 0x18;
+using board::kRamBase;
+using enum Zdma::Register;
 // The firmware's fixed bits: ZDIDES 31:30 = 10, ZDICNT 31:24 = 0x24, enable.
 constexpr std::uint32_t kDestOption = 0x80000000, kMode = 0x24000000, kEnable = 0x00100000;
 constexpr std::uint32_t kByte = 0u << 30, kWord = 2u << 30;

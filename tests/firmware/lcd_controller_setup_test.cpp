@@ -10,27 +10,7 @@ namespace {
 
 using namespace screen;
 
-constexpr std::uint32_t kLcdBase = 0x01f00000;
-enum : std::uint32_t {
-    LCDCON1 = 0x00,
-    LCDCON2 = 0x04,
-    LCDSADDR1 = 0x08,
-    LCDSADDR2 = 0x0c,
-    LCDSADDR3 = 0x10,
-    REDLUT = 0x14,
-    GREENLUT = 0x18,
-    BLUELUT = 0x1c,
-    DP1_2 = 0x20,
-    DP4_7 = 0x24,
-    DP3_5 = 0x28,
-    DP2_3 = 0x2c,
-    DP5_7 = 0x30,
-    DP3_4 = 0x34,
-    DP4_5 = 0x38,
-    DP6_7 = 0x3c,
-    LCDCON3 = 0x40,
-    DITHMODE = 0x44,
-};
+using enum LcdController::Register;
 
 class LcdSetup : public ::testing::Test {
 protected:
@@ -39,8 +19,10 @@ protected:
         EXPECT_TRUE(r.returned) << f;
         return r.value & 0xff;
     }
-    std::uint32_t reg(std::uint32_t offset) { return fw.board().bus().read(kLcdBase + offset, 4); }
-    void setReg(std::uint32_t offset, std::uint32_t value) { fw.board().bus().write(kLcdBase + offset, value, 4); }
+    std::uint32_t reg(std::uint32_t offset) { return fw.board().bus().read(LcdController::kBase + offset, 4); }
+    void setReg(std::uint32_t offset, std::uint32_t value) {
+        fw.board().bus().write(LcdController::kBase + offset, value, 4);
+    }
     std::uint32_t buffer() { return fw.address("lcd_buffer"); }
     LcdController& panel() { return fw.board().lcd(); }
     // Lets `t` of virtual time pass with the core idle, so that only the

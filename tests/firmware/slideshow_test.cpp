@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "album_layout.h"
+#include "board/bootrom/layout.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -167,7 +168,7 @@ TEST_F(Slideshow, TestStopsOnOneWrongByteWhileHandlersStillRun) {
 
     // One byte off, the last one the check reaches.
     fw.write8(lcd + 239 * kCols + 159, static_cast<std::uint8_t>(~p[239 * kCols + 159]));
-    ASSERT_TRUE(fw.call("isr_install", {0x0c7fff7cu, 1u << 23, fw.address("isr_ts")}).returned);
+    ASSERT_TRUE(fw.call("isr_install", {VECTOR_SLOT_SOURCE(23), 1u << 23, fw.address("isr_ts")}).returned);
     fw.write8(fw.address("flagTs"), 0);
     // A touch once the E is shown; IRQs enabled as sys_init leaves them.
     int h = fw.observe("segs_putchar", [&](const CallSite&) { fw.board().intc().setPending(23); });

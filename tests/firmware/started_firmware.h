@@ -55,7 +55,7 @@ public:
         fw.write32(at, 0xe25ef004);  // subs pc, lr, #4
         hook_ = fw.board().cpu().addCodeHook(at, [this, source] {
             entries.push_back(fw_.now());
-            fw_.board().bus().write(0x01e00024, 1u << source, 4);  // I_ISPC
+            fw_.board().bus().write(InterruptController::kBase + InterruptController::I_ISPC, 1u << source, 4);
         });
     }
     ~HostHandler() { fw_.board().cpu().removeCodeHook(hook_); }

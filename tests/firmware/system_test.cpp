@@ -9,14 +9,14 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t INTCON = 0x01e00000;
-constexpr std::uint32_t INTMOD = 0x01e00008;
-constexpr std::uint32_t INTMSK = 0x01e0000c;
-constexpr std::uint32_t WTCON = 0x01d30000;
-constexpr std::uint32_t PLLCON = 0x01d80000;
-constexpr std::uint32_t PCONE = 0x01d20028;
-constexpr std::uint32_t PCONG = 0x01d20040;
-constexpr std::uint32_t EXTINT = 0x01d20050;
+using enum InterruptController::Register;
+using enum Watchdog::Register;
+using enum ClockPower::Register;
+using enum Gpio::Register;
+constexpr std::uint32_t kIntc = InterruptController::kBase;
+constexpr std::uint32_t kWatchdog = Watchdog::kBase;
+constexpr std::uint32_t kClock = ClockPower::kBase;
+constexpr std::uint32_t kGpio = Gpio::kBase;
 constexpr std::uint32_t kFatal = 0x75;
 
 const char* const kSlots[] = {"UNDEF",  "SWI",    "PABORT",   "DABORT", nullptr,  "IRQ",   "FIQ",    "ADC",    "RTC",
@@ -39,31 +39,31 @@ TEST_F(SysInit, LeavesTheProcessorAndClocksAsTheSystemAssumes) {
     EXPECT_EQ(cpu.mode(), CpuMode::Supervisor);
     EXPECT_EQ(cpu.cpsr() & (kCpsrI | kCpsrF), kCpsrF) << "IRQs accepted, FIQs refused";
     EXPECT_EQ(fw->board().timing().mclk(), 64'000'000u);
-    EXPECT_EQ(reg(PLLCON), 0x38021u);
+    EXPECT_EQ(reg(kClock + PLLCON), 0x38021u);
     EXPECT_FALSE(fw->board().watchdog().enabled());
-    EXPECT_EQ(reg(WTCON), 0u);
+    EXPECT_EQ(reg(kWatchdog + WTCON), 0u);
 }
 
 TEST_F(SysInit, MasksEverySourceWithVectoredIrqsOn) {
-    EXPECT_EQ(reg(INTMSK), 0x03ffffffu) << "every source masked, the global bit clear";
-    EXPECT_EQ(reg(INTCON), 0x1u);
-    EXPECT_EQ(reg(INTMOD), 0u);
+    EXPECT_EQ(reg(kIntc + INTMSK), 0x03ffffffu) << "every source masked, the global bit clear";
+    EXPECT_EQ(reg(kIntc + INTCON), 0x1u);
+    EXPECT_EQ(reg(kIntc + INTMOD), 0u);
     EXPECT_FALSE(fw->board().intc().irqRequested());
 }
 
 TEST_F(SysInit, PutsADummyHandlerInEverySlotButReset) {
-    EXPECT_EQ(fw->read32(0x0c7fff00), 0u) << "pISR_RESET left as found";
+    EXPECT_EQ(fw->read32(VECTOR_TABLE), 0u) << "pISR_RESET left as found";
     for (std::uint32_t i = 0; i < std::size(kSlots); ++i) {
         if (!kSlots[i]) continue;
         std::string handler = std::string("isr_") + kSlots[i] + "_dummy";
-        EXPECT_EQ(fw->read32(0x0c7fff04 + 4 * i), fw->address(handler)) << handler;
+        EXPECT_EQ(fw->read32(VECTOR_SLOT_UNDEF + 4 * i), fw->address(handler)) << handler;
     }
 }
 
 TEST_F(SysInit, ConfiguresThePortsBlanksTheDigitAndReadiesTheConsole) {
-    EXPECT_EQ(reg(PCONE), 0x255a9u);
-    EXPECT_EQ(reg(PCONG), 0xf5ffu);
-    EXPECT_EQ(reg(EXTINT), 0x22000220u);
+    EXPECT_EQ(reg(kGpio + PCONE), 0x255a9u);
+    EXPECT_EQ(reg(kGpio + PCONG), 0xf5ffu);
+    EXPECT_EQ(reg(kGpio + EXTINT), 0x22000220u);
     EXPECT_TRUE(fw->board().segs().blank());
     EXPECT_FALSE(fw->board().leds().left());
     EXPECT_FALSE(fw->board().leds().right());
@@ -85,8 +85,8 @@ void runFrom(Firmware& fw, std::vector<std::uint32_t> code) {
 }
 
 void unmask(Firmware& fw, std::uint32_t source) {
-    std::uint32_t mask = fw.board().bus().read(INTMSK, 4);
-    fw.board().bus().write(INTMSK, mask & ~source, 4);
+    std::uint32_t mask = fw.board().bus().read(kIntc + INTMSK, 4);
+    fw.board().bus().write(kIntc + INTMSK, mask & ~source, 4);
 }
 
 void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.handler; }
@@ -123,14 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       FatalCase{"isr_IRQ_dummy",
                                 [](Firmware& fw) {
-                                    fw.board().bus().write(INTCON, 0x5, 4);  // non-vectored IRQs
+                                    fw.board().bus().write(kIntc + INTCON, 0x5, 4);  // non-vectored IRQs
                                     unmask(fw, 1u << 10);
                                     fw.call("timer3_start_timeout", {10});
                                 }},
                       FatalCase{"isr_FIQ_dummy",
                                 [](Firmware& fw) {
-                                    fw.board().bus().write(INTMOD, 1u << 10, 4);
-                                    fw.board().bus().write(INTCON, 0x0, 4);  // FIQ line on
+                                    fw.board().bus().write(kIntc + INTMOD, 1u << 10, 4);
+                                    fw.board().bus().write(kIntc + INTCON, 0x0, 4);  // FIQ line on
                                     ArmCore& cpu = fw.board().cpu();
                                     cpu.setCpsr(cpu.cpsr() & ~kCpsrF);
                                     unmask(fw, 1u << 10);

@@ -7,12 +7,11 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t TCFG0 = 0x01d50000;
-constexpr std::uint32_t TCFG1 = 0x01d50004;
-constexpr std::uint32_t TCON = 0x01d50008;
-constexpr std::uint32_t TCNTB0 = 0x01d5000c;
-constexpr std::uint32_t INTMSK = 0x01e0000c;
-constexpr std::uint32_t kSlotTimer0 = 0x0c7fff54;
+using enum PwmTimers::Register;
+using enum InterruptController::Register;
+constexpr std::uint32_t kTimers = PwmTimers::kBase;
+constexpr std::uint32_t kIntc = InterruptController::kBase;
+constexpr std::uint32_t kSlotTimer0 = VECTOR_SLOT_SOURCE(13);
 constexpr std::uint32_t kTimer0 = 1u << 13;
 
 class Timers : public ::testing::Test {
@@ -126,13 +125,13 @@ class TickRanges : public Timers, public ::testing::WithParamInterface<TickCase>
 TEST_P(TickRanges, ChooseTheClockAndCountOfTimer0) {
     const TickCase& c = GetParam();
     HostHandler handler(*fw, 13);
-    fw->board().bus().write(TCFG0, 0x00c70000 | 0xc700, 4);  // other timers' fields, to be kept
-    fw->board().bus().write(TCFG1, 0x00440000 | 0x4000, 4);
+    fw->board().bus().write(kTimers + TCFG0, 0x00c70000 | 0xc700, 4);  // other timers' fields, to be kept
+    fw->board().bus().write(kTimers + TCFG1, 0x00440000 | 0x4000, 4);
     took("timer0_open_tick", {handler.address(), c.tps});
-    EXPECT_EQ(reg(TCFG0), 0x00c7c700u | c.prescaler);
-    EXPECT_EQ(reg(TCFG1), 0x00444000u | c.divider);
-    EXPECT_EQ(reg(TCNTB0), c.count);
-    EXPECT_EQ(reg(TCON) & 0xf, 0x9u) << "started with auto-reload";
+    EXPECT_EQ(reg(kTimers + TCFG0), 0x00c7c700u | c.prescaler);
+    EXPECT_EQ(reg(kTimers + TCFG1), 0x00444000u | c.divider);
+    EXPECT_EQ(reg(kTimers + TCNTB0), c.count);
+    EXPECT_EQ(reg(kTimers + TCON) & 0xf, 0x9u) << "started with auto-reload";
     took("timer0_close");
 }
 
@@ -146,13 +145,13 @@ INSTANTIATE_TEST_SUITE_P(Bounds, TickRanges,
                          });
 
 TEST_F(Timers, ZeroTicksPerSecondLeavesTimer0Alone) {
-    std::uint32_t mask = reg(INTMSK);
+    std::uint32_t mask = reg(kIntc + INTMSK);
     std::uint32_t slot = fw->read32(kSlotTimer0);
-    std::uint32_t tcon = reg(TCON);
+    std::uint32_t tcon = reg(kTimers + TCON);
     took("timer0_open_tick", {kScratch, 0});
-    EXPECT_EQ(reg(INTMSK), mask);
+    EXPECT_EQ(reg(kIntc + INTMSK), mask);
     EXPECT_EQ(fw->read32(kSlotTimer0), slot);
-    EXPECT_EQ(reg(TCON), tcon);
+    EXPECT_EQ(reg(kTimers + TCON), tcon);
 }
 
 TEST_F(Timers, TickInterruptsTpsTimesASecond) {
@@ -189,15 +188,15 @@ TEST_F(Timers, IntervalInterruptsEveryPeriodUntilClosed) {
 
     // Another source open (the RTC, which never raises here): timer0_close
     // touches only its own mask bit.
-    std::uint32_t others = reg(INTMSK) & ~(1u << 1);
-    fw->board().bus().write(INTMSK, others, 4);
+    std::uint32_t others = reg(kIntc + INTMSK) & ~(1u << 1);
+    fw->board().bus().write(kIntc + INTMSK, others, 4);
     took("timer0_close");
-    EXPECT_EQ(reg(INTMSK), others | kTimer0);
+    EXPECT_EQ(reg(kIntc + INTMSK), others | kTimer0);
     EXPECT_EQ(fw->read32(kSlotTimer0), fw->address("isr_TIMER0_dummy"));
-    EXPECT_EQ(reg(TCON) & 0xf, 0u);
+    EXPECT_EQ(reg(kTimers + TCON) & 0xf, 0u);
     idle(*fw, seconds(1));
     EXPECT_EQ(handler.entries.size(), 4u);
-    fw->board().bus().write(INTMSK, others | kTimer0 | (1u << 1), 4);
+    fw->board().bus().write(kIntc + INTMSK, others | kTimer0 | (1u << 1), 4);
 }
 
 TEST(TimersBeforeInit, SoftwareDelaysReturnAtOnce) {

@@ -112,7 +112,7 @@ TEST_F(Console, NumberLinesLongerThanTheirBufferKeepTheirFirstDigits) {
 TEST_F(Console, AFullReceiveFifoCountsAsHoldingCharacters) {
     fw->type("0123456789abcdef");
     idle(*fw, 17 * kFrame);
-    ASSERT_EQ(fw->board().bus().read(0x01d00018, 4), 0x100u) << "UFSTAT0: full, count field 0";
+    ASSERT_EQ(fw->board().bus().read(Uart::kBase0 + Uart::UFSTAT, 4), 0x100u) << "UFSTAT0: full, count field 0";
     CallResult r = fw->call("uart0_getchar", {}, milliseconds(10));
     ASSERT_TRUE(r.returned);
     EXPECT_EQ(r.value & 0xff, static_cast<std::uint32_t>('0'));
