@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "board/bootrom/layout.h"
-#include "harness/firmware.h"
+#include "probe_firmware.h"
 
 namespace emu {
 namespace {
-
-FirmwareOptions probe() {
-    FirmwareOptions o;
-    o.elf = ALBUM_CPU_PROBE_ELF;
-    return o;
-}
 
 // Interrupt lines driven by the test: a request stays up until the probe's
 // handler has counted it.

@@ -2,16 +2,10 @@
 // write ends a slice, the program goes on exactly where it stopped.
 #include <gtest/gtest.h>
 
-#include "harness/firmware.h"
+#include "probe_firmware.h"
 
 namespace emu {
 namespace {
-
-FirmwareOptions probe() {
-    FirmwareOptions o;
-    o.elf = ALBUM_CPU_PROBE_ELF;
-    return o;
-}
 
 constexpr std::uint32_t kSeries = 3000;
 constexpr std::uint32_t kSum = kSeries * (kSeries + 1) / 2;
