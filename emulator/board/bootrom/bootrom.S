@@ -57,7 +57,7 @@ fiq_entry:      through_slot VECTOR_SLOT_FIQ
 
     .irp bit, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25
 source_entry_\bit:
-    through_slot (VECTOR_TABLE + 0x20 + 4 * \bit)
+    through_slot VECTOR_SLOT_SOURCE(\bit)
     .ltorg
     .endr
 

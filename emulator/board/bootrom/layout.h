@@ -10,7 +10,6 @@
  * interrupt controller sends the core to one vector per source instead of
  * 0x18; this ROM places them at 0x20 + 4 x source bit. */
 #define BOOTROM_SOURCE_VECTOR(bit) (0x20 + 4 * (bit))
-#define BOOTROM_SOURCES 26
 
 /* Parameters the loader writes before reset: where to enter the program
  * and in which processor mode. */
