@@ -106,8 +106,9 @@ public:
     void removeBreakpoint(std::uint32_t address);
     std::optional<std::uint32_t> breakpointHit() const { return breakpointHit_; }
     // A host callback run before the instruction at `address`.  It may change
-    // registers, including PC, but must not also stop the run: Unicorn 2.0
-    // loses a stop requested by a hook that wrote PC.
+    // registers, including PC, and may end the slice with requestStop(),
+    // which takes effect at the next block (Unicorn 2.0 loses a stop made
+    // inside a hook that wrote PC).
     int addCodeHook(std::uint32_t address, std::function<void()> callback);
     void removeCodeHook(int id);
 
