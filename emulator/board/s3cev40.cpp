@@ -84,20 +84,14 @@ const ElfImage& S3cev40::program() const {
     return *program_;
 }
 
-std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
-    if (address < kRamBase || address - kRamBase > kRamSize || length > kRamEnd - address)
-        throw std::out_of_range("RAM access outside 0x0c000000..0x0c7fffff at " + hex32(address));
-    return ram_.data() + (address - kRamBase);
-}
-
 std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) {
     if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamEnd - address) return nullptr;
     return ram_.data() + (address - kRamBase);
 }
 
-const std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) const {
-    if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamEnd - address) return nullptr;
-    return ram_.data() + (address - kRamBase);
+std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
+    if (std::uint8_t* bytes = ramOrNull(address, length)) return bytes;
+    throw std::out_of_range("RAM access outside 0x0c000000..0x0c7fffff at " + hex32(address));
 }
 
 std::uint32_t S3cev40::read32(std::uint32_t address) {

@@ -69,9 +69,12 @@ public:
     void placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t address, const std::string& what);
     // Reset: the core starts the boot ROM, which enters the program in `mode`.
     void reset(CpuMode mode = CpuMode::Supervisor);
-    // Reset of the running board, as the watchdog makes it: the chip's blocks
-    // go back to their reset state and the core restarts the boot ROM, which
-    // enters the program again; RAM keeps its content, as SDRAM does.
+    // Reset of the running board, as the watchdog makes it: the interrupt
+    // controller, the ports, clock and power, the watchdog, the timers, the
+    // UARTs and the configuration blocks go back to their reset state and the
+    // core restarts the boot ROM, which enters the program again; RAM keeps
+    // its content, as SDRAM does.  Simplification: the LCD controller, ZDMA
+    // and ADC models have no reset and keep their state.
     void restart();
 
     RunResult runFor(VirtualTime duration);
@@ -92,7 +95,6 @@ public:
     void write32(std::uint32_t address, std::uint32_t value);
 
     const ElfImage& program() const;
-    bool hasProgram() const { return program_.has_value(); }
     std::string describe(std::uint32_t address) const;
 
     Log& log() { return log_; }
@@ -120,7 +122,6 @@ private:
     // RAM seen by the chip's own DMA: nullptr outside RAM (writable for the
     // channels that write memory).
     std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length);
-    const std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length) const;
     void checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const;
     bool wakeRequested() const;
     void takeInterrupts();
