@@ -45,10 +45,12 @@ std::uint32_t Firmware::address(const std::string& symbol) const { return elf().
 RunResult Firmware::run(VirtualTime duration) { return board_->runFor(duration); }
 
 RunResult Firmware::runUntil(const std::string& symbol, VirtualTime limit) {
-    std::uint32_t at = address(symbol);
+    return runTo(address(symbol), now() + limit);
+}
+
+RunResult Firmware::runTo(std::uint32_t at, VirtualTime end) {
     ArmCore& cpu = board_->cpu();
     cpu.addBreakpoint(at);
-    VirtualTime end = now() + limit;
     RunResult r;
     do {
         r = board_->runUntil(end);
@@ -84,14 +86,7 @@ CallResult Firmware::call(const std::string& function, const std::vector<Arg>& a
     cpu.setPc(address(function));
 
     VirtualTime start = now();
-    cpu.addBreakpoint(BOOTROM_RETURN_TRAP);
-    RunResult r;
-    do {
-        r = board_->runUntil(start + limit);
-    } while (r.reason == RunResult::Reason::Breakpoint && r.address != BOOTROM_RETURN_TRAP);
-    cpu.removeBreakpoint(BOOTROM_RETURN_TRAP);
-
-    result.returned = r.reason == RunResult::Reason::Breakpoint;
+    result.returned = runTo(BOOTROM_RETURN_TRAP, start + limit).reason == RunResult::Reason::Breakpoint;
     result.value = cpu.reg(0);
     result.duration = now() - start;
     std::size_t b = 0;

@@ -102,6 +102,9 @@ public:
 
 private:
     CallSite site();
+    // Runs until the core reaches `at` or the time `end`, going past any
+    // other breakpoint.
+    RunResult runTo(std::uint32_t at, VirtualTime end);
 
     std::unique_ptr<S3cev40> board_;
 };
