@@ -27,7 +27,7 @@ void ClockPower::reset() {
     slow_ = false;
     pllOff_ = false;
     lockTime_ = 0xfff;
-    timing_.setMclk(mclk());
+    apply();
 }
 
 std::uint64_t ClockPower::mclk() const {

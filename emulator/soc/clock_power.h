@@ -18,8 +18,9 @@
 // CLKCON (reset 0x7ff8): bit 2 IDLE stops the core until an interrupt
 // request; the bit is not cleared by the wake-up (as on the chip), so it
 // reads back 1.  The core stops at the end of the block of instructions that
-// wrote the bit (ArmCore ends a slice there), a few instructions late.  Not modelled, and logged: STOP (bit 0) and
-// SL_IDLE (bit 1) modes, and gating a block's clock off (bits 14:3): the blocks keep running.
+// wrote the bit (ArmCore ends a slice there), a few instructions late.  Not
+// modelled, and logged: STOP (bit 0) and SL_IDLE (bit 1) modes, and gating a
+// block's clock off (bits 14:3): the blocks keep running.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,7 @@ LcdController::LcdController(Bus& bus, Timing& timing, MemoryAccess memory)
     : bus_(bus), timing_(timing), memory_(std::move(memory)) {
     std::copy(std::begin(kDutyResets), std::end(kDutyResets), dutyPatterns_.begin());
     frameEvent_.name = "LCD frame";
-    frameEvent_.callback = [this](VirtualTime lateBy) { frameDone(lateBy); };
+    frameEvent_.callback = [this](VirtualTime) { frameDone(); };
 }
 
 // ---- register I/O ----
@@ -156,7 +156,7 @@ void LcdController::startScanning() {
     timing_.scheduleAt(frameEvent_, frameStart_ + framePeriod());
 }
 
-void LcdController::frameDone(VirtualTime) {
+void LcdController::frameDone() {
     // The next frame runs from the nominal end of this one, so the rate does
     // not drift with how late the event is served.
     lastFrameTime_ = frameEvent_.when;

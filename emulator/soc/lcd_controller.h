@@ -125,7 +125,7 @@ private:
     std::uint64_t lineCycles() const;
     std::uint32_t lineCount() const;
     void startScanning();
-    void frameDone(VirtualTime lateBy);
+    void frameDone();
     void scan();
     void blank();
     bool drawable() const;

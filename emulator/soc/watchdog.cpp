@@ -39,16 +39,17 @@ void Watchdog::restart(std::uint32_t count) {
     count_ = count;
     anchor_ = timing_.cycles();
     timing_.cancel(event_);
-    // A count of 0 runs out at the next tick.
-    if (enabled_) timing_.scheduleAtCycle(event_, anchor_ + std::max<std::uint32_t>(count_, 1) * tickCycles());
+    if (enabled_) timing_.scheduleAtCycle(event_, expiryCycle());
 }
 
+// A count of 0 runs out at the next tick.
+std::uint64_t Watchdog::expiryCycle() const { return anchor_ + std::max<std::uint32_t>(count_, 1) * tickCycles(); }
+
 void Watchdog::expire() {
-    std::uint64_t at = anchor_ + std::max<std::uint32_t>(count_, 1) * tickCycles();
     if (interrupt_) intc_.setPending(kSource);
+    anchor_ = expiryCycle();
     count_ = reload_;
-    anchor_ = at;
-    timing_.scheduleAtCycle(event_, anchor_ + std::max<std::uint32_t>(count_, 1) * tickCycles());
+    timing_.scheduleAtCycle(event_, expiryCycle());
     if (resetEnabled_) resetBoard_();
 }
 

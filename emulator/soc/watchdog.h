@@ -51,6 +51,8 @@ private:
     std::uint64_t tickCycles() const { return (prescaler_ + 1ull) * (16ull << divisionCode_); }
     // Holds the running count and starts a new tick from now.
     void restart(std::uint32_t count);
+    // The MCLK cycle at which the count from anchor_ reaches 0.
+    std::uint64_t expiryCycle() const;
     void expire();
 
     Bus& bus_;

@@ -185,7 +185,7 @@ void Zdma::moveUnits(Channel& c, std::uint32_t units) {
 }
 
 void Zdma::finish(Channel& c, int index) {
-    if (c.done.scheduled) timing_.cancel(c.done);
+    timing_.cancel(c.done);
     c.remaining = 0;
     c.status = Status::TerminalCount;
     c.control &= ~kEnable;
