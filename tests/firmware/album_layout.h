@@ -1,6 +1,7 @@
-// What the album tests know of the firmware's album and images: the layout
-// of album_t as the ARM compiler lays it out, a host copy of the random
-// generator, and 4-bit BMP files built in memory.
+// What the album and effect tests know of the firmware's album and images:
+// the screen's bytes, the layout of album_t as the ARM compiler lays it out,
+// the direction codes, a host copy of the random generator, and 4-bit BMP
+// files built in memory.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,11 @@
 
 namespace emu::album {
 
-constexpr std::uint32_t kCols = 160, kRows = 240, kScreenBytes = kCols * kRows;
+// A screen (or a photo): rows of byte columns, two pixels a byte.
+using Image = std::vector<std::uint8_t>;
+constexpr int kCols = 160;  // bytes per row
+constexpr int kRows = 240;
+constexpr std::uint32_t kScreenBytes = kCols * kRows;
 constexpr std::uint32_t kMinCols = 72, kMinRows = 108, kMinBytes = kMinCols * kMinRows;
 constexpr int kPhotos = 14, kMaxPhotos = 40;
 
@@ -23,6 +28,9 @@ constexpr std::uint32_t kEffectNumField = kEffectField + 4;
 constexpr std::uint32_t kSenseField = kEffectField + 5;
 constexpr std::uint32_t kSecsField = kEffectField + 6;
 constexpr std::uint32_t kAlbumSize = kPackOffset + kMaxPhotos * kPackSize;
+
+// Direction codes of the effects and of lcd_shift.
+enum Sense : std::uint32_t { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };
 
 // Free RAM between the photo files and the miniature files, for images the
 // tests build.

@@ -12,7 +12,6 @@ namespace emu {
 namespace {
 
 using namespace album;
-using Image = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kAscending = 5, kDescending = 10;
 

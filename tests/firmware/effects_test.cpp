@@ -26,25 +26,24 @@
 namespace emu {
 namespace {
 
-constexpr int kCols = 160;  // bytes per row
-constexpr int kRows = 240;
-constexpr std::uint32_t kSize = kCols * kRows;
+using album::Image;
+using album::kCols;
+using album::kRows;
+using album::kScreenBytes;
+using enum album::Sense;
 
-enum : std::uint32_t { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };
 constexpr std::array<std::uint32_t, 4> kSenses = {LEFT, RIGHT, UP, DOWN};
-
-using Image = std::vector<std::uint8_t>;
 
 Image randomImage(std::uint32_t seed) {
     std::mt19937 gen(seed);
-    Image image(kSize);
+    Image image(kScreenBytes);
     for (auto& b : image) b = static_cast<std::uint8_t>(gen());
     return image;
 }
 
 // Byte (b, y) = f(b, y).
 Image imageOf(const std::function<std::uint8_t(int, int)>& f) {
-    Image image(kSize);
+    Image image(kScreenBytes);
     for (int y = 0; y < kRows; ++y)
         for (int b = 0; b < kCols; ++b) image[y * kCols + b] = f(b, y);
     return image;
@@ -80,8 +79,8 @@ public:
     void setScreen(const Image& image) { fw_->writeBytes(lcd_, image); }
     void setPhoto(const Image& image) { fw_->writeBytes(photo_, image); }
     void seed(std::uint32_t state) { fw_->write32(next_, state); }
-    Image screen() { return fw_->readBytes(lcd_, kSize); }
-    Image backUp() { return fw_->readBytes(bkUp_, kSize); }
+    Image screen() { return fw_->readBytes(lcd_, kScreenBytes); }
+    Image backUp() { return fw_->readBytes(bkUp_, kScreenBytes); }
 
     // Runs effect(photo, sense). onFrame sees the screen at each entry of
     // marker; draws, when set, stands in for rand().
@@ -120,7 +119,7 @@ public:
         p.returned = fw_->call(effect, {photo_, sense}, seconds(120)).returned;
         for (int h : hooks) fw_->remove(h);
         p.screen = screen();
-        p.photo = fw_->readBytes(photo_, kSize);
+        p.photo = fw_->readBytes(photo_, kScreenBytes);
         return p;
     }
 
@@ -399,7 +398,7 @@ TEST_F(EffectFrames, FlashStepsFiveGrayLevelsANibbleAtATime) {
         EXPECT_TRUE(board().backUp() == photo) << "bkUpBuffer ends on the photo";
         return frames;
     };
-    auto filled = [](std::uint8_t v) { return Image(kSize, v); };
+    auto filled = [](std::uint8_t v) { return Image(kScreenBytes, v); };
 
     const Image black = filled(0xff);
     const std::vector<Image> fromWhite = passes(filled(0x00), randomImage(14));
@@ -428,7 +427,8 @@ TEST_F(EffectFrames, FlashStepsFiveGrayLevelsANibbleAtATime) {
             return pass <= 4 ? std::min(v + 5 * pass, 15) : std::max(15 - 5 * (pass - 4), p);
         };
         int wrong = 0;
-        for (std::uint32_t k = 0; k < kSize; ++k) wrong += frames[pass - 1][k] != nibbles(old[k], rule, photo[k]);
+        for (std::uint32_t k = 0; k < kScreenBytes; ++k)
+            wrong += frames[pass - 1][k] != nibbles(old[k], rule, photo[k]);
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -491,7 +491,7 @@ TEST_F(EffectFrames, CombBandsAdvanceFromTheDrawnBandOn) {
 
         std::vector<int> counter(bands, 0);
         int passes = 0, wrongFrames = 0;
-        Image expected(kSize);
+        Image expected(kScreenBytes);
         auto check = [&](const Image& frame) {
             // Taken as rand() is entered: every draw so far has moved its bands.
             if (passes > 0) {

@@ -3,6 +3,7 @@
 // else when the byte swap or the address is wrong.
 #include <gtest/gtest.h>
 
+#include "album_layout.h"
 #include "screen.h"
 
 namespace emu {
@@ -166,12 +167,9 @@ TEST_F(LcdSetup, WallpaperIsTheBmpRowsComplementedAndTurnedRightSideUp) {
     const std::uint32_t file = 0x0c210000;
     const std::uint32_t offset = 119;
     auto place = [&](auto pixelByte) {
-        std::vector<std::uint8_t> bmp(offset + kBufferSize, 0);
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
-        for (std::uint32_t i = 0; i < kBufferSize; ++i) bmp[offset + i] = pixelByte(i / 160, i % 160);
-        fw.writeBytes(file, bmp);
+        std::vector<std::uint8_t> pixels(kBufferSize);
+        for (std::uint32_t i = 0; i < kBufferSize; ++i) pixels[i] = pixelByte(i / 160, i % 160);
+        fw.writeBytes(file, album::bmpFile(offset, pixels));
         ASSERT_TRUE(fw.call("lcd_putWallpaper", {file}).returned);
     };
     struct Case {

@@ -7,19 +7,17 @@
 #include <random>
 #include <vector>
 
+#include "album_layout.h"
 #include "harness/firmware.h"
 #include "started_firmware.h"
 
 namespace emu {
 namespace {
 
-constexpr int kCols = 160;
-constexpr int kRows = 240;
-constexpr std::uint32_t kSize = kCols * kRows;
-
-enum : std::uint32_t { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };
-
-using Image = std::vector<std::uint8_t>;
+using album::Image;
+using album::kCols;
+using album::kScreenBytes;
+using enum album::Sense;
 
 struct ShiftCase {
     const char* what;
@@ -84,7 +82,7 @@ TEST_P(LcdShift, MovesTheRegionByOneLine) {
     const ShiftCase& c = GetParam();
     Firmware& fw = *fw_;
     std::mt19937 gen(static_cast<std::uint32_t>(c.initRow * 1000 + c.endCol));
-    Image before(kSize);
+    Image before(kScreenBytes);
     for (auto& b : before) b = static_cast<std::uint8_t>(gen());
     const std::uint32_t lcd = fw.address("lcd_buffer");
     fw.writeBytes(lcd, before);
@@ -96,10 +94,10 @@ TEST_P(LcdShift, MovesTheRegionByOneLine) {
 
     ASSERT_TRUE(r.returned);
     EXPECT_EQ(transfers, c.transfers);
-    const Image after = fw.readBytes(lcd, kSize);
+    const Image after = fw.readBytes(lcd, kScreenBytes);
     const Image expected = shifted(before, c);
     int wrong = 0;
-    for (std::uint32_t k = 0; k < kSize; ++k)
+    for (std::uint32_t k = 0; k < kScreenBytes; ++k)
         if (after[k] != expected[k] && wrong++ < 5)
             ADD_FAILURE() << "byte column " << k % kCols << ", row " << k / kCols;
     EXPECT_EQ(wrong, 0);

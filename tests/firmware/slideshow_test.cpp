@@ -13,7 +13,6 @@ namespace emu {
 namespace {
 
 using namespace album;
-using Image = std::vector<std::uint8_t>;
 
 // Photo i of the tests' album: every byte a function of i and its offset.
 Image testPhoto(int i) {
