@@ -1,6 +1,5 @@
 #include "headless.h"
 
-#include <memory>
 #include <optional>
 
 #include "recorders.h"
@@ -29,20 +28,8 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         std::optional<Script> script;
         if (!o.script.empty()) script = loadScript(o.script);
 
-        SessionOptions so;
-        so.elf = o.elf;
-        so.album = o.album;
-        so.buttonBounce = o.bounce.value_or(false) ? kButtonBounce : 0;
-        so.touchNoise = o.touchNoise;
-        so.logToStderr = o.log;
-        Session session(so);
-
-        std::unique_ptr<FrameRecorder> frames;
-        std::unique_ptr<GifRecorder> gif;
-        std::unique_ptr<ConsoleRecorder> console;
-        if (!o.recordDir.empty()) frames = std::make_unique<FrameRecorder>(session, o.recordDir, o.recordRate);
-        if (!o.gif.empty()) gif = std::make_unique<GifRecorder>(session, o.gif);
-        if (!o.consoleFile.empty()) console = std::make_unique<ConsoleRecorder>(session, o.consoleFile);
+        Session session(sessionOptions(o, false));
+        Recorders recorders(session, o);
         bool atLineStart = true;
         session.addConsoleListener([&](std::string_view text) {
             std::fwrite(text.data(), 1, text.size(), out);
@@ -85,7 +72,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
             }
             if (!running || session.now() >= end) break;
         }
-        if (gif) gif->finish(session.now());
+        recorders.finish(session.now());
         std::fflush(out);
         return status;
     } catch (const std::exception& e) {

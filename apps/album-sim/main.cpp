@@ -16,28 +16,17 @@ int runWindow(const sim::Options& o) {
         sim::Window::checkDisplay();
         std::optional<sim::Script> script;
         if (!o.script.empty()) script = sim::loadScript(o.script);
-        sim::SessionOptions so;
-        so.elf = o.elf;
-        so.album = o.album;
-        so.buttonBounce = o.bounce.value_or(true) ? sim::kButtonBounce : 0;
-        so.touchNoise = o.touchNoise;
-        so.logToStderr = o.log;
-        sim::Session session(so);
+        sim::Session session(sim::sessionOptions(o, true));
         session.addConsoleListener([](std::string_view text) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
         });
-        std::optional<sim::FrameRecorder> frames;
-        std::optional<sim::GifRecorder> gif;
-        std::optional<sim::ConsoleRecorder> console;
-        if (!o.recordDir.empty()) frames.emplace(session, o.recordDir, o.recordRate);
-        if (!o.gif.empty()) gif.emplace(session, o.gif);
-        if (!o.consoleFile.empty()) console.emplace(session, o.consoleFile);
+        sim::Recorders recorders(session, o);
         std::optional<sim::ScriptRunner> runner;
         if (script) runner.emplace(session, std::move(*script));
         sim::Window window(session, o);
         int status = window.run(runner ? &*runner : nullptr);
-        if (gif) gif->finish(session.now());
+        recorders.finish(session.now());
         return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "album-sim: %s\n", e.what());

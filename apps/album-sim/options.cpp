@@ -130,4 +130,14 @@ std::string usage() {
            "  album-sim --headless --script tests/scenarios/calibrate.txt --console out.txt\n";
 }
 
+SessionOptions sessionOptions(const Options& o, bool bounceByDefault) {
+    SessionOptions so;
+    so.elf = o.elf;
+    so.album = o.album;
+    so.buttonBounce = o.bounce.value_or(bounceByDefault) ? kButtonBounce : 0;
+    so.touchNoise = o.touchNoise;
+    so.logToStderr = o.log;
+    return so;
+}
+
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/time.h"
+#include "session.h"
 
 namespace sim {
 
@@ -36,5 +37,8 @@ constexpr double kDefaultHeadlessSeconds = 10;
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error);
 // The --help text: options, window keys and examples.
 std::string usage();
+// The session the options ask for; push-button bounce is on unless
+// --no-bounce when `bounceByDefault`, off unless --bounce otherwise.
+SessionOptions sessionOptions(const Options& o, bool bounceByDefault);
 
 }  // namespace sim

@@ -97,4 +97,14 @@ ConsoleRecorder::ConsoleRecorder(Session& session, const std::string& path)
     });
 }
 
+Recorders::Recorders(Session& session, const Options& o) {
+    if (!o.recordDir.empty()) frames_.emplace(session, o.recordDir, o.recordRate);
+    if (!o.gif.empty()) gif_.emplace(session, o.gif);
+    if (!o.consoleFile.empty()) console_.emplace(session, o.consoleFile);
+}
+
+void Recorders::finish(emu::VirtualTime end) {
+    if (gif_) gif_->finish(end);
+}
+
 }  // namespace sim

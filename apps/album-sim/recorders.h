@@ -16,9 +16,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image_files.h"
+#include "options.h"
 #include "session.h"
 
 namespace sim {
@@ -71,6 +73,19 @@ public:
 
 private:
     std::unique_ptr<FILE, int (*)(FILE*)> file_;
+};
+
+// The recorders the options ask for (--record, --gif, --console).
+class Recorders {
+public:
+    Recorders(Session& session, const Options& options);
+    // Ends the GIF, its last picture held until `end`.
+    void finish(emu::VirtualTime end);
+
+private:
+    std::optional<FrameRecorder> frames_;
+    std::optional<GifRecorder> gif_;
+    std::optional<ConsoleRecorder> console_;
 };
 
 }  // namespace sim
