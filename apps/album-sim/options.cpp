@@ -110,7 +110,7 @@ std::string usage() {
            "                      push-button contact bounce (default: on in the window,\n"
            "                      off headless)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
-           "  --log               print the emulator's log of unmodelled accesses\n"
+           "  --log               print the emulator's log (guest errors, unmodelled features)\n"
            "  --help              this text\n"
            "\n"
            "Window: the mouse on the LCD is the touchscreen; click the keypad and the\n"
@@ -127,7 +127,7 @@ std::string usage() {
            "examples:\n"
            "  album-sim\n"
            "  album-sim --headless --for 30 --gif album.gif\n"
-           "  album-sim --headless --script tests/scenarios/calibrate.txt --console out.txt\n";
+           "  album-sim --headless --script scenario.txt --console console.txt\n";
 }
 
 SessionOptions sessionOptions(const Options& o, bool bounceByDefault) {

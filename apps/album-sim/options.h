@@ -23,7 +23,7 @@ struct Options {
     double speed = 1;                          // --speed N: virtual seconds per wall second (window)
     std::optional<bool> bounce;                // --bounce / --no-bounce: push-button contact bounce
     int touchNoise = 0;                        // --touch-noise N: ADC codes of noise on touch readings
-    bool log = false;                          // --log: the emulator's log of unmodelled accesses
+    bool log = false;                          // --log: the emulator's log (guest errors, unmodelled features)
     bool help = false;                         // --help
 };
 
