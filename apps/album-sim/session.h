@@ -7,7 +7,6 @@
 // harness's Firmware and the board's devices.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,9 +19,9 @@ namespace sim {
 
 // One picture of the LCD: 320 × 240 gray codes, 0 white to 15 black.
 struct LcdFrame {
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 240;
-    std::array<std::uint8_t, kWidth * kHeight> codes{};
+    static constexpr int kWidth = emu::LcdController::kWidth;
+    static constexpr int kHeight = emu::LcdController::kHeight;
+    emu::LcdController::Image codes{};
 
     std::uint8_t at(int x, int y) const { return codes[static_cast<std::size_t>(y) * kWidth + x]; }
     bool operator==(const LcdFrame&) const = default;
