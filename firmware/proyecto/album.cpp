@@ -14,9 +14,6 @@ static_assert(ALBUM_USED_BYTES == __builtin_offsetof(album_t, pack) + numPhotos 
               "ALBUM_USED_BYTES is not the size of album up to its last entry in use");
 asm(".global __album_used_bytes\n\t.set __album_used_bytes, " ALBUM_STRING(ALBUM_USED_BYTES));
 
-// Pixel rows in a photo's buffer and in a miniature (bytes).
-static constexpr uint16 PHOTO_PITCH = 160;
-
 // Offset of the pixel data, from bytes 10 to 13 of a BMP file.
 static constexpr uint32 BMP_DATA_OFFSET = 10;
 
@@ -51,7 +48,7 @@ void lcd_dumpBmp(uint8* bmp, uint8* buffer, uint16 x, uint16 y, uint16 xsize, ui
 
     for (ySrc = 0; ySrc < ysize; ySrc++) {
         yDst = ysize - 1 - ySrc;
-        offsetDst = (yDst + y) * PHOTO_PITCH + x / 2;
+        offsetDst = (yDst + y) * LCD_COLS + x / 2;
         offsetSrc = ySrc * xsize / 2;
         for (xSrc = 0; xSrc < xsize / 2; xSrc++) {
             buffer[offsetDst + xSrc] = ~pixels[offsetSrc + xSrc];
