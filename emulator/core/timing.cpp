@@ -6,19 +6,14 @@ namespace emu {
 
 namespace {
 
-bool earlier(const Event* a, const Event* b) {
-    if (a->when != b->when) return a->when < b->when;
-    if (a->priority != b->priority) return a->priority < b->priority;
-    return false;
-}
-
 std::uint64_t ceilDiv(unsigned __int128 a, unsigned __int128 b) { return static_cast<std::uint64_t>((a + b - 1) / b); }
 
 }  // namespace
 
+// By time, then priority, then scheduling order.
 bool Timing::runsBefore(const Event* a, const Event* b) {
-    if (earlier(a, b)) return true;
-    if (earlier(b, a)) return false;
+    if (a->when != b->when) return a->when < b->when;
+    if (a->priority != b->priority) return a->priority < b->priority;
     return a->sequence_ < b->sequence_;
 }
 
