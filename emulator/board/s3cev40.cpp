@@ -106,7 +106,7 @@ void S3cev40::loadProgram(const std::string& elfPath) {
     ElfImage image = ElfImage::load(elfPath);
     std::uint32_t low = UINT32_MAX, high = 0;
     for (const auto& seg : image.segments()) {
-        if (seg.address < kRamBase || seg.memorySize > kRamEnd - seg.address)
+        if (seg.address < kRamBase || seg.address > kRamEnd || seg.memorySize > kRamEnd - seg.address)
             throw LoadError(elfPath + ": segment at " + hex32(seg.address) + " lies outside RAM");
         std::uint8_t* dst = ram(seg.address, seg.memorySize);
         std::copy(seg.bytes.begin(), seg.bytes.end(), dst);
@@ -133,7 +133,7 @@ void S3cev40::loadProgram(const std::string& elfPath) {
 
 void S3cev40::checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const {
     auto overlaps = [&](std::uint32_t start, std::uint32_t end) { return address < end && address + size > start; };
-    if (address < kRamBase || size > kRamEnd - address)
+    if (address < kRamBase || address > kRamEnd || size > kRamEnd - address)
         throw LoadError(what + ": " + std::to_string(size) + " bytes at " + hex32(address) + " leave the RAM");
     if (program_ && overlaps(protectedStart_, protectedEnd_))
         throw LoadError(what + ": bytes at " + hex32(address) + " would cover the program (" + hex32(protectedStart_) +
