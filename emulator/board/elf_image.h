@@ -37,6 +37,12 @@ public:
     // Throws std::runtime_error with the file name and the reason.
     static ElfImage load(const std::string& path);
 
+    // Movable, not copyable: the address index points into the symbols.
+    ElfImage(ElfImage&&) = default;
+    ElfImage& operator=(ElfImage&&) = default;
+    ElfImage(const ElfImage&) = delete;
+    ElfImage& operator=(const ElfImage&) = delete;
+
     std::uint32_t entry() const { return entry_; }
     const std::vector<ElfSegment>& segments() const { return segments_; }
     const std::vector<ElfSection>& sections() const { return sections_; }
@@ -50,6 +56,8 @@ public:
     std::string describe(std::uint32_t address) const;
 
 private:
+    ElfImage() = default;
+
     std::uint32_t entry_ = 0;
     std::vector<ElfSegment> segments_;
     std::vector<ElfSection> sections_;
