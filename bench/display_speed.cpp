@@ -18,7 +18,10 @@ int main() {
     fw.call("lcd_init");
     fw.call("lcd_on");
 
-    // Scanning alone: the core idles while the controller refreshes.
+    // Scanning alone: the core idles while the controller refreshes, and the
+    // watchdog, which runs from reset, is off so that it does not restart
+    // the firmware meanwhile.
+    fw.board().bus().write(emu::Watchdog::kBase + emu::Watchdog::WTCON, 0, 4);
     const emu::VirtualTime span = emu::seconds(20);
     const std::uint64_t framesBefore = fw.board().lcd().frameCount();
     auto start = std::chrono::steady_clock::now();
