@@ -31,6 +31,11 @@ void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
     unserved("write", address);
 }
 
+bool Bus::pollHolds(std::uint32_t address, std::uint32_t mask) {
+    const Window* w = find(address);
+    return w && w->device->pollHolds(address - w->base, mask);
+}
+
 void Bus::unserved(const char* access, std::uint32_t address) {
     log_.once(LogKind::Unimplemented,
               std::string("no device model: ") + access + " at " + hex32(address) + " from " + locator_());

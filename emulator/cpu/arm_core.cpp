@@ -254,7 +254,7 @@ std::uint8_t* ArmCore::hostMemory(std::uint32_t address, std::uint32_t size, boo
 
 // Called at the start of a block, already counted: the iterations skipped
 // are those that would run before it, and it still runs for real.
-void ArmCore::skipCountdown(std::uint32_t address, std::uint32_t size) {
+void ArmCore::skipLoop(std::uint32_t address, std::uint32_t size) {
     const std::uint32_t count = size / 4;
     const std::uint8_t* code = hostMemory(address, size, false);
     if (!code) return;
@@ -263,28 +263,48 @@ void ArmCore::skipCountdown(std::uint32_t address, std::uint32_t size) {
         slot.address = address;
         slot.size = size;
         std::memcpy(slot.words, code, size);
-        slot.loop = recogniseCountdownLoop(address, std::span<const std::uint32_t>(slot.words, count));
+        const std::span<const std::uint32_t> words(slot.words, count);
+        slot.countdown = recogniseCountdownLoop(address, words);
+        slot.poll = recognisePollLoop(address, words);
     }
-    if (!slot.loop || (cpsr() & kCpsrT)) return;
+    if ((!slot.countdown && !slot.poll) || (cpsr() & kCpsrT)) return;
     // A breakpoint or code hook inside the loop must see every iteration.
     if (breakpoints_.lower_bound(address) != breakpoints_.lower_bound(address + size)) return;
     for (const auto& [id, hook] : codeHooks_)
         if (hook->address - address < size) return;
-    std::uint8_t* counter = hostMemory(reg(slot.loop->base) + static_cast<std::uint32_t>(slot.loop->offset), 4, true);
-    if (!counter) return;
-    std::uint32_t c;
-    std::memcpy(&c, counter, 4);
-    if (c < 2) return;
     // The block hook that reaches the slice's end stops the run there, so
     // the skipped iterations and this block must all end before it.
     const std::uint64_t left = timing_.instructionsLeftInSlice();
     if (left == 0) return;
-    const std::uint64_t k = std::min<std::uint64_t>(c - 1, (left - 1) / slot.loop->length);
+    const std::uint64_t fit = (left - 1) / count;
+    const std::uint64_t k =
+        slot.countdown ? countdownIterationsToSkip(*slot.countdown, fit) : pollIterationsToSkip(*slot.poll, fit);
     if (k == 0) return;
+    timing_.addInstructions(k * count);
+    skippedIterations_ += k;
+}
+
+// A countdown from c goes on for c - 1 more iterations: the counter is
+// lowered by the ones skipped.
+std::uint64_t ArmCore::countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit) {
+    std::uint8_t* counter = hostMemory(reg(loop.base) + static_cast<std::uint32_t>(loop.offset), 4, true);
+    if (!counter) return 0;
+    std::uint32_t c;
+    std::memcpy(&c, counter, 4);
+    if (c < 2) return 0;
+    const std::uint64_t k = std::min<std::uint64_t>(c - 1, fit);
     c -= static_cast<std::uint32_t>(k);
     std::memcpy(counter, &c, 4);
-    timing_.addInstructions(k * slot.loop->length);
-    skippedIterations_ += k;
+    return k;
+}
+
+// A poll changes nothing but time while the device keeps the masked bits
+// set, which it promises up to its next event, the slice's end at the latest.
+std::uint64_t ArmCore::pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit) {
+    const std::uint32_t mask = loop.maskRegister ? reg(*loop.maskRegister) : loop.mask;
+    if (!bus_.pollHolds(reg(loop.base) + static_cast<std::uint32_t>(loop.offset), mask)) return 0;
+    skippedPolls_ += fit;
+    return fit;
 }
 
 void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
@@ -304,8 +324,7 @@ void ArmCore::onBlock(uc_engine* uc, std::uint64_t address, std::uint32_t size, 
         return;
     }
     core->timing_.addInstructions(size / 4);
-    if (core->loopSkipping_ && size <= 4 * kMaxLoopWords)
-        core->skipCountdown(static_cast<std::uint32_t>(address), size);
+    if (core->loopSkipping_ && size <= 4 * kMaxLoopWords) core->skipLoop(static_cast<std::uint32_t>(address), size);
 }
 
 // A run that starts on a breakpoint goes past it once: the stop that put

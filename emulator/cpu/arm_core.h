@@ -13,11 +13,13 @@
 // Timing as the block starts, and ends the slice before the block once
 // Timing says it is over (a block stopped in its hook does not run, so it is
 // not counted; Unicorn then leaves PC stale and the core resumes at that
-// block).  The same hook fast-forwards busy-wait countdown loops
-// (countdown_loop.h): when a block is such a loop, the iterations that fit in
-// the slice (all but the last) are done at once by lowering the counter in
-// RAM and counting their instructions, which leaves memory, registers and
-// time exactly as running them would.  A block cut short by an exception is
+// block).  The same hook fast-forwards two kinds of busy-wait loop: a
+// countdown on a counter in RAM (countdown_loop.h), whose iterations that fit
+// in the slice (all but the last) are done at once by lowering the counter
+// and counting their instructions, and a loop polling a device register
+// (poll_loop.h), whose iterations before the device's next event are counted
+// without running when the device promises what they would read.  Either
+// leaves memory, registers and time exactly as running them would.  A block cut short by an exception is
 // counted whole; the error is below one block and the same in every run.
 // Thumb code is not counted separately: the firmware is built for ARM state
 // only.
@@ -37,6 +39,7 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "cpu/countdown_loop.h"
+#include "cpu/poll_loop.h"
 
 namespace emu {
 
@@ -131,6 +134,7 @@ public:
     // Fast-forwarding of countdown loops (on by default).
     void setLoopSkipping(bool on) { loopSkipping_ = on; }
     std::uint64_t skippedIterations() const { return skippedIterations_; }
+    std::uint64_t skippedPolls() const { return skippedPolls_; }
 
     const std::string& haltReason() const { return haltReason_; }
     // Translates a PC into "symbol+offset" for logs (set by the board).
@@ -153,7 +157,9 @@ private:
     static void onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
     void flushTranslation(std::uint32_t address);
     std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write);
-    void skipCountdown(std::uint32_t address, std::uint32_t size);
+    void skipLoop(std::uint32_t address, std::uint32_t size);
+    std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
+    std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit);
     void enterFault();
     void check(uc_err err, const char* what) const;
 
@@ -178,7 +184,8 @@ private:
         std::uint32_t address = 1;  // no block starts at an odd address
         std::uint32_t size = 0;
         std::uint32_t words[kMaxLoopWords] = {};
-        std::optional<CountdownLoop> loop;
+        std::optional<CountdownLoop> countdown;
+        std::optional<PollLoop> poll;
     };
 
     Timing& timing_;
@@ -204,6 +211,7 @@ private:
     std::vector<LoopSlot> loopSlots_;
     bool loopSkipping_ = true;
     std::uint64_t skippedIterations_ = 0;
+    std::uint64_t skippedPolls_ = 0;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
 

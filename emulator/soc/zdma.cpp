@@ -66,6 +66,15 @@ std::uint32_t Zdma::readRegister(Channel& c, std::uint32_t reg) {
     }
 }
 
+bool Zdma::pollHolds(std::uint32_t offset, std::uint32_t mask) {
+    const auto index = offset / kChannelStride;
+    if (index >= channels_.size() || offset % kChannelStride != ZDCCNT) return false;
+    // Until the end event the units due are fewer than all, so bytes remain;
+    // a mask of every count bit sees them.
+    const Channel& c = channels_[index];
+    return c.status == Status::Running && c.done.scheduled && (mask & kCountMask) == kCountMask;
+}
+
 void Zdma::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     if (size != 4) bus_.guestError(*this, "register write narrower than a word");
     int index = static_cast<int>(offset / kChannelStride);

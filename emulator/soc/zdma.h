@@ -79,6 +79,8 @@ public:
     const char* name() const override { return "zdma"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // A running transfer\'s current count reads non-zero until its end.
+    bool pollHolds(std::uint32_t offset, std::uint32_t mask) override;
 
     Status status(int channel);
     // The channel's interrupt request: raised at terminal count when its

@@ -1,10 +1,12 @@
-// Fast-forwarding of busy-wait countdown loops: which blocks qualify, and
-// that a run with it ends in exactly the state of a run without it.
+// Fast-forwarding of busy-wait loops (countdowns in RAM, polls of a device
+// register): which blocks qualify, and that a run with it ends in exactly
+// the state of a run without it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "cpu/countdown_loop.h"
+#include "cpu/poll_loop.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -57,11 +59,53 @@ TEST(CountdownLoop, OtherBlocksDoNot) {
     EXPECT_FALSE(recogniseCountdownLoop(kAt, noStore)) << "the decrement is never stored";
 }
 
+// The wait for the end of a DMA transfer as the firmware's compiler emits
+// it: ldr r3, [r2, #24]; tst r3, r1; bne back.
+const std::vector<std::uint32_t> kDmaWait = {0xe5923018, 0xe1130001, 0x1afffffc};
+
+TEST(PollLoop, TheFirmwaresDmaWaitAndAnImmediateMaskQualify) {
+    auto loop = recognisePollLoop(kAt, kDmaWait);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->base, 2);
+    EXPECT_EQ(loop->offset, 24);
+    EXPECT_EQ(loop->maskRegister, 1);
+    // ldr r0, [r4, #-8]; tst r0, #0x40; bne back.
+    auto immediate = recognisePollLoop(kAt, std::vector<std::uint32_t>{0xe5140008, 0xe3100040, 0x1afffffc});
+    ASSERT_TRUE(immediate);
+    EXPECT_EQ(immediate->offset, -8);
+    EXPECT_FALSE(immediate->maskRegister);
+    EXPECT_EQ(immediate->mask, 0x40u);
+}
+
+TEST(PollLoop, OtherBlocksDoNot) {
+    struct Case {
+        const char* what;
+        std::size_t index;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"branch elsewhere", 2, 0x1afffffb},         {"beq: waits for the bits to be set", 2, 0x0afffffc},
+        {"test of another register", 1, 0xe1120001}, {"mask in the loaded register", 1, 0xe1130003},
+        {"a load with writeback", 0, 0xe5b23018},    {"a byte load", 0, 0xe5d23018},
+        {"a load into the base", 0, 0xe5922018},     {"a conditional load", 0, 0x15923018},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> words = kDmaWait;
+        words[c.index] = c.word;
+        EXPECT_FALSE(recognisePollLoop(kAt, words)) << c.what;
+    }
+    EXPECT_FALSE(recognisePollLoop(kAt, std::vector<std::uint32_t>{0xe5923018, 0xe1130001, 0xe1a00000, 0x1afffffb}))
+        << "a longer body";
+}
+
+// Start-up (calibrations, the album's conversion) and the first transition,
+// whose copies wait for the DMA.
 TEST(CountdownLoop, SkippingLeavesTheBoardExactlyAsRunningDoes) {
     Firmware fast, slow;
     slow.board().cpu().setLoopSkipping(false);
-    for (Firmware* fw : {&fast, &slow}) fw->run(milliseconds(1500));
+    for (Firmware* fw : {&fast, &slow}) fw->run(milliseconds(3000));
     EXPECT_GT(fast.board().cpu().skippedIterations(), 100000u);
+    EXPECT_GT(fast.board().cpu().skippedPolls(), 1000u);
     EXPECT_EQ(slow.board().cpu().skippedIterations(), 0u);
     EXPECT_EQ(fast.board().timing().instructions(), slow.board().timing().instructions());
     EXPECT_EQ(fast.now(), slow.now());
