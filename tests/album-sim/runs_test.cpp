@@ -144,6 +144,30 @@ TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
     EXPECT_EQ(png.gray, grays(shown));
 }
 
+// The album itself: a screenshot taken while a photo is held is the
+// framebuffer the firmware drew, as the LCD controller scanned it.
+TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
+    Session session;
+    emu::Firmware& fw = session.firmware();
+    ASSERT_EQ(fw.runUntil("sw_delay_s", emu::seconds(30)).reason, emu::RunResult::Reason::Breakpoint);
+    LcdFrame drawn;
+    const std::vector<std::uint8_t> buffer = fw.symbolBytes("lcd_buffer");
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        drawn.codes[2 * i] = buffer[i] >> 4;
+        drawn.codes[2 * i + 1] = buffer[i] & 0xf;
+    }
+    const std::string shot =
+        (fs::temp_directory_path() / ("album-shot-" + std::to_string(::getpid()) + ".png")).string();
+    const double at = toMilliseconds(session.now()) + 100;  // a few refreshes later
+    ScriptRunner runner(session, parseScript("at " + std::to_string(at) + "ms screenshot " + shot, "s.txt"));
+    EXPECT_EQ(runner.advance(session.now() + emu::seconds(1)), ScriptRunner::Status::Finished);
+    Png png = readPng(shot);
+    fs::remove(shot);
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.gray, grays(drawn));
+    EXPECT_NE(drawn.codes, LcdFrame{}.codes);  // a photo, not a blank screen
+}
+
 TEST_F(Runs, ConsoleExpectationSeesTextAsItArrives) {
     consoleAt(milliseconds(30), "\n\n*** ERROR FATAL: ejecutando ");
     consoleAt(milliseconds(31), "isr_undef_dummy");
