@@ -3,7 +3,12 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace sim {
@@ -47,8 +52,15 @@ void writePngRgb(const std::string& path, int width, int height, const std::uint
 GifWriter::GifWriter(const std::string& path, int width, int height, const std::vector<std::uint32_t>& paletteRgb)
     : path_(path), width_(width), height_(height) {
     int error = 0;
-    gif_ = EGifOpenFileName(path.c_str(), false, &error);
-    if (!gif_) throw ImageError(path + ": cannot create (" + GifErrorString(error) + ")");
+    // giflib's own open creates the file readable by its owner only; opened
+    // here it gets the usual permissions, as the PNG files do.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) throw ImageError(path + ": cannot create (" + std::strerror(errno) + ")");
+    gif_ = EGifOpenFileHandle(fd, &error);
+    if (!gif_) {
+        ::close(fd);
+        throw ImageError(path + ": cannot create (" + GifErrorString(error) + ")");
+    }
     int size = 2;
     while (size < static_cast<int>(paletteRgb.size())) size *= 2;
     std::vector<GifColorType> colors(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
