@@ -171,7 +171,10 @@ bool LcdController::drawable() const {
     return dismode_ == kDismode4BitSingle && modesel_ == kModesel16Gray && pagewidth_ != 0;
 }
 
-void LcdController::blank() { image_.fill(0); }
+void LcdController::blank() {
+    image_.fill(0);
+    scanned_.clear();
+}
 
 // Reads one frame from RAM as the controller's DMA and output stage would.
 void LcdController::scan() {
@@ -186,8 +189,24 @@ void LcdController::scan() {
     const std::uint32_t lines = std::min<std::uint32_t>(lineval_ + 1, kHeight);
     const std::uint32_t shownBytes = std::min<std::uint32_t>(lineBytes, kWidth / 2);
 
+    // A frame of lines that follow one another in the bank is compared with
+    // the bytes the last picture was made of: the same bytes under the same
+    // settings make the same picture, which is then not decoded again.
+    const std::uint32_t start = lcdbaseu_ << 1;
+    const std::uint32_t length = lines * lineBytes;
+    const bool contiguous = stride == fetchBytes && fetchBytes == lineBytes && start + length <= kBankSize;
+    const std::uint32_t settings[] = {lcdbank_, start, lines, lineBytes, swap, invert};
+    const std::uint8_t* raw = bank + start;
+    if (contiguous && !scanned_.empty() && std::equal(std::begin(settings), std::end(settings), scannedSettings_) &&
+        std::equal(raw, raw + length, scanned_.begin(), scanned_.end()))
+        return;
+
     blank();
-    std::uint32_t rowAddress = lcdbaseu_ << 1;  // offset in the bank
+    if (contiguous) {
+        scanned_.assign(raw, raw + length);
+        std::copy(std::begin(settings), std::end(settings), scannedSettings_);
+    }
+    std::uint32_t rowAddress = start;  // offset in the bank
     std::uint32_t column = 0;
     for (std::uint32_t y = 0; y < lines; ++y) {
         std::uint8_t* out = &image_[y * kWidth];

@@ -175,6 +175,10 @@ private:
     VirtualTime lastFrameTime_ = 0;
     std::uint64_t frames_ = 0;
     Image image_{};
+    // The bytes and settings the picture was last decoded from (empty when
+    // it was not decoded from one contiguous run of the bank).
+    std::vector<std::uint8_t> scanned_;
+    std::uint32_t scannedSettings_[6] = {};
     std::vector<FrameListener> listeners_;
 };
 

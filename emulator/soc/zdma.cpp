@@ -1,6 +1,7 @@
 #include "zdma.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace emu {
 
@@ -28,6 +29,27 @@ constexpr std::uint32_t kModelledOption = 2;
 constexpr std::uint32_t kStartCommand = 1;
 
 const char* const kChannelNames[2] = {"ZDMA0", "ZDMA1"};
+
+// One unit of 1, 2 or 4 bytes, read whole before it is written, as the
+// channel does.
+void copyUnit(const std::uint8_t* from, std::uint8_t* to, std::uint32_t size) {
+    switch (size) {
+        case 1: to[0] = from[0]; break;
+        case 2: {
+            const std::uint8_t b0 = from[0], b1 = from[1];
+            to[0] = b0;
+            to[1] = b1;
+            break;
+        }
+        default: {
+            const std::uint8_t b0 = from[0], b1 = from[1], b2 = from[2], b3 = from[3];
+            to[0] = b0;
+            to[1] = b1;
+            to[2] = b2;
+            to[3] = b3;
+        }
+    }
+}
 
 }  // namespace
 
@@ -175,22 +197,37 @@ std::int32_t Zdma::stride(std::uint32_t step, std::uint32_t unit) const {
 void Zdma::moveUnits(Channel& c, std::uint32_t units) {
     const std::int32_t srcStep = stride(c.source.step, c.unitSize);
     const std::int32_t dstStep = stride(c.destination.step, c.unitSize);
+    std::uint8_t* src = span(c.currentSource, srcStep, c.unitSize, units);
+    std::uint8_t* dst = span(c.currentDestination, dstStep, c.unitSize, units);
+    // Unit by unit in order, as the channel moves them, so that overlapping
+    // ranges come out as on the chip; the host memory of a run that lies in
+    // RAM is looked up once.
     for (std::uint32_t i = 0; i < units; ++i) {
-        const std::uint8_t* src = memory_(c.currentSource, c.unitSize);
-        std::uint8_t* dst = memory_(c.currentDestination, c.unitSize);
-        if (src && dst) {
-            std::uint8_t unit[4];
-            std::copy(src, src + c.unitSize, unit);
-            std::copy(unit, unit + c.unitSize, dst);
+        const std::uint8_t* from = src ? src : memory_(c.currentSource, c.unitSize);
+        std::uint8_t* to = dst ? dst : memory_(c.currentDestination, c.unitSize);
+        if (from && to) {
+            copyUnit(from, to, c.unitSize);
         } else {
             bus_.unimplemented(*this, "transfers from or to anything but RAM (" + hex32(c.currentSource) + " to " +
                                           hex32(c.currentDestination) + ")");
         }
+        if (src) src += srcStep;
+        if (dst) dst += dstStep;
         c.currentSource = (c.currentSource + static_cast<std::uint32_t>(srcStep)) & kAddressMask;
         c.currentDestination = (c.currentDestination + static_cast<std::uint32_t>(dstStep)) & kAddressMask;
         c.remaining -= c.unitSize;
     }
     c.unitsMoved += units;
+}
+
+// Host memory of the first of `units` units from `address` on, stepping by
+// `step`, when all of them lie in RAM; null otherwise.
+std::uint8_t* Zdma::span(std::uint32_t address, std::int32_t step, std::uint32_t unit, std::uint32_t units) {
+    const std::uint64_t reach = static_cast<std::uint64_t>(units - 1) * static_cast<std::uint32_t>(std::abs(step));
+    const std::uint64_t low = step < 0 ? static_cast<std::uint64_t>(address) - reach : address;
+    if (static_cast<std::int64_t>(low) < 0 || low + reach + unit > kAddressMask + 1ull) return nullptr;
+    std::uint8_t* base = memory_(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(reach + unit));
+    return base ? base + (address - low) : nullptr;
 }
 
 void Zdma::finish(Channel& c, int index) {

@@ -122,6 +122,7 @@ private:
     // Moves the units due by now; finishes the transfer when all are moved.
     void catchUp(Channel& c, int index);
     void moveUnits(Channel& c, std::uint32_t units);
+    std::uint8_t* span(std::uint32_t address, std::int32_t step, std::uint32_t unit, std::uint32_t units);
     void finish(Channel& c, int index);
     VirtualTime unitTime() const;
     std::int32_t stride(std::uint32_t step, std::uint32_t unit) const;
