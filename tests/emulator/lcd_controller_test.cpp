@@ -286,5 +286,24 @@ TEST_F(LcdModel, UnmodelledSettingsAreLoggedAndBlankThePanel) {
     EXPECT_TRUE(log.contains("LCDBASEL 0x00001234 is not the frame's end"));
 }
 
+// A frame of unchanged bytes and settings is not decoded again; any change
+// of either shows at the next frame.
+TEST_F(LcdModel, EveryFrameShowsTheBytesAndSettingsOfItsOwnScan) {
+    fillPattern(kBuffer, 38400);
+    setUp(kBuffer);
+    displayOn();
+    nextFrame();
+    nextFrame();
+    EXPECT_EQ(lcd.pixel(0, 0), nibble(kBuffer, 0));
+    byte(kBuffer + 38399) ^= 0xff;
+    nextFrame();
+    EXPECT_EQ(lcd.pixel(319, 239), nibble(kBuffer + 239 * 160, 319));
+    const LcdController::Image swapped = lcd.image();
+    write(LCDSADDR2, read(LCDSADDR2) & ~(1u << 29));  // BSWP off
+    nextFrame();
+    EXPECT_NE(lcd.image(), swapped);
+    EXPECT_EQ(lcd.pixel(0, 0), nibble(kBuffer + 3, 0));
+}
+
 }  // namespace
 }  // namespace emu
