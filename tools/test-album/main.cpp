@@ -1,5 +1,5 @@
 // test-album: writes the album the tests and the simulator use until a
-// user's album is packed: 14 photos, 14 miniatures and a short music file,
+// user's album is packed: 14 photos, 14 miniatures and the built-in music,
 // in the formats the loader places and the firmware reads.
 //
 // usage: test-album DIR
@@ -7,7 +7,8 @@
 // Files (see docs/album-format.md for the whole album's layout):
 //   photoNN.bmp  NN = 00..13, 320 x 240 pixels
 //   minNN.bmp    144 x 108 pixels, the photo scaled down
-//   music.wav    0.5 s of 16-bit stereo PCM at 22050 Hz
+//   music.wav    the built-in melody (tools/melody/melody.h), 8 s of
+//                16-bit stereo PCM at 31250 Hz that loops without a click
 //
 // BMP layout, little-endian, 118 bytes of header:
 //
@@ -34,16 +35,16 @@
 // in the middle, and a bar of the sixteen levels along the bottom rows.
 // Every photo differs from every other in many bytes.
 //
-// WAV layout: RIFF/WAVE with a 16-byte "fmt " chunk (PCM, 2 channels,
-// 22050 Hz, 16 bits) and a "data" chunk of triangle waves, 441 Hz on the
-// left and 294 Hz on the right, computed in integers so the bytes are the
-// same on every machine.
+// WAV layout: tools/formats/wav.h.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "formats/bytes.h"
+#include "formats/wav.h"
+#include "melody/melody.h"
 
 namespace {
 
@@ -51,8 +52,6 @@ constexpr int kPhotos = 14;
 constexpr int kPhotoWidth = 320, kPhotoHeight = 240;
 constexpr int kMinWidth = 144, kMinHeight = 108;
 constexpr std::uint32_t kBmpHeaderSize = 118;
-constexpr std::uint32_t kSampleRate = 22050;  // Hz
-constexpr std::uint32_t kFrames = kSampleRate / 2;
 
 // A 3 x 5 font of the ten digits, one row per nibble (bit 2 left).
 constexpr std::uint8_t kDigits[10][5] = {
@@ -60,23 +59,6 @@ constexpr std::uint8_t kDigits[10][5] = {
     {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
 };
 constexpr int kDigitScale = 16;  // pixels per font dot
-
-class Bytes {
-public:
-    void u8(std::uint32_t v) { data.push_back(static_cast<std::uint8_t>(v)); }
-    void u16(std::uint32_t v) {
-        u8(v);
-        u8(v >> 8);
-    }
-    void u32(std::uint32_t v) {
-        u16(v);
-        u16(v >> 16);
-    }
-    void text(const char* s) {
-        while (*s) u8(static_cast<std::uint8_t>(*s++));
-    }
-    std::vector<std::uint8_t> data;
-};
 
 // File value (0 black .. 15 white) of pixel (x, y) of photo i.
 int photoPixel(int i, int x, int y) {
@@ -108,10 +90,10 @@ int photoPixel(int i, int x, int y) {
     return first ? 4 + i % 5 : 9 + i % 6;
 }
 
-Bytes bmp(int width, int height, int (*pixel)(int i, int x, int y), int i) {
+std::vector<std::uint8_t> bmp(int width, int height, int (*pixel)(int i, int x, int y), int i) {
     const std::uint32_t pitch = static_cast<std::uint32_t>(width) / 2;
     const std::uint32_t dataSize = pitch * static_cast<std::uint32_t>(height);
-    Bytes b;
+    tools::ByteWriter b;
     b.text("BM");
     b.u32(kBmpHeaderSize + dataSize);
     b.u32(0);
@@ -130,46 +112,16 @@ Bytes bmp(int width, int height, int (*pixel)(int i, int x, int y), int i) {
     for (std::uint32_t v = 0; v < 16; ++v) b.u32(v * 17 * 0x010101);
     for (int row = height - 1; row >= 0; --row)
         for (int x = 0; x < width; x += 2) b.u8(pixel(i, x, row) << 4 | pixel(i, x + 1, row));
-    return b;
+    return b.bytes;
 }
 
 int minPixel(int i, int x, int y) { return photoPixel(i, x * kPhotoWidth / kMinWidth, y * kPhotoHeight / kMinHeight); }
 
-// Triangle wave of `period` frames between -amplitude and +amplitude.
-std::int32_t triangle(std::uint32_t t, std::uint32_t period, std::int32_t amplitude) {
-    std::int32_t phase = static_cast<std::int32_t>(t % period);
-    std::int32_t half = static_cast<std::int32_t>(period / 2);
-    std::int32_t ramp = phase < half ? phase : 2 * half - phase;
-    return amplitude * (2 * ramp - half) / half;
-}
-
-Bytes wav() {
-    const std::uint32_t dataSize = kFrames * 4;
-    Bytes b;
-    b.text("RIFF");
-    b.u32(36 + dataSize);
-    b.text("WAVEfmt ");
-    b.u32(16);
-    b.u16(1);  // PCM
-    b.u16(2);
-    b.u32(kSampleRate);
-    b.u32(kSampleRate * 4);
-    b.u16(4);
-    b.u16(16);
-    b.text("data");
-    b.u32(dataSize);
-    for (std::uint32_t t = 0; t < kFrames; ++t) {
-        b.u16(static_cast<std::uint16_t>(triangle(t, kSampleRate / 441, 8000)));
-        b.u16(static_cast<std::uint16_t>(triangle(t, kSampleRate / 294, 8000)));
-    }
-    return b;
-}
-
-bool write(const std::filesystem::path& path, const Bytes& b) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(b.data.data()), static_cast<std::streamsize>(b.data.size()));
-    if (!out) std::fprintf(stderr, "test-album: cannot write %s\n", path.c_str());
-    return static_cast<bool>(out);
+bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::string error;
+    if (!tools::writeFile(path, bytes, error))
+        std::fprintf(stderr, "test-album: %s: %s\n", path.c_str(), error.c_str());
+    return error.empty();
 }
 
 }  // namespace
@@ -196,6 +148,6 @@ int main(int argc, char** argv) {
         ok = write(dir / ("photo" + std::string(number) + ".bmp"), bmp(kPhotoWidth, kPhotoHeight, photoPixel, i)) && ok;
         ok = write(dir / ("min" + std::string(number) + ".bmp"), bmp(kMinWidth, kMinHeight, minPixel, i)) && ok;
     }
-    ok = write(dir / "music.wav", wav()) && ok;
+    ok = write(dir / "music.wav", tools::wavFile(tools::melody::render())) && ok;
     return ok ? 0 : 1;
 }

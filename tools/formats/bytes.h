@@ -1,0 +1,37 @@
+// Little-endian byte building and reading for the album's file formats.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+class ByteWriter {
+public:
+    void u8(std::uint32_t v) { bytes.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(std::uint32_t v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v);
+        u16(v >> 16);
+    }
+    void text(const char* s) {
+        while (*s) u8(static_cast<std::uint8_t>(*s++));
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+inline std::uint32_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return le16(b, at) | le16(b, at + 2) << 16;
+}
+
+// Whole-file I/O; false with `error` set ("cannot open: No such file ...").
+bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
+bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string& error);
+
+}  // namespace tools
