@@ -10,6 +10,7 @@ function(album_cross_project name source_dir binary_dir)
     CMAKE_ARGS
       -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/arm-none-eabi.cmake
       -DCMAKE_BUILD_TYPE=Release
+      -DALBUM_WERROR=${ALBUM_WERROR}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     USES_TERMINAL_BUILD ON)

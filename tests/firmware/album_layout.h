@@ -4,6 +4,7 @@
 // files built in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -50,11 +51,14 @@ struct Lcg {
 // A 4-bit BMP file whose pixel data starts at `offset` (bytes 10 to 13) and
 // holds `pixels`, rows as stored in the file (bottom row first).
 inline std::vector<std::uint8_t> bmpFile(std::uint32_t offset, const std::vector<std::uint8_t>& pixels) {
-    std::vector<std::uint8_t> f(offset, 0xee);  // header bytes the firmware must not read as pixels
+    // Header bytes the firmware must not read as pixels.  Sized once and the
+    // pixels copied in: GCC 12 gives a false -Warray-bounds on an insert at
+    // the end of a vector that it sees was just built.
+    std::vector<std::uint8_t> f(offset + pixels.size(), 0xee);
     f[0] = 'B';
     f[1] = 'M';
     for (int b = 0; b < 4; ++b) f[10 + b] = static_cast<std::uint8_t>(offset >> (8 * b));
-    f.insert(f.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), f.begin() + offset);
     return f;
 }
 
