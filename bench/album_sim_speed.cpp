@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     const double virtualSeconds = argc > 1 ? std::atof(argv[1]) : 30;
     const double wallSeconds = argc > 2 ? std::atof(argv[2]) : 60;
     {
-        sim::Session session;
+        emu::Session session;
         const double t0 = wall();
         session.runUntil(session.now() + static_cast<emu::VirtualTime>(virtualSeconds * 1e12));
         const double spent = wall() - t0;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(session.board().cpu().skippedIterations()));
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    sim::Session session;
+    emu::Session session;
     sim::Options o;
     sim::Window window(session, o);
     const double cpu0 = cpuSeconds(), t0 = wall();

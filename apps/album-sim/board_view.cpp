@@ -120,7 +120,7 @@ std::vector<std::uint8_t> Canvas::rgb() const {
 }
 
 BoardLayout::BoardLayout(int scale) : scale_(scale) {
-    lcd_ = {kMargin + 8, kMargin + 8, LcdFrame::kWidth * scale, LcdFrame::kHeight * scale};
+    lcd_ = {kMargin + 8, kMargin + 8, emu::LcdFrame::kWidth * scale, emu::LcdFrame::kHeight * scale};
     const int px = lcd_.x + lcd_.w + 8 + 2 * kMargin;  // the panel's left edge
     digit_ = {px + 8, kMargin, 64, 100};
     leftLed_ = {px + 112, kMargin + 30, 24, 24};
@@ -173,11 +173,11 @@ void drawBoard(Canvas& c, const BoardLayout& l, const BoardPicture& p) {
     c.fill({lcd.x - 8, lcd.y - 8, lcd.w + 16, lcd.h + 16}, kBezel);
     if (p.frame) {
         const int s = l.scale();
-        for (int y = 0; y < LcdFrame::kHeight; ++y) {
+        for (int y = 0; y < emu::LcdFrame::kHeight; ++y) {
             for (int sy = 0; sy < s; ++sy) {
                 std::uint32_t* row = c.data() + static_cast<std::size_t>(lcd.y + y * s + sy) * c.width() + lcd.x;
-                for (int x = 0; x < LcdFrame::kWidth; ++x) {
-                    std::uint32_t g = grayLevel(p.frame->at(x, y));
+                for (int x = 0; x < emu::LcdFrame::kWidth; ++x) {
+                    std::uint32_t g = emu::grayLevel(p.frame->at(x, y));
                     std::fill(row + x * s, row + x * s + s, 0xff000000 | g << 16 | g << 8 | g);
                 }
             }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
+#include "harness/session.h"
 
 namespace sim {
 
@@ -49,7 +49,7 @@ private:
 
 // What the picture shows at one moment.
 struct BoardPicture {
-    const LcdFrame* frame = nullptr;
+    const emu::LcdFrame* frame = nullptr;
     std::array<bool, 16> keys{};
     bool leftButton = false, rightButton = false;
     bool leftLed = false, rightLed = false;

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "recorders.h"
-#include "script_runner.h"
+#include "harness/recorders.h"
+#include "harness/scenario_runner.h"
 
 namespace sim {
 
@@ -25,18 +25,18 @@ std::string boardState(emu::S3cev40& board) {
 
 int runHeadless(const Options& o, FILE* out, FILE* err) {
     try {
-        std::optional<Script> script;
-        if (!o.script.empty()) script = loadScript(o.script);
+        std::optional<emu::Scenario> script;
+        if (!o.script.empty()) script = emu::loadScenario(o.script);
 
-        Session session(sessionOptions(o, false));
-        Recorders recorders(session, o);
+        emu::Session session(sessionOptions(o, false));
+        emu::Recorders recorders(session, recordOptions(o));
         bool atLineStart = true;
         session.addConsoleListener([&](std::string_view text) {
             std::fwrite(text.data(), 1, text.size(), out);
             if (!text.empty()) atLineStart = text.back() == '\n';
         });
 
-        std::optional<ScriptRunner> runner;
+        std::optional<emu::ScenarioRunner> runner;
         if (script) runner.emplace(session, std::move(*script));
         const bool untilScriptEnds = runner && !o.seconds;
         const emu::VirtualTime end =
@@ -48,14 +48,14 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         for (;;) {
             const emu::VirtualTime target = std::min(end, session.now() + kStep);
             bool running = true;
-            if (runner && runner->status() == ScriptRunner::Status::Running) {
-                ScriptRunner::Status s = runner->advance(target);
-                if (s == ScriptRunner::Status::Failed) {
+            if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
+                emu::ScenarioRunner::Status s = runner->advance(target);
+                if (s == emu::ScenarioRunner::Status::Failed) {
                     std::fprintf(err, "album-sim: %s\n", runner->message().c_str());
                     status = 1;
                     running = false;
-                } else if (s == ScriptRunner::Status::Quit ||
-                           (s == ScriptRunner::Status::Finished && untilScriptEnds)) {
+                } else if (s == emu::ScenarioRunner::Status::Quit ||
+                           (s == emu::ScenarioRunner::Status::Finished && untilScriptEnds)) {
                     running = false;
                 }
             } else if (!session.runUntil(target)) {

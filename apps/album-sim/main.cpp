@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "harness/recorders.h"
+#include "harness/scenario_runner.h"
 #include "headless.h"
 #include "options.h"
-#include "recorders.h"
-#include "script_runner.h"
 #include "window.h"
 
 namespace {
@@ -14,15 +14,15 @@ namespace {
 int runWindow(const sim::Options& o) {
     try {
         sim::Window::checkDisplay();
-        std::optional<sim::Script> script;
-        if (!o.script.empty()) script = sim::loadScript(o.script);
-        sim::Session session(sim::sessionOptions(o, true));
+        std::optional<emu::Scenario> script;
+        if (!o.script.empty()) script = emu::loadScenario(o.script);
+        emu::Session session(sim::sessionOptions(o, true));
         session.addConsoleListener([](std::string_view text) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
         });
-        sim::Recorders recorders(session, o);
-        std::optional<sim::ScriptRunner> runner;
+        emu::Recorders recorders(session, sim::recordOptions(o));
+        std::optional<emu::ScenarioRunner> runner;
         if (script) runner.emplace(session, std::move(*script));
         sim::Window window(session, o);
         int status = window.run(runner ? &*runner : nullptr);

@@ -130,14 +130,23 @@ std::string usage() {
            "  album-sim --headless --script scenario.txt --console console.txt\n";
 }
 
-SessionOptions sessionOptions(const Options& o, bool bounceByDefault) {
-    SessionOptions so;
+emu::SessionOptions sessionOptions(const Options& o, bool bounceByDefault) {
+    emu::SessionOptions so;
     so.elf = o.elf;
     so.album = o.album;
     so.buttonBounce = o.bounce.value_or(bounceByDefault) ? kButtonBounce : 0;
     so.touchNoise = o.touchNoise;
     so.logToStderr = o.log;
     return so;
+}
+
+emu::RecordOptions recordOptions(const Options& o) {
+    emu::RecordOptions r;
+    r.frameDir = o.recordDir;
+    r.frameRate = o.recordRate;
+    r.gif = o.gif;
+    r.consoleFile = o.consoleFile;
+    return r;
 }
 
 }  // namespace sim

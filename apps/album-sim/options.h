@@ -5,7 +5,8 @@
 #include <string>
 
 #include "core/time.h"
-#include "session.h"
+#include "harness/recorders.h"
+#include "harness/session.h"
 
 namespace sim {
 
@@ -39,6 +40,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
 std::string usage();
 // The session the options ask for; push-button bounce is on unless
 // --no-bounce when `bounceByDefault`, off unless --bounce otherwise.
-SessionOptions sessionOptions(const Options& o, bool bounceByDefault);
+emu::SessionOptions sessionOptions(const Options& o, bool bounceByDefault);
+// The recorders --record, --record-rate, --gif and --console ask for.
+emu::RecordOptions recordOptions(const Options& o);
 
 }  // namespace sim

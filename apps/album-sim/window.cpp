@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "image_files.h"
+#include "harness/image_files.h"
 
 namespace sim {
 
@@ -40,7 +40,7 @@ int keypadCode(SDL_Keycode k) {
 
 }  // namespace
 
-Window::Window(Session& session, const Options& options)
+Window::Window(emu::Session& session, const Options& options)
     : session_(session), layout_(options.scale), canvas_(layout_.width(), layout_.height()), speed_(options.speed) {
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
@@ -148,7 +148,7 @@ void Window::screenshot() {
     char name[32];
     do std::snprintf(name, sizeof name, "album-sim-%03d.png", ++screenshots_);
     while (std::filesystem::exists(name));
-    writePngRgb(name, canvas_.width(), canvas_.height(), canvas_.rgb().data());
+    emu::writePngRgb(name, canvas_.width(), canvas_.height(), canvas_.rgb().data());
     std::fprintf(stderr, "album-sim: screenshot %s\n", name);
 }
 
@@ -241,7 +241,7 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
-int Window::run(ScriptRunner* runner, double wallLimit) {
+int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     int status = 0;
     std::uint64_t framesAtLastStatus = session_.refreshes();
     double lastStatus = wallSeconds();
@@ -261,13 +261,13 @@ int Window::run(ScriptRunner* runner, double wallLimit) {
                 anchorVirtual_ = session_.now();
             }
             auto target = anchorVirtual_ + static_cast<emu::VirtualTime>((passStart - anchorWall_) * speed_ * 1e12);
-            if (runner && runner->status() == ScriptRunner::Status::Running) {
-                ScriptRunner::Status s = runner->advance(target);
-                if (s == ScriptRunner::Status::Failed) {
+            if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
+                emu::ScenarioRunner::Status s = runner->advance(target);
+                if (s == emu::ScenarioRunner::Status::Failed) {
                     std::fprintf(stderr, "album-sim: %s\n", runner->message().c_str());
                     status = 1;
                     paused_ = true;
-                } else if (s == ScriptRunner::Status::Quit) {
+                } else if (s == emu::ScenarioRunner::Status::Quit) {
                     quit_ = true;
                 }
             } else if (!session_.runUntil(target)) {

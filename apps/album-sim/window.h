@@ -16,9 +16,9 @@
 #include <string>
 
 #include "board_view.h"
+#include "harness/scenario_runner.h"
+#include "harness/session.h"
 #include "options.h"
-#include "script_runner.h"
-#include "session.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -34,7 +34,7 @@ public:
 class Window {
 public:
     // Throws DisplayError when there is no display to open a window on.
-    Window(Session& session, const Options& options);
+    Window(emu::Session& session, const Options& options);
     ~Window();
     // Throws DisplayError when no display is at hand (checked before the
     // session is built, so that the message comes at once).
@@ -45,7 +45,7 @@ public:
     // Runs until the user quits or the script quits (or for `wallSeconds`
     // of wall time when it is above 0); the exit status as runHeadless
     // gives it.
-    int run(ScriptRunner* runner, double wallSeconds = 0);
+    int run(emu::ScenarioRunner* runner, double wallSeconds = 0);
 
     // Draws the board as it is now and shows it.
     void present();
@@ -67,7 +67,7 @@ private:
     void releaseMouse();
     std::string statusText();
 
-    Session& session_;
+    emu::Session& session_;
     BoardLayout layout_;
     Canvas canvas_;
     SDL_Window* window_ = nullptr;

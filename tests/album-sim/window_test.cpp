@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "image_files.h"
+#include "harness/image_files.h"
 #include "window.h"
 
 namespace sim {
@@ -39,13 +39,13 @@ protected:
         return e;
     }
 
-    Session session;
+    emu::Session session;
     Window window;
 };
 
 TEST_F(WindowTest, ShowsTheLcdScaledTheDigitAndTheKeypad) {
-    LcdFrame f;
-    for (int x = 0; x < LcdFrame::kWidth; ++x) f.codes[100 * LcdFrame::kWidth + x] = 15;  // a black row
+    emu::LcdFrame f;
+    for (int x = 0; x < emu::LcdFrame::kWidth; ++x) f.codes[100 * emu::LcdFrame::kWidth + x] = 15;  // a black row
     f.codes[0] = 10;
     session.publishFrame(f);
     session.board().keypad().set(5, true);
@@ -54,7 +54,7 @@ TEST_F(WindowTest, ShowsTheLcdScaledTheDigitAndTheKeypad) {
     const Canvas& c = window.canvas();
     ASSERT_EQ(shown, c.rgb());
     const std::string png = (std::filesystem::temp_directory_path() / "album-sim-window-test.png").string();
-    writePngRgb(png, c.width(), c.height(), shown.data());
+    emu::writePngRgb(png, c.width(), c.height(), shown.data());
     EXPECT_TRUE(std::filesystem::file_size(png) > 1000);
     std::filesystem::remove(png);
 

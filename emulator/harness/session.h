@@ -1,10 +1,8 @@
-// One run of the album on the emulated board, as the front ends see it:
-// the firmware loaded into a fresh board, the host's inputs (touch, keys,
-// buttons), and the board's outputs (LCD frames, console text, digit and
-// LEDs) handed to listeners (window, recorders, script runner).
-//
-// The session talks to the emulator only through its public API: the
-// harness's Firmware and the board's devices.
+// One run of the album on the emulated board, as the front ends (the
+// simulator, scenario runs in tests, soak runs) see it: the firmware loaded
+// into a fresh board, the host's inputs (touch, keys, buttons), and the
+// board's outputs (LCD frames, console text, digit and LEDs) handed to
+// listeners (a window, recorders, the scenario runner).
 #pragma once
 
 #include <cstdint>
@@ -15,13 +13,13 @@
 
 #include "harness/firmware.h"
 
-namespace sim {
+namespace emu {
 
 // One picture of the LCD: 320 × 240 gray codes, 0 white to 15 black.
 struct LcdFrame {
-    static constexpr int kWidth = emu::LcdController::kWidth;
-    static constexpr int kHeight = emu::LcdController::kHeight;
-    emu::LcdController::Image codes{};
+    static constexpr int kWidth = LcdController::kWidth;
+    static constexpr int kHeight = LcdController::kHeight;
+    LcdController::Image codes{};
 
     std::uint8_t at(int x, int y) const { return codes[static_cast<std::size_t>(y) * kWidth + x]; }
     bool operator==(const LcdFrame&) const = default;
@@ -33,25 +31,25 @@ constexpr std::uint8_t grayLevel(std::uint8_t code) { return static_cast<std::ui
 struct SessionOptions {
     std::string elf = ALBUM_DEFAULT_FIRMWARE;
     std::string album = ALBUM_DEFAULT_ALBUM;
-    emu::VirtualTime buttonBounce = 0;  // push-button contact bounce span
-    int touchNoise = 0;                 // touch-panel noise amplitude, in ADC codes
-    bool logToStderr = false;           // the emulator's log of gaps
+    VirtualTime buttonBounce = 0;  // push-button contact bounce span
+    int touchNoise = 0;            // touch-panel noise amplitude, in ADC codes
+    bool logToStderr = false;      // the emulator's log of gaps
 };
 
 class Session {
 public:
-    using FrameListener = std::function<void(const LcdFrame&, emu::VirtualTime)>;
+    using FrameListener = std::function<void(const LcdFrame&, VirtualTime)>;
     using ConsoleListener = std::function<void(std::string_view)>;
 
     explicit Session(const SessionOptions& options = {});
 
-    emu::Firmware& firmware() { return firmware_; }
-    emu::S3cev40& board() { return firmware_.board(); }
-    emu::VirtualTime now() { return firmware_.now(); }
+    Firmware& firmware() { return firmware_; }
+    S3cev40& board() { return firmware_.board(); }
+    VirtualTime now() { return firmware_.now(); }
 
     // Runs the board up to virtual time `t`.  False once the core has
     // halted (haltMessage() says why); the session then stays where it is.
-    bool runUntil(emu::VirtualTime t);
+    bool runUntil(VirtualTime t);
     bool halted() const { return !haltMessage_.empty(); }
     const std::string& haltMessage() const { return haltMessage_; }
 
@@ -60,7 +58,7 @@ public:
     void release() { board().touchPanel().release(); }
     bool touched() { return board().touchPanel().touched(); }
     void setKey(int code, bool down) { board().keypad().set(code, down); }
-    void setButton(emu::Button button, bool down) { board().buttons().set(button, down); }
+    void setButton(Button button, bool down) { board().buttons().set(button, down); }
 
     // Outputs.  The frame is white until the LCD shows its first picture;
     // frameCount() counts the pictures that changed, refreshes() every
@@ -77,7 +75,7 @@ public:
     void appendConsole(std::string_view text);
 
 private:
-    emu::Firmware firmware_;
+    Firmware firmware_;
     LcdFrame frame_;
     std::uint64_t frameCount_ = 0;
     std::string console_;
@@ -86,4 +84,4 @@ private:
     std::vector<ConsoleListener> consoleListeners_;
 };
 
-}  // namespace sim
+}  // namespace emu

@@ -1,5 +1,6 @@
-// What album-sim writes of a session: LCD screenshots, a PNG per frame, an
-// animated GIF, the console text.
+// What can be written of a session: LCD screenshots, a PNG per frame, an
+// animated GIF, the console text.  album-sim's --record, --gif and
+// --console ask for them (the names below are those options).
 //
 // Files:
 //   - screenshot and --record: 320 × 240 8-bit grayscale PNG, gray level
@@ -19,11 +20,10 @@
 #include <optional>
 #include <string>
 
-#include "image_files.h"
-#include "options.h"
-#include "session.h"
+#include "harness/image_files.h"
+#include "harness/session.h"
 
-namespace sim {
+namespace emu {
 
 void writeLcdPng(const std::string& path, const LcdFrame& frame);
 
@@ -41,28 +41,28 @@ private:
 
     Session& session_;
     std::string dir_;
-    emu::VirtualTime period_ = 0;
-    emu::Event tick_;
+    VirtualTime period_ = 0;
+    Event tick_;
     LcdFrame last_;
     int written_ = 0;
 };
 
 class GifRecorder {
 public:
-    static constexpr emu::VirtualTime kMinimumHold = emu::milliseconds(40);
+    static constexpr VirtualTime kMinimumHold = milliseconds(40);
 
     GifRecorder(Session& session, const std::string& path);
     // Writes the last picture, held until `end`, and closes the file.
-    void finish(emu::VirtualTime end);
+    void finish(VirtualTime end);
     int pictures() const { return pictures_; }
 
 private:
-    void onFrame(const LcdFrame& frame, emu::VirtualTime t);
-    void flush(emu::VirtualTime until);
+    void onFrame(const LcdFrame& frame, VirtualTime t);
+    void flush(VirtualTime until);
 
     GifWriter gif_;
     LcdFrame pending_;
-    emu::VirtualTime pendingSince_ = 0;
+    VirtualTime pendingSince_ = 0;
     int pictures_ = 0;
     bool finished_ = false;
 };
@@ -75,12 +75,20 @@ private:
     std::unique_ptr<FILE, int (*)(FILE*)> file_;
 };
 
-// The recorders the options ask for (--record, --gif, --console).
+// Which recorders to attach to a session; an empty name leaves one out.
+struct RecordOptions {
+    std::string frameDir;     // a PNG per new frame (--record)
+    double frameRate = 0;     // pictures per virtual second instead, 0 for every new frame
+    std::string gif;          // an animated GIF
+    std::string consoleFile;  // the UART0 text
+};
+
+// The recorders the options ask for, attached to the session.
 class Recorders {
 public:
-    Recorders(Session& session, const Options& options);
+    Recorders(Session& session, const RecordOptions& options);
     // Ends the GIF, its last picture held until `end`.
-    void finish(emu::VirtualTime end);
+    void finish(VirtualTime end);
 
 private:
     std::optional<FrameRecorder> frames_;
@@ -88,4 +96,4 @@ private:
     std::optional<ConsoleRecorder> console_;
 };
 
-}  // namespace sim
+}  // namespace emu

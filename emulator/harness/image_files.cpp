@@ -1,4 +1,4 @@
-#include "image_files.h"
+#include "harness/image_files.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-namespace sim {
+namespace emu {
 
 namespace {
 
@@ -111,4 +111,4 @@ void GifWriter::close() {
     if (result != GIF_OK) throw ImageError(path_ + ": giflib failed closing (" + GifErrorString(error) + ")");
 }
 
-}  // namespace sim
+}  // namespace emu

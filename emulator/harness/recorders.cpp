@@ -1,10 +1,10 @@
-#include "recorders.h"
+#include "harness/recorders.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
-namespace sim {
+namespace emu {
 
 namespace {
 
@@ -31,9 +31,9 @@ FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : s
     if (ec) throw ImageError(dir_ + ": cannot create the directory (" + ec.message() + ")");
     if (rate > 0) {
         // A picture now and at every period from now on, whatever the LCD does.
-        period_ = static_cast<emu::VirtualTime>(static_cast<double>(emu::kPicosPerSecond) / rate);
+        period_ = static_cast<VirtualTime>(static_cast<double>(kPicosPerSecond) / rate);
         tick_.name = "frame recorder tick";
-        tick_.callback = [this](emu::VirtualTime) {
+        tick_.callback = [this](VirtualTime) {
             write(session_.frame());
             session_.board().timing().schedule(tick_, period_);
         };
@@ -42,7 +42,7 @@ FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : s
         return;
     }
     write(session.frame());
-    session.addFrameListener([this](const LcdFrame& f, emu::VirtualTime) {
+    session.addFrameListener([this](const LcdFrame& f, VirtualTime) {
         if (!(last_ == f)) write(f);
     });
 }
@@ -60,17 +60,17 @@ GifRecorder::GifRecorder(Session& session, const std::string& path)
     : gif_(path, LcdFrame::kWidth, LcdFrame::kHeight, grayPalette()),
       pending_(session.frame()),
       pendingSince_(session.now()) {
-    session.addFrameListener([this](const LcdFrame& f, emu::VirtualTime t) { onFrame(f, t); });
+    session.addFrameListener([this](const LcdFrame& f, VirtualTime t) { onFrame(f, t); });
 }
 
-void GifRecorder::flush(emu::VirtualTime until) {
+void GifRecorder::flush(VirtualTime until) {
     // Hundredths of a second, rounded; at least one.
-    auto cs = static_cast<int>((until - pendingSince_ + emu::kPicosPerMilli * 5) / (emu::kPicosPerMilli * 10));
+    auto cs = static_cast<int>((until - pendingSince_ + kPicosPerMilli * 5) / (kPicosPerMilli * 10));
     gif_.addFrame(pending_.codes.data(), cs < 1 ? 1 : cs);
     ++pictures_;
 }
 
-void GifRecorder::onFrame(const LcdFrame& frame, emu::VirtualTime t) {
+void GifRecorder::onFrame(const LcdFrame& frame, VirtualTime t) {
     if (finished_ || frame == pending_) return;
     if (t - pendingSince_ < kMinimumHold) {
         pending_ = frame;
@@ -81,7 +81,7 @@ void GifRecorder::onFrame(const LcdFrame& frame, emu::VirtualTime t) {
     pendingSince_ = t;
 }
 
-void GifRecorder::finish(emu::VirtualTime end) {
+void GifRecorder::finish(VirtualTime end) {
     if (finished_) return;
     finished_ = true;
     flush(end > pendingSince_ ? end : pendingSince_);
@@ -97,14 +97,14 @@ ConsoleRecorder::ConsoleRecorder(Session& session, const std::string& path)
     });
 }
 
-Recorders::Recorders(Session& session, const Options& o) {
-    if (!o.recordDir.empty()) frames_.emplace(session, o.recordDir, o.recordRate);
+Recorders::Recorders(Session& session, const RecordOptions& o) {
+    if (!o.frameDir.empty()) frames_.emplace(session, o.frameDir, o.frameRate);
     if (!o.gif.empty()) gif_.emplace(session, o.gif);
     if (!o.consoleFile.empty()) console_.emplace(session, o.consoleFile);
 }
 
-void Recorders::finish(emu::VirtualTime end) {
+void Recorders::finish(VirtualTime end) {
     if (gif_) gif_->finish(end);
 }
 
-}  // namespace sim
+}  // namespace emu

@@ -1,11 +1,11 @@
-#include "session.h"
+#include "harness/session.h"
 
-namespace sim {
+namespace emu {
 
 namespace {
 
-emu::FirmwareOptions firmwareOptions(const SessionOptions& o) {
-    emu::FirmwareOptions f;
+FirmwareOptions firmwareOptions(const SessionOptions& o) {
+    FirmwareOptions f;
     f.elf = o.elf;
     f.album = o.album;
     f.logToStderr = o.logToStderr;
@@ -20,7 +20,7 @@ Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(opti
     board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });
     // The panel refreshes some 70 times a second; listeners hear of the
     // pictures that differ from the one before.
-    board().lcd().addFrameListener([this](const emu::LcdController::Image& image) {
+    board().lcd().addFrameListener([this](const LcdController::Image& image) {
         if (image == frame_.codes) return;
         LcdFrame f;
         f.codes = image;
@@ -28,11 +28,11 @@ Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(opti
     });
 }
 
-bool Session::runUntil(emu::VirtualTime t) {
+bool Session::runUntil(VirtualTime t) {
     if (halted()) return false;
     while (now() < t) {
-        emu::RunResult r = board().runUntil(t);
-        if (r.reason == emu::RunResult::Reason::Halted) {
+        RunResult r = board().runUntil(t);
+        if (r.reason == RunResult::Reason::Halted) {
             haltMessage_ = r.message.empty() ? "the core halted" : r.message;
             return false;
         }
@@ -51,4 +51,4 @@ void Session::appendConsole(std::string_view text) {
     for (auto& l : consoleListeners_) l(text);
 }
 
-}  // namespace sim
+}  // namespace emu

@@ -1,4 +1,4 @@
-// Image files written by album-sim.
+// Image files written by the recorders and scenario screenshots.
 //
 // PNG through libpng: 8-bit grayscale (the LCD at its own resolution) or
 // 8-bit RGB (the window).  Animated GIF through giflib (GIF89a): a global
@@ -14,7 +14,7 @@
 
 struct GifFileType;
 
-namespace sim {
+namespace emu {
 
 class ImageError : public std::runtime_error {
 public:
@@ -45,4 +45,4 @@ private:
     int height_;
 };
 
-}  // namespace sim
+}  // namespace emu

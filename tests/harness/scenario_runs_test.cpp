@@ -1,4 +1,4 @@
-// Scripted runs of the firmware and what they record: screenshots equal to
+// Scenario runs of the firmware and what they record: screenshots equal to
 // the frame the LCD showed, the console text, the digit, PNG and GIF files
 // that ordinary readers open.
 #include <gif_lib.h>
@@ -9,16 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "headless.h"
-#include "recorders.h"
-#include "script_runner.h"
+#include "harness/recorders.h"
+#include "harness/scenario_runner.h"
 
-namespace sim {
+namespace emu {
 namespace {
 
 namespace fs = std::filesystem;
-using emu::milliseconds;
-using emu::toMilliseconds;
 
 // A picture with something on every row: a gradient and a black box.
 LcdFrame testFrame(int shift) {
@@ -63,9 +60,9 @@ SessionOptions counterOptions() {
 }
 
 // When the digit first showed `digit`.
-emu::VirtualTime digitShownAt(Session& s, int digit) {
+VirtualTime digitShownAt(Session& s, int digit) {
     for (const auto& change : s.board().segs().history())
-        if (change.latch == emu::SevenSegment::patternOf(digit)) return change.time;
+        if (change.latch == SevenSegment::patternOf(digit)) return change.time;
     return UINT64_MAX;
 }
 
@@ -78,46 +75,46 @@ protected:
     ~Runs() override { fs::remove_all(dir); }
     std::string path(const std::string& name) { return (dir / name).string(); }
     // Delivers `f` as the LCD's next frame at virtual time `at`.
-    void frameAt(emu::VirtualTime at, LcdFrame f) {
-        auto& ev = events.emplace_back(std::make_unique<emu::Event>());
+    void frameAt(VirtualTime at, LcdFrame f) {
+        auto& ev = events.emplace_back(std::make_unique<Event>());
         ev->name = "test frame";
-        ev->callback = [this, f](emu::VirtualTime) { session.publishFrame(f); };
+        ev->callback = [this, f](VirtualTime) { session.publishFrame(f); };
         session.board().timing().scheduleAt(*ev, at);
     }
-    void consoleAt(emu::VirtualTime at, std::string text) {
-        auto& ev = events.emplace_back(std::make_unique<emu::Event>());
+    void consoleAt(VirtualTime at, std::string text) {
+        auto& ev = events.emplace_back(std::make_unique<Event>());
         ev->name = "test console";
-        ev->callback = [this, text](emu::VirtualTime) { session.appendConsole(text); };
+        ev->callback = [this, text](VirtualTime) { session.appendConsole(text); };
         session.board().timing().scheduleAt(*ev, at);
     }
-    ScriptRunner::Status run(const std::string& text, emu::VirtualTime limit = emu::seconds(5)) {
-        runner.emplace(session, parseScript(text, "s.txt"));
+    ScenarioRunner::Status run(const std::string& text, VirtualTime limit = seconds(5)) {
+        runner.emplace(session, parseScenario(text, "s.txt"));
         return runner->advance(limit);
     }
 
     Session session;
     fs::path dir;
-    std::vector<std::unique_ptr<emu::Event>> events;
-    std::optional<ScriptRunner> runner;
+    std::vector<std::unique_ptr<Event>> events;
+    std::optional<ScenarioRunner> runner;
 };
 
 // The counter steps every 100 ms; an expectation is looked at every
 // millisecond.
 TEST_F(Runs, ExpectationsOnTheDigitWaitWithinTheirTimeAndFailWithTheLine) {
-    EXPECT_EQ(run("expect digit 2 within 1\nexpect digit 3 within 300ms\nquit\nwait 9"), ScriptRunner::Status::Quit);
+    EXPECT_EQ(run("expect digit 2 within 1\nexpect digit 3 within 300ms\nquit\nwait 9"), ScenarioRunner::Status::Quit);
     EXPECT_GE(session.now(), digitShownAt(session, 3));
     EXPECT_LT(session.now(), digitShownAt(session, 3) + milliseconds(1));
-    EXPECT_EQ(run("wait 10ms\nexpect digit 9"), ScriptRunner::Status::Failed);
+    EXPECT_EQ(run("wait 10ms\nexpect digit 9"), ScenarioRunner::Status::Failed);
     EXPECT_EQ(runner->message(), "s.txt:2: expected the digit to show 9; it shows '3'");
 }
 
 TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
-    std::vector<std::pair<emu::VirtualTime, bool>> pins;
-    session.board().gpio().addInputListener([&](emu::Port port, int pin, bool level) {
-        if (port == emu::Port::G && (pin == 2 || pin == 6)) pins.emplace_back(session.now(), level);
+    std::vector<std::pair<VirtualTime, bool>> pins;
+    session.board().gpio().addInputListener([&](Port port, int pin, bool level) {
+        if (port == Port::G && (pin == 2 || pin == 6)) pins.emplace_back(session.now(), level);
     });
     EXPECT_EQ(run("at 0.1 button left for 50ms\nwait 0.01\nkey F for 20ms\ntouch 10 20 for 5ms"),
-              ScriptRunner::Status::Finished);
+              ScenarioRunner::Status::Finished);
     // Each at the first instruction boundary at or after its time.
     ASSERT_EQ(pins.size(), 2u);
     EXPECT_NEAR(toMilliseconds(pins[0].first), 100, 0.001);
@@ -127,8 +124,25 @@ TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
     EXPECT_NEAR(toMilliseconds(session.now()), 185, 0.01);
     EXPECT_FALSE(session.board().keypad().anyHeld());
     EXPECT_FALSE(session.touched());
-    EXPECT_EQ(run("at 0.1 quit"), ScriptRunner::Status::Failed);
+    EXPECT_EQ(run("at 0.1 quit"), ScenarioRunner::Status::Failed);
     EXPECT_EQ(runner->message().rfind("s.txt:1: 'at 0.100000' is already past", 0), 0u) << runner->message();
+}
+
+// What a key, a touch and a button name: the keypad code (4 × row +
+// column, hex digit), the middle of the LCD pixel, the push button.
+TEST_F(Runs, HeldInputsAreTheOnesNamed) {
+    runner.emplace(session, parseScenario("key b for 1s\ntouch 0 239 for 1s\nBUTTON Right for 1s", "s.txt"));
+    runner->advance(milliseconds(500));
+    EXPECT_TRUE(session.board().keypad().held(11));
+    runner->advance(milliseconds(1500));
+    EXPECT_FALSE(session.board().keypad().held(11));
+    ASSERT_TRUE(session.touched());
+    EXPECT_EQ(session.board().touchPanel().x(), 0.5);
+    EXPECT_EQ(session.board().touchPanel().y(), 239.5);
+    runner->advance(milliseconds(2500));
+    EXPECT_TRUE(session.board().buttons().held(Button::Right));
+    EXPECT_FALSE(session.board().buttons().held(Button::Left));
+    EXPECT_EQ(runner->advance(milliseconds(3500)), ScenarioRunner::Status::Finished);
 }
 
 TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
@@ -137,7 +151,7 @@ TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
     frameAt(milliseconds(40), shown);
     frameAt(milliseconds(60), testFrame(5));
     const std::string shot = path("shot.png");
-    EXPECT_EQ(run("at 50ms screenshot " + shot), ScriptRunner::Status::Finished);
+    EXPECT_EQ(run("at 50ms screenshot " + shot), ScenarioRunner::Status::Finished);
     Png png = readPng(shot);
     EXPECT_EQ(png.width, 320);
     EXPECT_EQ(png.height, 240);
@@ -148,8 +162,8 @@ TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
 // framebuffer the firmware drew, as the LCD controller scanned it.
 TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
     Session session;
-    emu::Firmware& fw = session.firmware();
-    ASSERT_EQ(fw.runUntil("sw_delay_s", emu::seconds(30)).reason, emu::RunResult::Reason::Breakpoint);
+    Firmware& fw = session.firmware();
+    ASSERT_EQ(fw.runUntil("sw_delay_s", seconds(30)).reason, RunResult::Reason::Breakpoint);
     LcdFrame drawn;
     const std::vector<std::uint8_t> buffer = fw.symbolBytes("lcd_buffer");
     for (std::size_t i = 0; i < buffer.size(); ++i) {
@@ -159,8 +173,8 @@ TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
     const std::string shot =
         (fs::temp_directory_path() / ("album-shot-" + std::to_string(::getpid()) + ".png")).string();
     const double at = toMilliseconds(session.now()) + 100;  // a few refreshes later
-    ScriptRunner runner(session, parseScript("at " + std::to_string(at) + "ms screenshot " + shot, "s.txt"));
-    EXPECT_EQ(runner.advance(session.now() + emu::seconds(1)), ScriptRunner::Status::Finished);
+    ScenarioRunner runner(session, parseScenario("at " + std::to_string(at) + "ms screenshot " + shot, "s.txt"));
+    EXPECT_EQ(runner.advance(session.now() + seconds(1)), ScenarioRunner::Status::Finished);
     Png png = readPng(shot);
     fs::remove(shot);
     EXPECT_EQ(png.width, 320);
@@ -171,10 +185,10 @@ TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
 TEST_F(Runs, ConsoleExpectationSeesTextAsItArrives) {
     consoleAt(milliseconds(30), "\n\n*** ERROR FATAL: ejecutando ");
     consoleAt(milliseconds(31), "isr_undef_dummy");
-    EXPECT_EQ(run("expect console \"FATAL: ejecutando isr_undef\" within 1\nquit"), ScriptRunner::Status::Quit);
+    EXPECT_EQ(run("expect console \"FATAL: ejecutando isr_undef\" within 1\nquit"), ScenarioRunner::Status::Quit);
     EXPECT_GE(session.now(), milliseconds(31));
     EXPECT_LT(session.now(), milliseconds(32));  // looked at every millisecond
-    EXPECT_EQ(run("expect console \"isr_swi\""), ScriptRunner::Status::Failed);
+    EXPECT_EQ(run("expect console \"isr_swi\""), ScenarioRunner::Status::Failed);
     EXPECT_NE(runner->message().find("expected the console to contain \"isr_swi\""), std::string::npos);
 }
 
@@ -220,31 +234,5 @@ TEST_F(Runs, RecordersWriteNewFramesAGifAndTheConsole) {
     EXPECT_EQ(line, "hola");
 }
 
-TEST_F(Runs, HeadlessRunReportsScriptErrorsBeforeStartingAndFailuresAfter) {
-    std::ofstream(path("bad.txt")) << "wait 1\ntouch 1\n";
-    std::ofstream(path("good.txt")) << "expect digit 1 within 1\nexpect digit 0\n";
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    auto errText = [&] {
-        std::rewind(err);
-        char buf[512] = {};
-        std::size_t n = std::fread(buf, 1, sizeof buf - 1, err);
-        return std::string(buf, n);
-    };
-    Options o;
-    o.headless = true;
-    o.elf = ALBUM_DIGIT_COUNTER_ELF;
-    o.album = "";
-    o.script = path("bad.txt");
-    EXPECT_EQ(runHeadless(o, out, err), 1);
-    EXPECT_EQ(errText(), "album-sim: " + path("bad.txt") + ":2: missing y\n");
-    o.script = path("good.txt");
-    err = std::freopen(nullptr, "w+", err);
-    EXPECT_EQ(runHeadless(o, out, err), 1);
-    EXPECT_EQ(errText(), "album-sim: " + path("good.txt") + ":2: expected the digit to show 0; it shows '1'\n");
-    std::fclose(out);
-    std::fclose(err);
-}
-
 }  // namespace
-}  // namespace sim
+}  // namespace emu

@@ -1,0 +1,197 @@
+#include "harness/scenario.h"
+
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace emu {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits a line into words; a word in double quotes may hold spaces and
+// the escapes \" \\ and \n.  A # outside quotes ends the line.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        if (c == '#') break;
+        if (c == '"') {
+            std::string w;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    w += e == 'n' ? '\n' : e;
+                } else {
+                    w += d;
+                }
+            }
+            if (!closed) throw ScenarioError("unterminated quoted text");
+            out.push_back(w);
+            continue;
+        }
+        std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != '#') ++i;
+        out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::string> splitName(std::string_view name) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(name)};
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Whether the line's words from `first` on start with the command's name.
+bool startsWith(const std::vector<std::string>& w, std::size_t first, const std::vector<std::string>& name) {
+    if (w.size() - first < name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(w[first + i]) != name[i]) return false;
+    return true;
+}
+
+// "unknown command 'jump'", or for a known first word, the commands that
+// start with it: "expect digit or expect console, not 'expect led'".
+[[noreturn]] void unknownCommand(const std::vector<std::string>& w, std::size_t first) {
+    const std::string verb = lower(w[first]);
+    std::vector<std::string> family;
+    for (const ScenarioCommandType& t : scenarioCommands())
+        if (splitName(t.name)[0] == verb) family.emplace_back(t.name);
+    if (family.empty()) throw ScenarioError("unknown command '" + verb + "'");
+    std::string names;
+    for (std::size_t i = 0; i < family.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == family.size() ? " or " : ", ") + family[i];
+    std::string seen = verb + (w.size() > first + 1 ? " " + lower(w[first + 1]) : "");
+    throw ScenarioError(names + ", not '" + seen + "'");
+}
+
+ScenarioLine parseLine(const std::vector<std::string>& w) {
+    ScenarioLine line;
+    std::size_t first = 0;
+    if (lower(w[0]) == "at") {
+        if (w.size() < 3) throw ScenarioError("'at' needs a time and a command");
+        line.at = parseScenarioTime(w[1]);
+        if (!line.at) throw ScenarioError("bad time '" + w[1] + "' (seconds, or a number with s or ms)");
+        first = 2;
+    }
+    for (const ScenarioCommandType& type : scenarioCommands()) {
+        const std::vector<std::string> name = splitName(type.name);
+        if (!startsWith(w, first, name)) continue;
+        ScenarioArgs args(std::vector<std::string>(w.begin() + static_cast<long>(first + name.size()), w.end()));
+        line.command = type.parse(args);
+        if (!args.atEnd()) args.fail("unexpected '" + args.word("") + "' after the command");
+        return line;
+    }
+    unknownCommand(w, first);
+}
+
+}  // namespace
+
+std::optional<VirtualTime> parseScenarioTime(const std::string& w) {
+    std::string number = w;
+    double scale = 1e12;  // seconds in picoseconds
+    if (number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
+        number.resize(number.size() - 2);
+        scale = 1e9;
+    } else if (number.size() > 1 && number.back() == 's') {
+        number.pop_back();
+    }
+    if (number.empty()) return std::nullopt;
+    char* end = nullptr;
+    double v = std::strtod(number.c_str(), &end);
+    if (*end || !std::isfinite(v) || v < 0 || v > 1e6) return std::nullopt;
+    return static_cast<VirtualTime>(std::llround(v * scale));
+}
+
+std::optional<int> parseHexDigit(const std::string& w) {
+    if (w.size() != 1 || !std::isxdigit(static_cast<unsigned char>(w[0]))) return std::nullopt;
+    return static_cast<int>(std::stoi(w, nullptr, 16));
+}
+
+void ScenarioArgs::fail(const std::string& message) const { throw ScenarioError(message); }
+
+const std::string& ScenarioArgs::word(const char* what) {
+    if (atEnd()) fail(std::string("missing ") + what);
+    return words_[pos_++];
+}
+
+std::string ScenarioArgs::keyword(const char* what) { return lower(word(what)); }
+
+int ScenarioArgs::integer(const char* name, int lo, int hi) {
+    const std::string& w = word(name);
+    char* end = nullptr;
+    long v = std::strtol(w.c_str(), &end, 10);
+    if (w.empty() || *end || v < lo || v > hi)
+        fail(std::string("bad ") + name + " (" + std::to_string(lo) + " to " + std::to_string(hi) + "): '" + w + "'");
+    return static_cast<int>(v);
+}
+
+VirtualTime ScenarioArgs::duration() {
+    const std::string& w = word("a duration");
+    auto t = parseScenarioTime(w);
+    if (!t) fail("bad duration '" + w + "' (seconds, or a number with s or ms)");
+    return *t;
+}
+
+VirtualTime ScenarioArgs::optionalDuration(const char* keyword, VirtualTime fallback) {
+    if (atEnd() || lower(words_[pos_]) != keyword) return fallback;
+    ++pos_;
+    return duration();
+}
+
+Scenario parseScenario(const std::string& text, const std::string& file) {
+    Scenario scenario{file, {}};
+    std::istringstream in(text);
+    std::string textLine;
+    int number = 0;
+    std::optional<VirtualTime> lastAt;
+    while (std::getline(in, textLine)) {
+        ++number;
+        const std::string where = file + ":" + std::to_string(number) + ": ";
+        ScenarioLine line;
+        try {
+            std::vector<std::string> w = words(textLine);
+            if (w.empty()) continue;
+            line = parseLine(w);
+        } catch (const ScenarioError& e) {
+            throw ScenarioError(where + e.what());
+        }
+        line.number = number;
+        if (line.at) {
+            if (lastAt && *line.at < *lastAt)
+                throw ScenarioError(where + "'at' times must not go back (this one is before the previous 'at')");
+            lastAt = line.at;
+        }
+        scenario.lines.push_back(std::move(line));
+    }
+    return scenario;
+}
+
+Scenario loadScenario(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw ScenarioError(path + ": cannot open the script");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseScenario(text.str(), path);
+}
+
+}  // namespace emu

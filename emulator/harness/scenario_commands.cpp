@@ -1,0 +1,226 @@
+// The commands of the scenario language and their table.  The user's guide
+// is docs/album-sim.md; how to add one is in scenario_command.h.
+#include <algorithm>
+
+#include "harness/recorders.h"
+#include "harness/scenario_command.h"
+
+namespace emu {
+
+namespace {
+
+// Hold time of touch, key and button without `for`.
+constexpr VirtualTime kDefaultHold = milliseconds(200);
+// How often an `expect ... within` looks again.
+constexpr VirtualTime kExpectPoll = milliseconds(1);
+
+// wait DURATION
+class Wait : public ScenarioCommand {
+public:
+    explicit Wait(VirtualTime d) : duration_(d) {}
+    ScenarioStep start(Session& s) override { return ScenarioStep::resumeAt(s.now() + duration_); }
+
+private:
+    VirtualTime duration_;
+};
+
+// An input held for a time, then released: touch, key, button.
+class Hold : public ScenarioCommand {
+public:
+    explicit Hold(VirtualTime d) : duration_(d) {}
+    ScenarioStep start(Session& s) override {
+        set(s, true);
+        return ScenarioStep::resumeAt(s.now() + duration_);
+    }
+    ScenarioStep resume(Session& s) override {
+        set(s, false);
+        return ScenarioStep::done();
+    }
+
+private:
+    virtual void set(Session& s, bool down) = 0;
+    VirtualTime duration_;
+};
+
+// touch X Y [for DURATION]: the middle of LCD pixel (X, Y).
+class Touch : public Hold {
+public:
+    Touch(int x, int y, VirtualTime d) : Hold(d), x_(x), y_(y) {}
+
+private:
+    void set(Session& s, bool down) override {
+        if (down)
+            s.touch(x_ + 0.5, y_ + 0.5);
+        else
+            s.release();
+    }
+    int x_, y_;
+};
+
+// key K [for DURATION]
+class Key : public Hold {
+public:
+    Key(int code, VirtualTime d) : Hold(d), code_(code) {}
+
+private:
+    void set(Session& s, bool down) override { s.setKey(code_, down); }
+    int code_;
+};
+
+// button left|right [for DURATION]
+class PushButton : public Hold {
+public:
+    PushButton(Button b, VirtualTime d) : Hold(d), button_(b) {}
+
+private:
+    void set(Session& s, bool down) override { s.setButton(button_, down); }
+    Button button_;
+};
+
+// screenshot FILE
+class Screenshot : public ScenarioCommand {
+public:
+    explicit Screenshot(std::string path) : path_(std::move(path)) {}
+    ScenarioStep start(Session& s) override {
+        try {
+            writeLcdPng(path_, s.frame());
+        } catch (const std::exception& e) {
+            return ScenarioStep::fail(e.what());
+        }
+        return ScenarioStep::done();
+    }
+
+private:
+    std::string path_;
+};
+
+// expect ... [within DURATION]: looked at once, or every millisecond until
+// it holds or the time is up.
+class Expectation : public ScenarioCommand {
+public:
+    explicit Expectation(VirtualTime within) : within_(within) {}
+    ScenarioStep start(Session& s) override {
+        deadline_ = s.now() + within_;
+        return check(s);
+    }
+    ScenarioStep resume(Session& s) override { return check(s); }
+
+private:
+    virtual bool holds(Session& s) const = 0;
+    // "expected ...; it shows ..."
+    virtual std::string mismatch(Session& s) const = 0;
+
+    ScenarioStep check(Session& s) const {
+        if (holds(s)) return ScenarioStep::done();
+        if (s.now() >= deadline_) return ScenarioStep::fail(mismatch(s));
+        return ScenarioStep::resumeAt(std::min(deadline_, s.now() + kExpectPoll));
+    }
+
+    VirtualTime within_;
+    VirtualTime deadline_ = 0;
+};
+
+// expect digit V [within DURATION]: V is 0-F without the decimal point, or
+// -1 for blank.
+class ExpectDigit : public Expectation {
+public:
+    ExpectDigit(int digit, VirtualTime within) : Expectation(within), digit_(digit) {}
+
+private:
+    bool holds(Session& s) const override {
+        const SevenSegment& segs = s.board().segs();
+        if (digit_ < 0) return segs.blank();
+        return segs.digit() == digit_ && !segs.decimalPoint();
+    }
+    std::string mismatch(Session& s) const override {
+        const SevenSegment& segs = s.board().segs();
+        std::string seen = segs.blank() ? "blank" : std::string("'") + segs.character() + "'";
+        if (!segs.blank() && segs.decimalPoint()) seen += " with the decimal point";
+        std::string wanted = digit_ < 0 ? "blank" : std::string(1, "0123456789ABCDEF"[digit_]);
+        return "expected the digit to show " + wanted + "; it shows " + seen;
+    }
+    int digit_;
+};
+
+// expect console "TEXT" [within DURATION]
+class ExpectConsole : public Expectation {
+public:
+    ExpectConsole(std::string text, VirtualTime within) : Expectation(within), text_(std::move(text)) {}
+
+private:
+    bool holds(Session& s) const override { return s.console().find(text_) != std::string::npos; }
+    std::string mismatch(Session& s) const override {
+        const std::string& text = s.console();
+        std::string tail = text.size() > 60 ? "..." + text.substr(text.size() - 60) : text;
+        return "expected the console to contain \"" + text_ + "\"; it holds \"" + tail + "\"";
+    }
+    std::string text_;
+};
+
+// quit
+class Quit : public ScenarioCommand {
+public:
+    ScenarioStep start(Session&) override { return ScenarioStep::quit(); }
+};
+
+std::unique_ptr<ScenarioCommand> parseWait(ScenarioArgs& a) { return std::make_unique<Wait>(a.duration()); }
+
+std::unique_ptr<ScenarioCommand> parseTouch(ScenarioArgs& a) {
+    int x = a.integer("x", 0, LcdFrame::kWidth - 1);
+    int y = a.integer("y", 0, LcdFrame::kHeight - 1);
+    return std::make_unique<Touch>(x, y, a.optionalDuration("for", kDefaultHold));
+}
+
+std::unique_ptr<ScenarioCommand> parseKey(ScenarioArgs& a) {
+    const std::string& w = a.word("a key");
+    auto code = parseHexDigit(w);
+    if (!code) a.fail("a key is 0 to 9 or A to F, not '" + w + "'");
+    return std::make_unique<Key>(*code, a.optionalDuration("for", kDefaultHold));
+}
+
+std::unique_ptr<ScenarioCommand> parseButton(ScenarioArgs& a) {
+    std::string b = a.keyword("left or right");
+    if (b != "left" && b != "right") a.fail("a button is left or right, not '" + b + "'");
+    Button button = b == "right" ? Button::Right : Button::Left;
+    return std::make_unique<PushButton>(button, a.optionalDuration("for", kDefaultHold));
+}
+
+std::unique_ptr<ScenarioCommand> parseScreenshot(ScenarioArgs& a) {
+    return std::make_unique<Screenshot>(a.word("a file name"));
+}
+
+std::unique_ptr<ScenarioCommand> parseExpectDigit(ScenarioArgs& a) {
+    std::string w = a.keyword("a digit");
+    int digit = -1;
+    if (auto d = parseHexDigit(w))
+        digit = *d;
+    else if (w != "blank")
+        a.fail("a digit is 0 to 9, A to F or blank, not '" + w + "'");
+    return std::make_unique<ExpectDigit>(digit, a.optionalDuration("within", 0));
+}
+
+std::unique_ptr<ScenarioCommand> parseExpectConsole(ScenarioArgs& a) {
+    std::string text = a.word("the text (in double quotes when it has spaces)");
+    if (text.empty()) a.fail("the expected console text is empty");
+    return std::make_unique<ExpectConsole>(std::move(text), a.optionalDuration("within", 0));
+}
+
+std::unique_ptr<ScenarioCommand> parseQuit(ScenarioArgs&) { return std::make_unique<Quit>(); }
+
+}  // namespace
+
+const std::vector<ScenarioCommandType>& scenarioCommands() {
+    static const std::vector<ScenarioCommandType> table = {
+        {"wait", parseWait},
+        {"touch", parseTouch},
+        {"key", parseKey},
+        {"button", parseButton},
+        {"screenshot", parseScreenshot},
+        {"expect digit", parseExpectDigit},
+        {"expect console", parseExpectConsole},
+        {"quit", parseQuit},
+    };
+    return table;
+}
+
+}  // namespace emu

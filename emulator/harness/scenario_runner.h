@@ -1,0 +1,48 @@
+// Runs a scenario (scenario.h) on a session, in virtual time.
+//
+// The runner is advanced in steps (advance(until)), so that a window can
+// pace it against the wall clock and a headless loop or a test can run it
+// flat out; what a command does happens at its virtual time whatever the
+// steps (at the first instruction boundary at or after it, the core's
+// granularity).  Each command runs to its end before the next line starts.
+// A failed command, or an `at` time already passed when its line is
+// reached, ends the run with FILE:LINE: message.
+#pragma once
+
+#include <string>
+
+#include "harness/scenario.h"
+#include "harness/session.h"
+
+namespace emu {
+
+class ScenarioRunner {
+public:
+    enum class Status { Running, Finished, Quit, Failed };
+
+    ScenarioRunner(Session& session, Scenario scenario);
+
+    // Runs the board and the scenario up to virtual time `until`, or less
+    // if the scenario ends, quits or fails first.
+    Status advance(VirtualTime until);
+    Status status() const { return status_; }
+    // Why the run failed (or the halt message of the core).
+    const std::string& message() const { return message_; }
+
+private:
+    // Moves the current line on at the current time.
+    void step();
+    void follow(const ScenarioStep& s);
+    void fail(const std::string& what);
+
+    Session& session_;
+    Scenario scenario_;
+    std::size_t index_ = 0;
+    bool waited_ = false;   // the current line's `at` time is set
+    bool started_ = false;  // the current line's command has started
+    VirtualTime wake_ = 0;  // when the current line goes on
+    Status status_ = Status::Running;
+    std::string message_;
+};
+
+}  // namespace emu
