@@ -1,10 +1,17 @@
 // A 32-bit little-endian ARM ELF executable as the loader and the harness
 // need it: loadable segments, allocated sections and the symbol table with
 // C++ names demangled.
+//
+// The file is outside input: every table, segment, section and string it
+// names must lie inside it, every segment and section inside the 32-bit
+// address space, and a segment's file bytes within its memory size.  The
+// checks add offsets and sizes in 64 bits, so that no sum can wrap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +20,7 @@ namespace emu {
 struct ElfSegment {
     std::uint32_t address;
     std::uint32_t memorySize;
-    std::vector<std::uint8_t> bytes;  // the file part; the rest is zero
+    std::vector<std::uint8_t> bytes;  // the file part, never longer than memorySize; the rest is zero
 };
 
 struct ElfSection {
@@ -34,8 +41,13 @@ struct ElfSymbol {
 
 class ElfImage {
 public:
+    // No firmware file is near this size; a larger one is refused unread.
+    static constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
+
     // Throws std::runtime_error with the file name and the reason.
     static ElfImage load(const std::string& path);
+    // The same from the file's bytes; `name` heads the error messages.
+    static ElfImage parse(std::span<const std::uint8_t> file, const std::string& name);
 
     // Movable, not copyable: the address index points into the symbols.
     ElfImage(ElfImage&&) = default;

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "board/bootrom/layout.h"
+#include "core/file_bytes.h"
 
 extern const std::uint8_t album_bootrom[];
 extern const std::size_t album_bootrom_size;
@@ -102,12 +101,16 @@ std::uint32_t S3cev40::read32(std::uint32_t address) {
 
 void S3cev40::write32(std::uint32_t address, std::uint32_t value) { std::memcpy(ram(address, 4), &value, 4); }
 
-void S3cev40::loadProgram(const std::string& elfPath) {
-    ElfImage image = ElfImage::load(elfPath);
+void S3cev40::loadProgram(const std::string& elfPath) { loadProgram(ElfImage::load(elfPath), elfPath); }
+
+void S3cev40::loadProgram(ElfImage image, const std::string& name) {
     std::uint32_t low = UINT32_MAX, high = 0;
+    auto insideRam = [](std::uint32_t address, std::uint32_t size) {
+        return address >= kRamBase && address <= kRamEnd && size <= kRamEnd - address;
+    };
     for (const auto& seg : image.segments()) {
-        if (seg.address < kRamBase || seg.address > kRamEnd || seg.memorySize > kRamEnd - seg.address)
-            throw LoadError(elfPath + ": segment at " + hex32(seg.address) + " lies outside RAM");
+        if (!insideRam(seg.address, seg.memorySize))
+            throw LoadError(name + ": segment at " + hex32(seg.address) + " lies outside RAM");
         std::uint8_t* dst = ram(seg.address, seg.memorySize);
         std::copy(seg.bytes.begin(), seg.bytes.end(), dst);
         std::fill(dst + seg.bytes.size(), dst + seg.memorySize, 0);
@@ -118,11 +121,13 @@ void S3cev40::loadProgram(const std::string& elfPath) {
     // zeroed even when the linker kept them out of every segment.
     for (const auto& sec : image.sections()) {
         if (!sec.noBits || sec.address < kRamBase) continue;
+        if (!insideRam(sec.address, sec.size))
+            throw LoadError(name + ": section " + sec.name + " at " + hex32(sec.address) + " runs past the RAM");
         std::uint8_t* dst = ram(sec.address, sec.size);
         std::fill(dst, dst + sec.size, 0);
         high = std::max(high, sec.address + sec.size);
     }
-    if (low == UINT32_MAX) throw LoadError(elfPath + ": no loadable segment");
+    if (low == UINT32_MAX) throw LoadError(name + ": no loadable segment");
     protectedStart_ = low;
     // The program may declare that part of its static storage (data that is
     // never written) can be covered by placed files.
@@ -149,9 +154,12 @@ void S3cev40::placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t a
 }
 
 void S3cev40::placeFile(const std::string& path, std::uint32_t address) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(path + ": cannot open");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path, kRamSize);  // a longer file could not fit anywhere
+    } catch (const FileError& e) {
+        throw LoadError(e.what());
+    }
     placeBytes(bytes, address, path);
 }
 

@@ -60,8 +60,11 @@ public:
     S3cev40(const S3cev40&) = delete;
     S3cev40& operator=(const S3cev40&) = delete;
 
-    // Loader: the program's segments into RAM, its .bss zeroed.
+    // Loader: the program's segments into RAM, its .bss zeroed.  Refused
+    // (LoadError) when a segment or a zeroed section would leave RAM.
     void loadProgram(const std::string& elfPath);
+    // The same for an image already read; `name` heads the error messages.
+    void loadProgram(ElfImage image, const std::string& name);
     // Loader: a file's bytes at `address`, after the program.  Refused
     // (LoadError) when they would leave RAM or cover the program, the
     // stacks or the vector table.
