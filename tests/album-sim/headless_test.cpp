@@ -1,23 +1,19 @@
 // album-sim without a window: a bad script is reported before the run
 // starts, a failed expectation after it, both with the file and line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "headless.h"
+#include "support/scratch_dir.h"
 
 namespace sim {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(Headless, ReportsScriptErrorsBeforeStartingAndFailuresAfter) {
-    const fs::path dir = fs::temp_directory_path() / ("album-sim-headless-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    auto path = [&](const std::string& name) { return (dir / name).string(); };
+    const tests::ScratchDir scratch;
+    auto path = [&](const std::string& name) { return scratch.path(name); };
     std::ofstream(path("bad.txt")) << "wait 1\ntouch 1\n";
     std::ofstream(path("good.txt")) << "expect digit 1 within 1\nexpect digit 0\n";
     FILE* out = std::tmpfile();
@@ -41,7 +37,6 @@ TEST(Headless, ReportsScriptErrorsBeforeStartingAndFailuresAfter) {
     EXPECT_EQ(errText(), "album-sim: " + path("good.txt") + ":2: expected the digit to show 0; it shows '1'\n");
     std::fclose(out);
     std::fclose(err);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "harness/image_files.h"
+#include "support/scratch_dir.h"
 #include "window.h"
 
 namespace sim {
@@ -53,10 +54,10 @@ TEST_F(WindowTest, ShowsTheLcdScaledTheDigitAndTheKeypad) {
     std::vector<std::uint8_t> shown = window.readBack();
     const Canvas& c = window.canvas();
     ASSERT_EQ(shown, c.rgb());
-    const std::string png = (std::filesystem::temp_directory_path() / "album-sim-window-test.png").string();
+    const tests::ScratchDir scratch;
+    const std::string png = scratch.path("window.png");
     emu::writePngRgb(png, c.width(), c.height(), shown.data());
     EXPECT_TRUE(std::filesystem::file_size(png) > 1000);
-    std::filesystem::remove(png);
 
     const Rect lcd = window.layout().lcd();
     EXPECT_EQ(lcd.w, 640);

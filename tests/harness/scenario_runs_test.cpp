@@ -6,16 +6,14 @@
 #include <png.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
+#include "support/scratch_dir.h"
 
 namespace emu {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A picture with something on every row: a gradient and a black box.
 LcdFrame testFrame(int shift) {
@@ -68,12 +66,8 @@ VirtualTime digitShownAt(Session& s, int digit) {
 
 class Runs : public ::testing::Test {
 protected:
-    Runs()
-        : session(counterOptions()), dir(fs::temp_directory_path() / ("album-sim-test-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir);
-    }
-    ~Runs() override { fs::remove_all(dir); }
-    std::string path(const std::string& name) { return (dir / name).string(); }
+    Runs() : session(counterOptions()) {}
+    std::string path(const std::string& name) { return scratch.path(name); }
     // Delivers `f` as the LCD's next frame at virtual time `at`.
     void frameAt(VirtualTime at, LcdFrame f) {
         auto& ev = events.emplace_back(std::make_unique<Event>());
@@ -93,7 +87,7 @@ protected:
     }
 
     Session session;
-    fs::path dir;
+    tests::ScratchDir scratch;
     std::vector<std::unique_ptr<Event>> events;
     std::optional<ScenarioRunner> runner;
 };
@@ -170,13 +164,12 @@ TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
         drawn.codes[2 * i] = buffer[i] >> 4;
         drawn.codes[2 * i + 1] = buffer[i] & 0xf;
     }
-    const std::string shot =
-        (fs::temp_directory_path() / ("album-shot-" + std::to_string(::getpid()) + ".png")).string();
+    const tests::ScratchDir scratch;
+    const std::string shot = scratch.path("shot.png");
     const double at = toMilliseconds(session.now()) + 100;  // a few refreshes later
     ScenarioRunner runner(session, parseScenario("at " + std::to_string(at) + "ms screenshot " + shot, "s.txt"));
     EXPECT_EQ(runner.advance(session.now() + seconds(1)), ScenarioRunner::Status::Finished);
     Png png = readPng(shot);
-    fs::remove(shot);
     EXPECT_EQ(png.width, 320);
     EXPECT_EQ(png.gray, grays(drawn));
     EXPECT_NE(drawn.codes, LcdFrame{}.codes);  // a photo, not a blank screen
