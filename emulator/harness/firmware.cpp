@@ -14,6 +14,19 @@ constexpr VirtualTime kBootLimit = milliseconds(100);
 
 std::uint32_t alignDown8(std::uint32_t v) { return v & ~7u; }
 
+// Why a run that was to reach `main` ended elsewhere.
+std::string notAtMain(const RunResult& r, S3cev40& board) {
+    const std::string where = board.describe(board.cpu().pc());
+    switch (r.reason) {
+        case RunResult::Reason::Halted: return r.message.empty() ? "the core halted at " + where : r.message;
+        case RunResult::Reason::Stopped: return "stopped at " + where;
+        case RunResult::Reason::TimeReached:
+        case RunResult::Reason::Breakpoint: break;
+    }
+    return "still running at " + where + " after " + std::to_string(kBootLimit / milliseconds(1)) +
+           " ms of virtual time";
+}
+
 }  // namespace
 
 Arg Arg::text(const std::string& s) {
@@ -37,7 +50,7 @@ Firmware::Firmware(FirmwareOptions options) : board_(std::make_unique<S3cev40>()
     board_->reset(options.startMode);
     RunResult r = runUntil("main", kBootLimit);
     if (r.reason != RunResult::Reason::Breakpoint)
-        throw std::runtime_error("the boot ROM did not reach main: " + r.message);
+        throw std::runtime_error("the boot ROM did not reach main: " + notAtMain(r, *board_));
 }
 
 std::uint32_t Firmware::address(const std::string& symbol) const { return elf().symbol(symbol).address; }
