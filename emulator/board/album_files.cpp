@@ -2,20 +2,12 @@
 
 #include <filesystem>
 
-#include "board/memory_map.h"
+#include "album_map.h"
 #include "board/s3cev40.h"
 
 namespace emu {
 
 namespace {
-
-constexpr std::uint32_t kPhotoAddresses[AlbumFiles::kPhotos] = {
-    0x0c210000, 0x0c220000, 0x0c230000, 0x0c240000, 0x0c250000, 0x0c260000, 0x0c270000,
-    0x0c280000, 0x0c290000, 0x0c2a0000, 0x0c2b0000, 0x0c2c0000, 0x0c300000, 0x0c310000,
-};
-constexpr std::uint32_t kPhotoWindow = 0x10000;
-constexpr std::uint32_t kMinBase = 0x0c610000;
-constexpr std::uint32_t kMinWindow = 0x2000;
 
 std::string numbered(const char* stem, int i) {
     char name[16];
@@ -26,12 +18,10 @@ std::string numbered(const char* stem, int i) {
 std::array<AlbumFile, AlbumFiles::kCount> makeTable() {
     std::array<AlbumFile, AlbumFiles::kCount> t;
     for (int i = 0; i < AlbumFiles::kPhotos; ++i) {
-        t[i] = {numbered("photo", i), kPhotoAddresses[i], kPhotoWindow};
-        t[AlbumFiles::kPhotos + i] = {numbered("min", i), kMinBase + static_cast<std::uint32_t>(i) * kMinWindow,
-                                      kMinWindow};
+        t[i] = {numbered("photo", i), static_cast<std::uint32_t>(MAP_PHOTO_FILE(i)), MAP_PHOTO_WINDOW};
+        t[AlbumFiles::kPhotos + i] = {numbered("min", i), static_cast<std::uint32_t>(MAP_MIN_FILE(i)), MAP_MIN_WINDOW};
     }
-    t[2 * AlbumFiles::kPhotos] = {"music.wav", AlbumFiles::kMusicAddress,
-                                  board::kStacksFloor - AlbumFiles::kMusicAddress};
+    t[2 * AlbumFiles::kPhotos] = {"music.wav", MAP_MUSIC_FILE, MAP_MUSIC_END - MAP_MUSIC_FILE};
     return t;
 }
 

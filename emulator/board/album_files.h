@@ -1,7 +1,7 @@
 // The files of a photo album as the loader places them in RAM: 14 photos
 // (320 x 240, 4-bit BMP), 14 miniatures (144 x 108, 4-bit BMP) and the
 // background music (16-bit stereo WAV), each at the fixed address the
-// firmware reads it from.  An album directory holds them under the names
+// firmware reads it from (album_map.h).  An album directory holds them under the names
 // photo00.bmp .. photo13.bmp, min00.bmp .. min13.bmp and music.wav
 // (docs/album-format.md).
 #pragma once
@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "album_map.h"
 
 namespace emu {
 
@@ -21,9 +23,8 @@ struct AlbumFile {
 };
 
 struct AlbumFiles {
-    static constexpr int kPhotos = 14;
+    static constexpr int kPhotos = MAP_PHOTO_FILES;
     static constexpr int kCount = 2 * kPhotos + 1;
-    static constexpr std::uint32_t kMusicAddress = 0x0c704fb0;
 
     // Photos 0 to 13, miniatures 0 to 13, then the music.
     static const std::array<AlbumFile, kCount>& all();

@@ -1,36 +1,39 @@
 // The album: its storage, the addresses of the loaded photo and miniature
 // files, their conversion from 4-bit BMP and the default settings.
+#include "album_map.h"
 #include "proyecto.h"
 
-// Size of the album's fields up to the end of the entries in use. The linker
-// script places __loader_protected_end at album + this size, so that the
-// loader refuses files over the used entries (and over everything below
-// them) while the never-written tail may lie on the photo files.
-#define ALBUM_USED_BYTES 646580
-#define ALBUM_TEXT(x) #x
-#define ALBUM_STRING(x) ALBUM_TEXT(x)
-
-static_assert(ALBUM_USED_BYTES == __builtin_offsetof(album_t, pack) + numPhotos * sizeof(pack_t),
-              "ALBUM_USED_BYTES is not the size of album up to its last entry in use");
-asm(".global __album_used_bytes\n\t.set __album_used_bytes, " ALBUM_STRING(ALBUM_USED_BYTES));
+// The album's types are laid out as the memory map says, which the linker
+// script, the loader and the tests rely on.
+static_assert(sizeof(album_t) == MAP_ALBUM_SIZE && sizeof(pack_t) == MAP_PACK_SIZE);
+static_assert(__builtin_offsetof(album_t, index) == MAP_ALBUM_INDEX &&
+              __builtin_offsetof(album_t, pack) == MAP_ALBUM_PACKS);
+static_assert(__builtin_offsetof(pack_t, data.min) == MAP_PACK_MIN &&
+              __builtin_offsetof(pack_t, effect) == MAP_PACK_EFFECT &&
+              __builtin_offsetof(pack_t, effectNum) == MAP_PACK_EFFECT_NUM &&
+              __builtin_offsetof(pack_t, sense) == MAP_PACK_SENSE && __builtin_offsetof(pack_t, secs) == MAP_PACK_SECS);
+static_assert(MAX_PHOTOS == MAP_MAX_PHOTOS && numPhotos == MAP_PHOTO_FILES);
+static_assert(LCD_BUFFER_SIZE == MAP_PHOTO_BYTES && MINIATRURE_SIZE == MAP_MIN_BYTES);
 
 // Offset of the pixel data, from bytes 10 to 13 of a BMP file.
 static constexpr uint32 BMP_DATA_OFFSET = 10;
 
-// The last static data of the image, in zero-filled storage that the loader
-// clears before it places the files.
+// At its own place in the map, above the image, in zero-filled storage that
+// the loader clears before it places the files.
 __attribute__((section(".album"))) album_t album;
 
 uint8* const photoArray[numPhotos] = {
-    (uint8*)0x0c210000, (uint8*)0x0c220000, (uint8*)0x0c230000, (uint8*)0x0c240000, (uint8*)0x0c250000,
-    (uint8*)0x0c260000, (uint8*)0x0c270000, (uint8*)0x0c280000, (uint8*)0x0c290000, (uint8*)0x0c2A0000,
-    (uint8*)0x0c2B0000, (uint8*)0x0c2C0000, (uint8*)0x0c300000, (uint8*)0x0c310000,
+    (uint8*)MAP_PHOTO_FILE(0),  (uint8*)MAP_PHOTO_FILE(1),  (uint8*)MAP_PHOTO_FILE(2),  (uint8*)MAP_PHOTO_FILE(3),
+    (uint8*)MAP_PHOTO_FILE(4),  (uint8*)MAP_PHOTO_FILE(5),  (uint8*)MAP_PHOTO_FILE(6),  (uint8*)MAP_PHOTO_FILE(7),
+    (uint8*)MAP_PHOTO_FILE(8),  (uint8*)MAP_PHOTO_FILE(9),  (uint8*)MAP_PHOTO_FILE(10), (uint8*)MAP_PHOTO_FILE(11),
+    (uint8*)MAP_PHOTO_FILE(12), (uint8*)MAP_PHOTO_FILE(13),
 };
 
 uint8* const minArray[numPhotos] = {
-    (uint8*)0x0c610000, (uint8*)0x0c612000, (uint8*)0x0c614000, (uint8*)0x0c616000, (uint8*)0x0c618000,
-    (uint8*)0x0c61A000, (uint8*)0x0c61C000, (uint8*)0x0c61E000, (uint8*)0x0c620000, (uint8*)0x0c622000,
-    (uint8*)0x0c624000, (uint8*)0x0c626000, (uint8*)0x0c628000, (uint8*)0x0c62A000,
+    (uint8*)MAP_MIN_FILE(0),  (uint8*)MAP_MIN_FILE(1),  (uint8*)MAP_MIN_FILE(2),  (uint8*)MAP_MIN_FILE(3),
+    (uint8*)MAP_MIN_FILE(4),  (uint8*)MAP_MIN_FILE(5),  (uint8*)MAP_MIN_FILE(6),  (uint8*)MAP_MIN_FILE(7),
+    (uint8*)MAP_MIN_FILE(8),  (uint8*)MAP_MIN_FILE(9),  (uint8*)MAP_MIN_FILE(10), (uint8*)MAP_MIN_FILE(11),
+    (uint8*)MAP_MIN_FILE(12), (uint8*)MAP_MIN_FILE(13),
 };
 
 // Start of the pixel data of a BMP file; the other header fields are not

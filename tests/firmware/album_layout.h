@@ -8,27 +8,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "album_map.h"
+
 namespace emu::album {
 
 // A screen (or a photo): rows of byte columns, two pixels a byte.
 using Image = std::vector<std::uint8_t>;
-constexpr int kCols = 160;  // bytes per row
-constexpr int kRows = 240;
-constexpr std::uint32_t kScreenBytes = kCols * kRows;
-constexpr std::uint32_t kMinCols = 72, kMinRows = 108, kMinBytes = kMinCols * kMinRows;
-constexpr int kPhotos = 14, kMaxPhotos = 40;
+constexpr int kCols = MAP_PHOTO_WIDTH / 2;  // bytes per row
+constexpr int kRows = MAP_PHOTO_HEIGHT;
+constexpr std::uint32_t kScreenBytes = MAP_PHOTO_BYTES;
+constexpr std::uint32_t kMinCols = MAP_MIN_WIDTH / 2, kMinRows = MAP_MIN_HEIGHT, kMinBytes = MAP_MIN_BYTES;
+constexpr int kPhotos = MAP_PHOTO_FILES, kMaxPhotos = MAP_MAX_PHOTOS;
 
-// album_t: numPacks at 0, index at 2, pack[40] from 4; pack_t: the photo,
-// then effect, effectNum, sense, secs, padded to a word.
-constexpr std::uint32_t kPackOffset = 4;
-constexpr std::uint32_t kIndexOffset = 2;
-constexpr std::uint32_t kPackSize = kScreenBytes + kMinBytes + 8;
-constexpr std::uint32_t kMinField = kScreenBytes;
-constexpr std::uint32_t kEffectField = kScreenBytes + kMinBytes;
-constexpr std::uint32_t kEffectNumField = kEffectField + 4;
-constexpr std::uint32_t kSenseField = kEffectField + 5;
-constexpr std::uint32_t kSecsField = kEffectField + 6;
-constexpr std::uint32_t kAlbumSize = kPackOffset + kMaxPhotos * kPackSize;
+// album_t and pack_t as the memory map lays them out.
+constexpr std::uint32_t kPackOffset = MAP_ALBUM_PACKS;
+constexpr std::uint32_t kIndexOffset = MAP_ALBUM_INDEX;
+constexpr std::uint32_t kPackSize = MAP_PACK_SIZE;
+constexpr std::uint32_t kMinField = MAP_PACK_MIN;
+constexpr std::uint32_t kEffectField = MAP_PACK_EFFECT;
+constexpr std::uint32_t kEffectNumField = MAP_PACK_EFFECT_NUM;
+constexpr std::uint32_t kSenseField = MAP_PACK_SENSE;
+constexpr std::uint32_t kSecsField = MAP_PACK_SECS;
+constexpr std::uint32_t kAlbumSize = MAP_ALBUM_SIZE;
 
 // Direction codes of the effects and of lcd_shift.
 enum Sense : std::uint32_t { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };

@@ -43,8 +43,9 @@ TEST_F(Album, LayoutAndPlacementLeaveTheUsedEntriesOffTheLoadedFiles) {
     const std::uint32_t usedEnd = pack(albumAt, kPhotos);
     EXPECT_EQ(fw.address("__loader_protected_end"), usedEnd);
     EXPECT_LE(usedEnd, AlbumFiles::photo(0).address);
-    // Every other static datum lies below the album.
-    EXPECT_EQ(fw.address("__image_end"), albumAt);
+    // The album at its place in the map; every other static datum below it.
+    EXPECT_EQ(albumAt, static_cast<std::uint32_t>(MAP_ALBUM_START));
+    EXPECT_LE(fw.address("__image_end"), albumAt);
     // The loader placed the files after zeroing the album.
     const auto& photo0 = AlbumFiles::photo(0);
     EXPECT_EQ(fw.read8(photo0.address), 'B');

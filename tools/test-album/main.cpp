@@ -42,15 +42,16 @@
 #include <string>
 #include <vector>
 
+#include "album_map.h"
 #include "formats/bytes.h"
 #include "formats/wav.h"
 #include "melody/melody.h"
 
 namespace {
 
-constexpr int kPhotos = 14;
-constexpr int kPhotoWidth = 320, kPhotoHeight = 240;
-constexpr int kMinWidth = 144, kMinHeight = 108;
+constexpr int kPhotos = MAP_PHOTO_FILES;
+constexpr int kPhotoWidth = MAP_PHOTO_WIDTH, kPhotoHeight = MAP_PHOTO_HEIGHT;
+constexpr int kMinWidth = MAP_MIN_WIDTH, kMinHeight = MAP_MIN_HEIGHT;
 constexpr std::uint32_t kBmpHeaderSize = 118;
 
 // A 3 x 5 font of the ten digits, one row per nibble (bit 2 left).

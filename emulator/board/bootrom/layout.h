@@ -3,6 +3,8 @@
 #ifndef BOOTROM_LAYOUT_H
 #define BOOTROM_LAYOUT_H
 
+#include "album_map.h"
+
 #define BOOTROM_BASE 0x00000000
 #define BOOTROM_SIZE 0x00010000
 
@@ -21,21 +23,21 @@
 #define BOOTROM_HALT 0x114
 
 /* The RAM vector table of the board: one handler address per slot. */
-#define VECTOR_TABLE 0x0c7fff00
+#define VECTOR_TABLE MAP_VECTOR_TABLE
 #define VECTOR_SLOT_UNDEF (VECTOR_TABLE + 0x04)
 #define VECTOR_SLOT_SWI (VECTOR_TABLE + 0x08)
 #define VECTOR_SLOT_PABORT (VECTOR_TABLE + 0x0c)
 #define VECTOR_SLOT_DABORT (VECTOR_TABLE + 0x10)
 #define VECTOR_SLOT_IRQ (VECTOR_TABLE + 0x18)
 #define VECTOR_SLOT_FIQ (VECTOR_TABLE + 0x1c)
-#define VECTOR_SLOT_SOURCE(bit) (VECTOR_TABLE + 0x20 + 4 * (bit))
+#define VECTOR_SLOT_SOURCE(bit) MAP_SOURCE_SLOT(bit)
 
 /* Stack tops of the processor modes. */
-#define STACK_USR 0x0c7ff000
-#define STACK_SVC 0x0c7ff100
-#define STACK_UND 0x0c7ff200
-#define STACK_ABT 0x0c7ff300
-#define STACK_IRQ 0x0c7ff400
-#define STACK_FIQ 0x0c7ff500
+#define STACK_USR MAP_USR_STACK
+#define STACK_SVC MAP_SVC_STACK
+#define STACK_UND MAP_UND_STACK
+#define STACK_ABT MAP_ABT_STACK
+#define STACK_IRQ MAP_IRQ_STACK
+#define STACK_FIQ MAP_FIQ_STACK
 
 #endif

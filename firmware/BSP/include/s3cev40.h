@@ -5,60 +5,62 @@
 #ifndef S3CEV40_H
 #define S3CEV40_H
 
+#include "album_map.h"
 #include "common_types.h"
 #include "s3c44b0x.h"
 
-// SDRAM, 8 MB. The program is loaded at 0x0c100000.
-inline constexpr uint32 RAM_START_ADDRESS = 0x0c000000;
-inline constexpr uint32 RAM_END_ADDRESS = 0x0c7fffff;
+// SDRAM, 8 MB, from 0x0c000000 to its last byte at 0x0c7fffff. The program is
+// loaded at 0x0c100000 (the memory map, album_map.h).
+inline constexpr uint32 RAM_START_ADDRESS = MAP_RAM_START;
+inline constexpr uint32 RAM_END_ADDRESS = MAP_RAM_END - 1;
 
 // Crystal frequency (Hz), the PLL's input.
 inline constexpr uint32 CLKIN = 8000000;
 
 // Stack tops, one per processor mode; each stack grows down from its top.
-inline constexpr uint32 USRSTACK = 0x0c7ff000;
-inline constexpr uint32 SVCSTACK = 0x0c7ff100;
-inline constexpr uint32 UNDSTACK = 0x0c7ff200;
-inline constexpr uint32 ABTSTACK = 0x0c7ff300;
-inline constexpr uint32 IRQSTACK = 0x0c7ff400;
-inline constexpr uint32 FIQSTACK = 0x0c7ff500;
+inline constexpr uint32 USRSTACK = MAP_USR_STACK;
+inline constexpr uint32 SVCSTACK = MAP_SVC_STACK;
+inline constexpr uint32 UNDSTACK = MAP_UND_STACK;
+inline constexpr uint32 ABTSTACK = MAP_ABT_STACK;
+inline constexpr uint32 IRQSTACK = MAP_IRQ_STACK;
+inline constexpr uint32 FIQSTACK = MAP_FIQ_STACK;
 
 // RAM vector table: each slot holds the address of the handler of one
 // exception or interrupt source; the boot code branches through it. The slot
 // of interrupt source n lies at 0x0c7fff20 + 4 * n.
-#define pISR_RESET REG32(0x0c7fff00)
-#define pISR_UNDEF REG32(0x0c7fff04)
-#define pISR_SWI REG32(0x0c7fff08)
-#define pISR_PABORT REG32(0x0c7fff0c)
-#define pISR_DABORT REG32(0x0c7fff10)
-#define pISR_IRQ REG32(0x0c7fff18)
-#define pISR_FIQ REG32(0x0c7fff1c)
-#define pISR_ADC REG32(0x0c7fff20)
-#define pISR_RTC REG32(0x0c7fff24)
-#define pISR_UTXD1 REG32(0x0c7fff28)
-#define pISR_UTXD0 REG32(0x0c7fff2c)
-#define pISR_SIO REG32(0x0c7fff30)
-#define pISR_IIC REG32(0x0c7fff34)
-#define pISR_URXD1 REG32(0x0c7fff38)
-#define pISR_URXD0 REG32(0x0c7fff3c)
-#define pISR_TIMER5 REG32(0x0c7fff40)
-#define pISR_TIMER4 REG32(0x0c7fff44)
-#define pISR_TIMER3 REG32(0x0c7fff48)
-#define pISR_TIMER2 REG32(0x0c7fff4c)
-#define pISR_TIMER1 REG32(0x0c7fff50)
-#define pISR_TIMER0 REG32(0x0c7fff54)
-#define pISR_UERR01 REG32(0x0c7fff58)
-#define pISR_WDT REG32(0x0c7fff5c)
-#define pISR_BDMA1 REG32(0x0c7fff60)
-#define pISR_BDMA0 REG32(0x0c7fff64)
-#define pISR_ZDMA1 REG32(0x0c7fff68)
-#define pISR_ZDMA0 REG32(0x0c7fff6c)
-#define pISR_TICK REG32(0x0c7fff70)
-#define pISR_PB REG32(0x0c7fff74)
-#define pISR_ETHERNET REG32(0x0c7fff78)
-#define pISR_TS REG32(0x0c7fff7c)
-#define pISR_KEYPAD REG32(0x0c7fff80)
-#define pISR_USB REG32(0x0c7fff84)
+#define pISR_RESET REG32(MAP_VECTOR_SLOT(0x00))
+#define pISR_UNDEF REG32(MAP_VECTOR_SLOT(0x04))
+#define pISR_SWI REG32(MAP_VECTOR_SLOT(0x08))
+#define pISR_PABORT REG32(MAP_VECTOR_SLOT(0x0c))
+#define pISR_DABORT REG32(MAP_VECTOR_SLOT(0x10))
+#define pISR_IRQ REG32(MAP_VECTOR_SLOT(0x18))
+#define pISR_FIQ REG32(MAP_VECTOR_SLOT(0x1c))
+#define pISR_ADC REG32(MAP_SOURCE_SLOT(0))
+#define pISR_RTC REG32(MAP_SOURCE_SLOT(1))
+#define pISR_UTXD1 REG32(MAP_SOURCE_SLOT(2))
+#define pISR_UTXD0 REG32(MAP_SOURCE_SLOT(3))
+#define pISR_SIO REG32(MAP_SOURCE_SLOT(4))
+#define pISR_IIC REG32(MAP_SOURCE_SLOT(5))
+#define pISR_URXD1 REG32(MAP_SOURCE_SLOT(6))
+#define pISR_URXD0 REG32(MAP_SOURCE_SLOT(7))
+#define pISR_TIMER5 REG32(MAP_SOURCE_SLOT(8))
+#define pISR_TIMER4 REG32(MAP_SOURCE_SLOT(9))
+#define pISR_TIMER3 REG32(MAP_SOURCE_SLOT(10))
+#define pISR_TIMER2 REG32(MAP_SOURCE_SLOT(11))
+#define pISR_TIMER1 REG32(MAP_SOURCE_SLOT(12))
+#define pISR_TIMER0 REG32(MAP_SOURCE_SLOT(13))
+#define pISR_UERR01 REG32(MAP_SOURCE_SLOT(14))
+#define pISR_WDT REG32(MAP_SOURCE_SLOT(15))
+#define pISR_BDMA1 REG32(MAP_SOURCE_SLOT(16))
+#define pISR_BDMA0 REG32(MAP_SOURCE_SLOT(17))
+#define pISR_ZDMA1 REG32(MAP_SOURCE_SLOT(18))
+#define pISR_ZDMA0 REG32(MAP_SOURCE_SLOT(19))
+#define pISR_TICK REG32(MAP_SOURCE_SLOT(20))
+#define pISR_PB REG32(MAP_SOURCE_SLOT(21))
+#define pISR_ETHERNET REG32(MAP_SOURCE_SLOT(22))
+#define pISR_TS REG32(MAP_SOURCE_SLOT(23))
+#define pISR_KEYPAD REG32(MAP_SOURCE_SLOT(24))
+#define pISR_USB REG32(MAP_SOURCE_SLOT(25))
 
 // Seven-segment latch: byte writes, a segment lights when its bit is 0.
 #define SEGS REG8(0x02140000)

@@ -1,41 +1,22 @@
 /*
- * Linker script of the photo album firmware on the S3CEV40 board.
+ * Linker script of the photo album firmware on the S3CEV40 board, run
+ * through the C preprocessor with album_map.h, the album's memory map.
  *
- * The program runs from the board's 8 MB SDRAM, linked at 0x0c100000 and
- * entered at main. Before main runs, the loader writes the image, zeroes the
- * NOBITS sections (.bss, .album) and then places the photo, miniature and
+ * The program runs from the board's 8 MB SDRAM, linked at MAP_IMAGE_ORIGIN
+ * and entered at main. Before main runs, the loader writes the image, zeroes
+ * the NOBITS sections (.bss, .album) and then places the photo, miniature and
  * music files at fixed addresses; the firmware never clears static data
  * itself. The link fails when static data would lie on a loaded file, on
  * the mode stacks or on the vector table.
  */
+#include "album_map.h"
 
 ENTRY(main)
 
 MEMORY
 {
-    RAM (rwx) : ORIGIN = 0x0c000000, LENGTH = 8M
+    RAM (rwx) : ORIGIN = MAP_RAM_START, LENGTH = MAP_RAM_SIZE
 }
-
-/* The board's RAM map, as the loader, the boot code and the firmware use it. */
-__ram_start            = ABSOLUTE(ORIGIN(RAM));
-__ram_end              = ABSOLUTE(ORIGIN(RAM) + LENGTH(RAM));
-__image_origin         = 0x0c100000;
-/* Photo files 0 to 13, 64 KiB windows (0..11 contiguous, then 12 and 13). */
-__photo_files_start    = 0x0c210000;
-__photo_files_end      = 0x0c310000 + 0x10000;
-/* Miniature files 0 to 13, 8 KiB apart. */
-__min_files_start      = 0x0c610000;
-__min_files_end        = 0x0c62c000;
-/* Background music (WAV): from its fixed address up to the stacks. */
-__music_file_start     = 0x0c704fb0;
-__music_file_end       = __stacks_floor;
-/* Mode stacks: tops from 0x0c7ff000 (user) to 0x0c7ff500 (FIQ); the SVC
- * stack of the main thread may grow down through the unused user area. */
-__stacks_floor         = 0x0c7fc000;
-__stacks_end           = 0x0c7fff00;
-/* RAM vector table: reset to USB slots. */
-__vector_table_start   = 0x0c7fff00;
-__vector_table_end     = 0x0c7fff88;
 
 PHDRS
 {
@@ -45,7 +26,7 @@ PHDRS
 
 SECTIONS
 {
-    .text __image_origin : {
+    .text MAP_IMAGE_ORIGIN : {
         __image_start = .;
         *(.text .text.*)
         *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
@@ -85,17 +66,18 @@ SECTIONS
 
     __image_end = .;
 
-    /* The album: the last static data. Its never-written tail may extend
-     * over the photo files, which the loader places after zeroing it. */
-    .album (NOLOAD) : ALIGN(4) {
+    /* The album, at its own place above the image. Its never-written tail
+     * may extend over the photo files, which the loader places after
+     * zeroing it. */
+    .album MAP_ALBUM_START (NOLOAD) : {
         __album_start = .;
         KEEP(*(.album .album.*))
         __album_end = .;
     } > RAM :data
 
     /* End of what the loader must not place files over: the album's entries
-     * in use, whose size the album module defines (__album_used_bytes). */
-    __loader_protected_end = __album_start + __album_used_bytes;
+     * in use. */
+    __loader_protected_end = MAP_ALBUM_USED_END;
 
     /DISCARD/ : {
         *(.ARM.exidx .ARM.exidx.* .ARM.extab .ARM.extab.* .gnu.linkonce.armexidx.*)
@@ -124,16 +106,18 @@ ASSERT(__init_array_end == __init_array_start,
        "static constructors or destructors are not allowed")
 ASSERT(__dynamic_tables_end == __dynamic_tables_start,
        "the image needs dynamic linking tables")
-ASSERT(album == __album_start,
-       "the album is not the first object of .album")
-ASSERT(__album_used_bytes <= __album_end - __album_start,
-       "the album's entries in use reach past its section")
-ASSERT(__loader_protected_end <= __photo_files_start,
-       "static data overlaps the first photo file")
-ASSERT(__album_end <= __min_files_start,
-       "the album reaches past the photo files")
-ASSERT(__album_end <= __stacks_floor,
-       "the image reaches the stacks")
+ASSERT(album == MAP_ALBUM_START && __album_end == MAP_ALBUM_END,
+       "the album is not the one object of .album, at its place in the map")
+ASSERT(__image_end <= MAP_ALBUM_START,
+       "the image reaches the album")
+ASSERT(MAP_ALBUM_USED_END <= MAP_PHOTO_FILES_START,
+       "the album's entries in use overlap the first photo file")
+ASSERT(MAP_ALBUM_END <= MAP_MIN_FILES_START,
+       "the album reaches the miniature files")
+ASSERT(MAP_PHOTO_FILES_END <= MAP_MIN_FILES_START && MAP_MIN_FILES_END <= MAP_MUSIC_FILE &&
+       MAP_MUSIC_END <= MAP_STACKS_FLOOR && MAP_FIQ_STACK <= MAP_VECTOR_TABLE &&
+       MAP_VECTOR_TABLE_END <= MAP_RAM_END,
+       "the memory map's regions overlap")
 ASSERT(DEFINED(lcd_buffer) ?
-       (lcd_buffer >> 22) == ((lcd_buffer + 38400 - 1) >> 22) : 1,
+       (lcd_buffer >> 22) == ((lcd_buffer + MAP_PHOTO_BYTES - 1) >> 22) : 1,
        "lcd_buffer crosses a 4 MB boundary")
