@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "harness/auto_calibrator.h"
 #include "window.h"
 
 namespace {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     const double wallSeconds = argc > 2 ? std::atof(argv[2]) : 60;
     {
         emu::Session session;
+        emu::AutoCalibrator finger(session.board());  // past the touchscreen's calibration
         const double t0 = wall();
         session.runUntil(session.now() + static_cast<emu::VirtualTime>(virtualSeconds * 1e12));
         const double spent = wall() - t0;
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     emu::Session session;
+    emu::AutoCalibrator finger(session.board());
     sim::Options o;
     sim::Window window(session, o);
     const double cpu0 = cpuSeconds(), t0 = wall();

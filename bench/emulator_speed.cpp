@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace {
@@ -12,7 +13,10 @@ namespace {
 void measure(bool loopSkipping) {
     emu::Firmware fw;
     fw.board().cpu().setLoopSkipping(loopSkipping);
-    // Up to the slideshow's first hold: start-up and the first effect.
+    // Up to the slideshow's first hold: start-up with the touchscreen's
+    // calibration (a host finger touches its boxes) and the first effect.
+    emu::AutoCalibrator finger(fw.board());
+    fw.runUntil("photoSlider", emu::seconds(30));
     fw.runUntil("sw_delay_s", emu::seconds(30));
     const emu::VirtualTime span = emu::seconds(2);
     const auto start = std::chrono::steady_clock::now();

@@ -1,15 +1,16 @@
 // Start-up and the slideshow's main loop.
 //
-// The drivers of the push buttons, the keypad, the touchscreen, the codec and
-// the IIS interface, and the main and pause menus, are not in this build yet:
-// the steps that need them are named where they belong and left out, and
-// lcd_init stands in for the touchscreen's set-up (which sets up the LCD
-// controller and calibrates the panel).
+// The drivers of the codec and the IIS interface, and the main and pause
+// menus, are not in this build yet: the steps that need them are named where
+// they belong and left out.
+#include "keypad.h"
 #include "lcd.h"
+#include "pbs.h"
 #include "proyecto.h"
 #include "segs.h"
 #include "system.h"
 #include "timers.h"
+#include "ts.h"
 
 // Codec volume at start-up (the middle of 0 to 63).
 static constexpr uint8 START_VOLUME = 32;
@@ -29,14 +30,19 @@ static void loadAlbum() {
 }
 
 int main() {
-    // The other drivers join this sequence as they come: pbs_init before
-    // segs_init; keypad_init, uda1341ts_init and iis_init(IIS_DMA) after
-    // timers_init; then pbs_open(isr_pb), keypad_open(isr_keyPad) and
-    // ts_open(isr_ts), and ts_init in the place of lcd_init.
     sys_init();
+    pbs_init();
     segs_init();
     timers_init();
-    lcd_init();
+    keypad_init();
+    // Here the codec is set up (uda1341ts_init) and the IIS interface for
+    // DMA transfers (iis_init(IIS_DMA)).
+    pbs_open(isr_pb);
+    keypad_open(isr_keyPad);
+    ts_open(isr_ts);
+    // The LCD controller and the calibration on screen, which every touch
+    // also flags: the flags are cleared after it.
+    ts_init();
     lcd_on();
     flagPb = FALSE;
     flagKeyPad = FALSE;

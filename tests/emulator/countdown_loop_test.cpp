@@ -7,6 +7,7 @@
 
 #include "cpu/countdown_loop.h"
 #include "cpu/poll_loop.h"
+#include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -103,7 +104,9 @@ TEST(PollLoop, OtherBlocksDoNot) {
 TEST(CountdownLoop, SkippingLeavesTheBoardExactlyAsRunningDoes) {
     Firmware fast, slow;
     slow.board().cpu().setLoopSkipping(false);
-    for (Firmware* fw : {&fast, &slow}) fw->run(milliseconds(3000));
+    // Past the touchscreen's calibration into the slideshow's first effect.
+    AutoCalibrator fastFinger(fast.board()), slowFinger(slow.board());
+    for (Firmware* fw : {&fast, &slow}) fw->run(milliseconds(6000));
     EXPECT_GT(fast.board().cpu().skippedIterations(), 100000u);
     EXPECT_GT(fast.board().cpu().skippedPolls(), 1000u);
     EXPECT_EQ(slow.board().cpu().skippedIterations(), 0u);

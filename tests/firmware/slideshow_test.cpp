@@ -7,6 +7,7 @@
 
 #include "album_layout.h"
 #include "board/bootrom/layout.h"
+#include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -182,10 +183,12 @@ TEST_F(Slideshow, TestStopsOnOneWrongByteWhileHandlersStillRun) {
     EXPECT_EQ(fw.read8(fw.address("flagTs")), 1);
 }
 
-// The product from its entry: start-up converts the album, then each photo
+// The product from its entry: start-up calibrates the touchscreen (a host
+// finger touches the boxes it shows) and converts the album, then each photo
 // comes with its (random) effect, passes the check and is held 3 s.
 TEST(SlideshowEndToEnd, ShowsPhotosInOrderWithTheirEffectsAndChecks) {
     Firmware fw;
+    AutoCalibrator finger(fw.board());
     const std::uint32_t albumAt = fw.address("album");
     struct Shown {
         std::uint32_t index, photo, sense;
@@ -203,9 +206,11 @@ TEST(SlideshowEndToEnd, ShowsPhotosInOrderWithTheirEffectsAndChecks) {
                                  fw.readBytes(pack(albumAt, static_cast<int>(i)), kScreenBytes))
             checked.push_back(static_cast<int>(i));
     });
-    // Three photos, each brought by its effect (up to about 2 s) and held 3 s.
-    for (const VirtualTime end = fw.now() + seconds(20); checked.size() < 3 && fw.now() < end;)
+    // The calibration (about 3.5 s), then three photos, each brought by its
+    // effect (up to about 2 s) and held 3 s.
+    for (const VirtualTime end = fw.now() + seconds(25); checked.size() < 3 && fw.now() < end;)
         fw.run(milliseconds(500));
+    EXPECT_EQ(finger.touches(), 3);
 
     ASSERT_GE(effects.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "harness/auto_calibrator.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "support/scratch_dir.h"
@@ -156,7 +157,9 @@ TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
 // framebuffer the firmware drew, as the LCD controller scanned it.
 TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
     Session session;
+    AutoCalibrator finger(session.board());  // past the touchscreen's calibration
     Firmware& fw = session.firmware();
+    ASSERT_EQ(fw.runUntil("photoSlider", seconds(30)).reason, RunResult::Reason::Breakpoint);
     ASSERT_EQ(fw.runUntil("sw_delay_s", seconds(30)).reason, RunResult::Reason::Breakpoint);
     LcdFrame drawn;
     const std::vector<std::uint8_t> buffer = fw.symbolBytes("lcd_buffer");
