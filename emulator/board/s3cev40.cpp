@@ -13,35 +13,45 @@ namespace emu {
 
 using namespace board;
 
+static_assert(BOOTROM_SOURCE_VECTOR(3) == InterruptController::vectorOf(3) &&
+                  BOOTROM_SOURCE_VECTOR(25) == InterruptController::vectorOf(25),
+              "the boot ROM holds a source's vector where the interrupt controller sends the core");
+
 S3cev40::S3cev40()
     : bus_(log_, [this] { return describe(cpu_.pc()); }),
       cpu_(timing_, bus_, log_),
       ram_(kRamSize, 0),
       rom_(BOOTROM_SIZE, 0xff),
       intc_(bus_, timing_),
-      gpio_(bus_, intc_),
+      gpio_(bus_,
+            {intc_.line(InterruptSource::Eint0), intc_.line(InterruptSource::Eint1), intc_.line(InterruptSource::Eint2),
+             intc_.line(InterruptSource::Eint3), intc_.line(InterruptSource::Eint4567)}),
       lcd_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
       segs_(bus_, timing_),
       leds_(gpio_),
-      adc_(bus_, timing_),
+      adc_(bus_, timing_, intc_.line(InterruptSource::Adc)),
       buttons_(gpio_, timing_),
       keypad_(bus_, gpio_),
       touch_(gpio_),
-      zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
+      zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); },
+            {intc_.line(InterruptSource::Zdma0), intc_.line(InterruptSource::Zdma1)}),
       clock_(bus_, timing_,
              [this] {
                  idle_ = true;
                  timing_.breakSlice();
              }),
-      watchdog_(bus_, timing_, intc_,
+      watchdog_(bus_, timing_, intc_.line(InterruptSource::Wdt),
                 [this] {
                     log_.once(LogKind::Info, "watchdog reset #" + std::to_string(++restarts_) + " at " +
                                                  std::to_string(toMilliseconds(timing_.now())) + " ms");
                     restart();
                 }),
-      timers_(bus_, timing_, intc_),
-      uart0_("UART0", bus_, timing_, intc_, 7, 3),
-      uart1_("UART1", bus_, timing_, intc_, 6, 2),
+      timers_(bus_, timing_,
+              {intc_.line(InterruptSource::Timer0), intc_.line(InterruptSource::Timer1),
+               intc_.line(InterruptSource::Timer2), intc_.line(InterruptSource::Timer3),
+               intc_.line(InterruptSource::Timer4), intc_.line(InterruptSource::Timer5)}),
+      uart0_("UART0", bus_, timing_, intc_.line(InterruptSource::Urxd0), intc_.line(InterruptSource::Utxd0)),
+      uart1_("UART1", bus_, timing_, intc_.line(InterruptSource::Urxd1), intc_.line(InterruptSource::Utxd1)),
       cpuWrapper_(bus_),
       busPriority_(bus_) {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
@@ -68,8 +78,6 @@ S3cev40::S3cev40()
     bus_.attach(CpuWrapper::kBase, CpuWrapper::kSize, cpuWrapper_);
     bus_.attach(BusPriority::kBase, BusPriority::kSize, busPriority_);
     adc_.setAnalogSource(&touch_);
-    adc_.setInterruptRequest([this] { intc_.setPending(Adc::kInterruptSource); });
-    zdma_.setInterruptRaiser([this](int channel) { intc_.setPending(Zdma::kInterruptSources[channel]); });
     setInterruptLines(&intc_);
 }
 

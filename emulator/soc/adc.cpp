@@ -16,7 +16,7 @@ constexpr std::uint64_t kClocksPerConversion = 16;
 
 }  // namespace
 
-Adc::Adc(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {
+Adc::Adc(Bus& bus, Timing& timing, InterruptLine line) : bus_(bus), timing_(timing), line_(line) {
     done_.name = "adc end of conversion";
     done_.callback = [this](VirtualTime) { finish(); };
 }
@@ -44,7 +44,7 @@ void Adc::start() {
 void Adc::finish() {
     data_ = held_;
     endOfConversion_ = true;
-    if (request_) request_();
+    line_.pulse();
 }
 
 std::uint32_t Adc::read(std::uint32_t offset, unsigned) {

@@ -23,11 +23,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "core/bus.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
+#include "soc/interrupt_line.h"
 
 namespace emu {
 
@@ -43,8 +43,6 @@ class Adc : public Peripheral {
 public:
     static constexpr std::uint32_t kBase = 0x01d40000;
     static constexpr std::uint32_t kSize = 0x0c;
-    // Bit of the converter's request in the interrupt controller.
-    static constexpr int kInterruptSource = 0;
 
     // Register offsets from kBase.
     enum Register : std::uint32_t {
@@ -53,15 +51,13 @@ public:
         ADCDAT = 0x8,
     };
 
-    Adc(Bus& bus, Timing& timing);
+    Adc(Bus& bus, Timing& timing, InterruptLine line);
 
     const char* name() const override { return "adc"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
 
     void setAnalogSource(AnalogSource* source) { source_ = source; }
-    // Called at every end of conversion (the interrupt controller's request).
-    void setInterruptRequest(std::function<void()> request) { request_ = std::move(request); }
 
     bool asleep() const { return sleep_; }
     bool converting() const { return done_.scheduled; }
@@ -80,7 +76,7 @@ private:
     Bus& bus_;
     Timing& timing_;
     AnalogSource* source_ = nullptr;
-    std::function<void()> request_;
+    InterruptLine line_;  // pulsed at every end of conversion
     Event done_;
     bool readStart_ = false;
     bool sleep_ = true;  // ADCCON resets to 0x20

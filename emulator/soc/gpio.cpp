@@ -7,8 +7,7 @@ namespace {
 constexpr int kPins[kPortCount] = {10, 11, 16, 8, 9, 9, 8};
 
 // Interrupt controller source of EINT0..EINT3, and the shared one of EINT4..7.
-constexpr int kEintSource[4] = {25, 24, 23, 22};
-constexpr int kSharedEintSource = 21;
+constexpr int kSharedEint = 4;  // the line EINT4 to EINT7 share
 
 struct RegisterSlot {
     Port port;
@@ -37,7 +36,7 @@ std::uint32_t pinMask(Port port) { return (1u << kPins[static_cast<int>(port)]) 
 
 }  // namespace
 
-Gpio::Gpio(Bus& bus, InterruptController& intc) : bus_(bus), intc_(intc) { reset(); }
+Gpio::Gpio(Bus& bus, std::array<InterruptLine, 5> eint) : bus_(bus), eint_(eint) { reset(); }
 
 // Reset values: ports A and B in their functions, the rest inputs with
 // their pull-ups on; every EINT on low level.  What board devices drive
@@ -80,19 +79,19 @@ void Gpio::updateExternalInterrupts() {
             }
         }
         if (n < 4) {
-            intc_.setLevel(kEintSource[n], active);
-            if (edge) intc_.setPending(kEintSource[n]);
+            eint_[n].hold(active);
+            if (edge) eint_[n].pulse();
             continue;
         }
         std::uint32_t bit = 1u << (n - 4);
         if (active) held |= bit;
         if (edge) {
             extintLatched_ |= bit;
-            intc_.setPending(kSharedEintSource);
+            eint_[kSharedEint].pulse();
         }
     }
     extintHeld_ = held;
-    intc_.setLevel(kSharedEintSource, held != 0);
+    eint_[kSharedEint].hold(held != 0);
 }
 
 PinMode Gpio::mode(Port port, int pin) const {

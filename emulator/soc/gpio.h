@@ -32,7 +32,7 @@
 
 #include "core/bus.h"
 #include "core/peripheral.h"
-#include "soc/interrupt_controller.h"
+#include "soc/interrupt_line.h"
 
 namespace emu {
 
@@ -74,7 +74,8 @@ public:
 
     using OutputListener = std::function<void(Port port, std::uint32_t levels)>;
 
-    Gpio(Bus& bus, InterruptController& intc);
+    // `eint`: the lines of EINT0, EINT1, EINT2, EINT3 and the shared EINT4/5/6/7.
+    Gpio(Bus& bus, std::array<InterruptLine, 5> eint);
     void reset();
 
     const char* name() const override { return "gpio"; }
@@ -115,7 +116,7 @@ private:
     void updateExternalInterrupts();
 
     Bus& bus_;
-    InterruptController& intc_;
+    std::array<InterruptLine, 5> eint_;
     std::array<PortState, kPortCount> ports_{};
     std::uint32_t spucr_ = 0;
     std::uint32_t extint_ = 0;

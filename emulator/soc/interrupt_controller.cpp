@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "board/bootrom/layout.h"
-
 namespace emu {
 
 namespace {
@@ -14,14 +12,15 @@ constexpr std::uint32_t kIntconI = 1u << 1;
 constexpr std::uint32_t kIntconF = 1u << 0;
 constexpr std::uint32_t kFixedModes = 0x1f00;  // I_PMST 12:8: fixed priority in the master and slaves
 
-// Source bits of each slave unit: four programmable entries, two fixed.
-constexpr int kSlaves[4][6] = {
-    {25, 24, 23, 22, 21, 20},  // A: EINT0..EINT3 | EINT4/5/6/7, TICK
-    {19, 18, 17, 16, 15, 14},  // B: ZDMA0, ZDMA1, BDMA0, BDMA1 | WDT, UERR01
-    {13, 12, 11, 10, 9, 8},    // C: TIMER0..TIMER3 | TIMER4, TIMER5
-    {7, 6, 5, 4, 3, 2},        // D: URXD0, URXD1, IIC, SIO | UTXD0, UTXD1
+// Sources of each slave unit: four programmable entries, two fixed.
+using S = InterruptSource;
+constexpr InterruptSource kSlaves[4][6] = {
+    {S::Eint0, S::Eint1, S::Eint2, S::Eint3, S::Eint4567, S::Tick},
+    {S::Zdma0, S::Zdma1, S::Bdma0, S::Bdma1, S::Wdt, S::Uerr01},
+    {S::Timer0, S::Timer1, S::Timer2, S::Timer3, S::Timer4, S::Timer5},
+    {S::Urxd0, S::Urxd1, S::Iic, S::Sio, S::Utxd0, S::Utxd1},
 };
-constexpr int kMasterFixed[2] = {1, 0};  // RTC, ADC
+constexpr InterruptSource kMasterFixed[2] = {S::Rtc, S::Adc};
 
 // The four programmable entries of a priority byte, best first: by code,
 // entry order breaking ties.  Sets `duplicate` when two share a code.
@@ -36,6 +35,14 @@ std::array<int, 4> rank(std::uint32_t byte, bool& duplicate) {
 }
 
 }  // namespace
+
+void InterruptLine::pulse() const {
+    if (controller_) controller_->setPending(bitOf(source_));
+}
+
+void InterruptLine::hold(bool active) const {
+    if (controller_) controller_->setLevel(bitOf(source_), active);
+}
 
 InterruptController::InterruptController(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) { reset(); }
 
@@ -57,11 +64,11 @@ void InterruptController::setPriorities(std::uint32_t pslv, std::uint32_t pmst) 
     std::size_t next = 0;
     for (int slave : rank(pmst_ & 0xff, duplicate)) {
         std::uint32_t byte = (pslv_ >> (24 - 8 * slave)) & 0xff;
-        for (int entry : rank(byte, duplicate)) order_[next++] = kSlaves[slave][entry];
-        order_[next++] = kSlaves[slave][4];
-        order_[next++] = kSlaves[slave][5];
+        for (int entry : rank(byte, duplicate)) order_[next++] = bitOf(kSlaves[slave][entry]);
+        order_[next++] = bitOf(kSlaves[slave][4]);
+        order_[next++] = bitOf(kSlaves[slave][5]);
     }
-    for (int bit : kMasterFixed) order_[next++] = bit;
+    for (InterruptSource source : kMasterFixed) order_[next++] = bitOf(source);
     if (duplicate) bus_.guestError(*this, "two sources of one priority unit given the same priority");
     if ((pmst_ & kFixedModes) != kFixedModes)
         bus_.unimplemented(*this, "rotating priorities (I_PMST 12:8 not all set): served as fixed");
@@ -88,7 +95,7 @@ int InterruptController::irqSource() const {
 std::uint32_t InterruptController::irqVector() const {
     int source = irqSource();
     if (!vectored_ || source < 0) return 0x18;
-    return BOOTROM_SOURCE_VECTOR(static_cast<std::uint32_t>(source));
+    return vectorOf(source);
 }
 
 void InterruptController::raised(bool wasRequesting) {

@@ -11,9 +11,9 @@
 // INTCON: bit 2 V (0 vectored IRQ), bit 1 I (0 IRQ line on), bit 0 F (0 FIQ
 // line on); reset 0x7, everything off.
 //
-// Vectored IRQ: the core goes to the source's vector, which the board's boot
-// ROM places at BOOTROM_SOURCE_VECTOR(bit) (board/bootrom/layout.h); in
-// non-vectored mode to 0x18, and the handler reads I_ISPR.  I_ISPR reads as
+// Vectored IRQ: the core goes to the source's vector, at vectorOf(bit) =
+// 0x20 + 4 x source bit in this model (the board's boot ROM holds a jump
+// there for every source); in non-vectored mode to 0x18, and the handler reads I_ISPR.  I_ISPR reads as
 // the one IRQ source the controller would now serve (the highest-priority
 // pending, unmasked IRQ source), F_ISPR as the pending, unmasked FIQ
 // sources; writing 1s to I_ISPC clears IRQ sources' pending bits, to F_ISPC
@@ -43,6 +43,8 @@
 #include "core/interrupt_lines.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
+#include "soc/interrupt_line.h"
+#include "soc/interrupt_sources.h"
 
 namespace emu {
 
@@ -50,7 +52,7 @@ class InterruptController : public Peripheral, public InterruptLines {
 public:
     static constexpr std::uint32_t kBase = 0x01e00000;
     static constexpr std::uint32_t kSize = 0x40;
-    static constexpr int kSources = 26;
+    static constexpr int kSources = kInterruptSourceCount;
     static constexpr std::uint32_t kGlobalMask = 1u << 26;
 
     // Register offsets from kBase.
@@ -71,6 +73,11 @@ public:
 
     InterruptController(Bus& bus, Timing& timing);
     void reset();
+
+    // The handle a block gets to its source's line.
+    InterruptLine line(InterruptSource source) { return {*this, source}; }
+    // Where a vectored IRQ of source `bit` sends the core.
+    static constexpr std::uint32_t vectorOf(int bit) { return 0x20 + 4 * static_cast<std::uint32_t>(bit); }
 
     const char* name() const override { return "interrupt controller"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;

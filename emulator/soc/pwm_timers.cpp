@@ -39,11 +39,10 @@ Control control(std::uint32_t tcon, int n) {
     return {(group & 1) != 0, (group & 2) != 0, (group & 4) != 0, (group & 8) != 0};
 }
 
-int sourceOf(int timer) { return 13 - timer; }
-
 }  // namespace
 
-PwmTimers::PwmTimers(Bus& bus, Timing& timing, InterruptController& intc) : bus_(bus), timing_(timing), intc_(intc) {
+PwmTimers::PwmTimers(Bus& bus, Timing& timing, std::array<InterruptLine, 6> lines)
+    : bus_(bus), timing_(timing), lines_(lines) {
     static const char* const names[kTimers] = {"timer 0 reaches 0", "timer 1 reaches 0", "timer 2 reaches 0",
                                                "timer 3 reaches 0", "timer 4 reaches 0", "timer 5 reaches 0"};
     for (int n = 0; n < kTimers; ++n) {
@@ -111,7 +110,7 @@ void PwmTimers::reachZero(int n) {
     Timer& t = timers_[n];
     t.anchor = t.zeroAt;
     t.count = 0;
-    intc_.setPending(sourceOf(n));
+    lines_[n].pulse();
     if (!t.autoReload) {
         t.counting = false;
         return;

@@ -33,7 +33,7 @@
 #include "core/bus.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
-#include "soc/interrupt_controller.h"
+#include "soc/interrupt_line.h"
 
 namespace emu {
 
@@ -67,7 +67,8 @@ public:
         TCNTO5 = 0x4c,
     };
 
-    PwmTimers(Bus& bus, Timing& timing, InterruptController& intc);
+    // `lines`: the interrupt lines of timers 0 to 5.
+    PwmTimers(Bus& bus, Timing& timing, std::array<InterruptLine, 6> lines);
     void reset();
 
     const char* name() const override { return "PWM timers"; }
@@ -105,7 +106,7 @@ private:
 
     Bus& bus_;
     Timing& timing_;
-    InterruptController& intc_;
+    std::array<InterruptLine, 6> lines_;
     std::uint32_t tcfg0_ = 0;
     std::uint32_t tcfg1_ = 0;
     std::uint32_t tcon_ = 0;

@@ -13,8 +13,8 @@ constexpr std::size_t kTxTriggers[4] = {0, 4, 8, 12};
 
 }  // namespace
 
-Uart::Uart(const char* name, Bus& bus, Timing& timing, InterruptController& intc, int rxSource, int txSource)
-    : name_(name), bus_(bus), timing_(timing), intc_(intc), rxSource_(rxSource), txSource_(txSource) {
+Uart::Uart(const char* name, Bus& bus, Timing& timing, InterruptLine rx, InterruptLine tx)
+    : name_(name), bus_(bus), timing_(timing), rxLine_(rx), txLine_(tx) {
     txEvent_.name = "UART character sent";
     txEvent_.callback = [this](VirtualTime) { sent(shifted_); };
     rxEvent_.name = "UART character received";
@@ -32,8 +32,8 @@ void Uart::reset() {
     shifting_ = false;
     timing_.cancel(txEvent_);
     rxRequest_ = txRequest_ = false;
-    intc_.setLevel(rxSource_, false);
-    intc_.setLevel(txSource_, false);
+    rxLine_.hold(false);
+    txLine_.hold(false);
 }
 
 std::uint64_t Uart::frameCycles() const {
@@ -83,12 +83,12 @@ void Uart::sent(std::uint8_t byte) {
     startTransmit();
 }
 
-void Uart::request(int source, bool condition, bool& last, bool level) {
+void Uart::request(const InterruptLine& line, bool condition, bool& last, bool level) {
     if (level) {
-        intc_.setLevel(source, condition);
+        line.hold(condition);
     } else {
-        intc_.setLevel(source, false);
-        if (condition && !last) intc_.setPending(source);
+        line.hold(false);
+        if (condition && !last) line.pulse();
     }
     last = condition;
 }
@@ -97,8 +97,8 @@ void Uart::updateRequests() {
     bool rx = (ucon_ & 3) == kModePolled && rxFifo_.size() >= (fifo_ ? kRxTriggers[rxTrigger_] : 1);
     bool tx =
         ((ucon_ >> 2) & 3) == kModePolled && (fifo_ ? txFifo_.size() <= kTxTriggers[txTrigger_] : txFifo_.empty());
-    request(rxSource_, rx, rxRequest_, ucon_ & kRxLevelType);
-    request(txSource_, tx, txRequest_, ucon_ & kTxLevelType);
+    request(rxLine_, rx, rxRequest_, ucon_ & kRxLevelType);
+    request(txLine_, tx, txRequest_, ucon_ & kTxLevelType);
 }
 
 void Uart::checkUnmodelled() {

@@ -36,7 +36,7 @@
 #include "core/bus.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
-#include "soc/interrupt_controller.h"
+#include "soc/interrupt_line.h"
 
 namespace emu {
 
@@ -62,8 +62,8 @@ public:
         UBRDIV = 0x28,
     };
 
-    // `rxSource` and `txSource`: this UART's interrupt controller sources.
-    Uart(const char* name, Bus& bus, Timing& timing, InterruptController& intc, int rxSource, int txSource);
+    // `rx` and `tx`: this UART's receive and transmit interrupt lines.
+    Uart(const char* name, Bus& bus, Timing& timing, InterruptLine rx, InterruptLine tx);
     void reset();
 
     const char* name() const override { return name_; }
@@ -89,15 +89,14 @@ private:
     void sent(std::uint8_t byte);
     void arrive();
     void updateRequests();
-    void request(int source, bool condition, bool& last, bool level);
+    void request(const InterruptLine& line, bool condition, bool& last, bool level);
     void checkUnmodelled();
 
     const char* name_;
     Bus& bus_;
     Timing& timing_;
-    InterruptController& intc_;
-    int rxSource_;
-    int txSource_;
+    InterruptLine rxLine_;
+    InterruptLine txLine_;
     Event txEvent_;
     Event rxEvent_;
     std::uint32_t ulcon_ = 0;

@@ -12,8 +12,8 @@ constexpr std::uint32_t kReset = 1u << 0;
 
 }  // namespace
 
-Watchdog::Watchdog(Bus& bus, Timing& timing, InterruptController& intc, std::function<void()> resetBoard)
-    : bus_(bus), timing_(timing), intc_(intc), resetBoard_(std::move(resetBoard)) {
+Watchdog::Watchdog(Bus& bus, Timing& timing, InterruptLine line, std::function<void()> resetBoard)
+    : bus_(bus), timing_(timing), line_(line), resetBoard_(std::move(resetBoard)) {
     event_.name = "watchdog count reaches 0";
     event_.callback = [this](VirtualTime) { expire(); };
     reset();
@@ -46,7 +46,7 @@ void Watchdog::restart(std::uint32_t count) {
 std::uint64_t Watchdog::expiryCycle() const { return anchor_ + std::max<std::uint32_t>(count_, 1) * tickCycles(); }
 
 void Watchdog::expire() {
-    if (interrupt_) intc_.setPending(kSource);
+    if (interrupt_) line_.pulse();
     anchor_ = expiryCycle();
     count_ = reload_;
     timing_.scheduleAtCycle(event_, expiryCycle());

@@ -19,7 +19,7 @@
 #include "core/bus.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
-#include "soc/interrupt_controller.h"
+#include "soc/interrupt_line.h"
 
 namespace emu {
 
@@ -27,7 +27,6 @@ class Watchdog : public Peripheral {
 public:
     static constexpr std::uint32_t kBase = 0x01d30000;
     static constexpr std::uint32_t kSize = 0x0c;
-    static constexpr int kSource = 15;
 
     // Register offsets from kBase.
     enum Register : std::uint32_t {
@@ -37,7 +36,7 @@ public:
     };
 
     // `resetBoard` is called when the count runs out with the reset enabled.
-    Watchdog(Bus& bus, Timing& timing, InterruptController& intc, std::function<void()> resetBoard);
+    Watchdog(Bus& bus, Timing& timing, InterruptLine line, std::function<void()> resetBoard);
     void reset();
 
     const char* name() const override { return "watchdog"; }
@@ -57,7 +56,7 @@ private:
 
     Bus& bus_;
     Timing& timing_;
-    InterruptController& intc_;
+    InterruptLine line_;
     std::function<void()> resetBoard_;
     Event event_;
     std::uint32_t prescaler_ = 0;

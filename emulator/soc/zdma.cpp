@@ -53,7 +53,8 @@ void copyUnit(const std::uint8_t* from, std::uint8_t* to, std::uint32_t size) {
 
 }  // namespace
 
-Zdma::Zdma(Bus& bus, Timing& timing, Memory memory) : bus_(bus), timing_(timing), memory_(std::move(memory)) {
+Zdma::Zdma(Bus& bus, Timing& timing, Memory memory, std::array<InterruptLine, 2> lines)
+    : bus_(bus), timing_(timing), memory_(std::move(memory)), lines_(lines) {
     for (int i = 0; i < 2; ++i) {
         Channel& c = channels_[i];
         c.done.name = kChannelNames[i];
@@ -237,7 +238,7 @@ void Zdma::finish(Channel& c, int index) {
     c.control &= ~kEnable;
     if (((c.control >> kInterruptShift) & 3) == kInterruptAtTerminalCount) {
         c.interrupt = true;
-        if (raise_) raise_(index);
+        lines_[index].pulse();
     }
 }
 

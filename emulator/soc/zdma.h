@@ -43,6 +43,7 @@
 #include "core/bus.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
+#include "soc/interrupt_line.h"
 
 namespace emu {
 
@@ -65,8 +66,6 @@ public:
 
     // MCLK cycles to move one unit, whatever its size.
     static constexpr std::uint64_t kCyclesPerUnit = 4;
-    // The channels' interrupt sources (INTPND bits ZDMA0, ZDMA1).
-    static constexpr int kInterruptSources[2] = {19, 18};
 
     // RAM as the DMA sees it: a pointer to `length` bytes at `address`, or
     // nullptr when they are not all RAM.
@@ -74,7 +73,8 @@ public:
 
     enum class Status { Ready, Running, TerminalCount };
 
-    Zdma(Bus& bus, Timing& timing, Memory memory);
+    // `lines`: the interrupt lines of ZDMA0 and ZDMA1.
+    Zdma(Bus& bus, Timing& timing, Memory memory, std::array<InterruptLine, 2> lines);
 
     const char* name() const override { return "zdma"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
@@ -88,9 +88,6 @@ public:
     // next start.
     bool interruptRequested(int channel) const { return channels_[channel].interrupt; }
     void acknowledgeInterrupt(int channel) { channels_[channel].interrupt = false; }
-    // Called with the channel number when its request rises (the interrupt
-    // controller's source ZDMA0 or ZDMA1).
-    void setInterruptRaiser(std::function<void(int channel)> raise) { raise_ = std::move(raise); }
 
 private:
     struct Endpoint {
@@ -131,7 +128,7 @@ private:
     Timing& timing_;
     Memory memory_;
     std::array<Channel, 2> channels_;
-    std::function<void(int)> raise_;
+    std::array<InterruptLine, 2> lines_;
 };
 
 }  // namespace emu

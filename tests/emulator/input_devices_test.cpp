@@ -214,15 +214,20 @@ TEST_F(TouchAndAdc, ConversionTimeFollowsThePrescalerAndMclk) {
 }
 
 TEST_F(TouchAndAdc, SleepReadStartAndInterruptRequest) {
-    int requests = 0;
-    b.board.adc().setInterruptRequest([&] { ++requests; });
+    // The converter's pending bit in the interrupt controller, cleared once seen.
+    const std::uint32_t adcBit = 1u << bitOf(InterruptSource::Adc);
+    auto requested = [&] {
+        const bool pending = b.board.intc().pending() & adcBit;
+        b.write(InterruptController::kBase + InterruptController::I_ISPC, adcBit);
+        return pending;
+    };
     b.write(kGpio + PDATE, 0x60);
     b.board.touchPanel().touch(300, 10);
     // Asleep (the reset state): a start converts nothing.
     b.write(kAdc + ADCCON, 0x20 | 1u << 2 | 1);
     b.pass(milliseconds(1));
     EXPECT_EQ(b.read(kAdc + ADCCON), 0x24u);
-    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(requested());
     EXPECT_TRUE(b.board.log().contains("conversion started while the converter sleeps"));
     // Awake with READ_START: each read of ADCDAT starts the next conversion.
     b.write(kAdc + ADCCON, 1u << 2 | 2);
@@ -230,10 +235,10 @@ TEST_F(TouchAndAdc, SleepReadStartAndInterruptRequest) {
     b.read(kAdc + ADCDAT);
     EXPECT_TRUE(b.board.adc().converting());
     b.pass(b.board.adc().conversionTime());
-    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(requested());
     EXPECT_EQ(b.read(kAdc + ADCDAT), b.board.touchPanel().rawX());
     b.pass(b.board.adc().conversionTime());
-    EXPECT_EQ(requests, 2);
+    EXPECT_TRUE(requested());
     EXPECT_EQ(b.board.adc().conversions(), 2u);
     EXPECT_EQ(b.read(kAdc + ADCCON), 0x46u);
 }

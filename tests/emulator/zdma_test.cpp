@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/memory_map.h"
+#include "soc/interrupt_controller.h"
 #include "soc/zdma.h"
 
 namespace emu {
@@ -24,10 +25,13 @@ protected:
     ZdmaTest()
         : bus(log, [] { return std::string("test"); }),
           ram(0x10000),
-          zdma(bus, timing, [this](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
-              if (a < kRamBase || a + n > kRamBase + ram.size()) return nullptr;
-              return ram.data() + (a - kRamBase);
-          }) {
+          intc(bus, timing),
+          zdma(bus, timing,
+               [this](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
+                   if (a < kRamBase || a + n > kRamBase + ram.size()) return nullptr;
+                   return ram.data() + (a - kRamBase);
+               },
+               {intc.line(InterruptSource::Zdma0), intc.line(InterruptSource::Zdma1)}) {
         log.setSink(nullptr);
         std::iota(ram.begin(), ram.end(), 0);  // byte k holds k mod 256
     }
@@ -54,6 +58,7 @@ protected:
     Bus bus;
     Timing timing;
     std::vector<std::uint8_t> ram;
+    InterruptController intc;
     Zdma zdma;
 };
 
@@ -117,21 +122,20 @@ TEST_F(ZdmaTest, CountZeroEndsAtOnceAndMovesNothing) {
 }
 
 TEST_F(ZdmaTest, InterruptAtTerminalCountOnlyWhenAsked) {
-    std::vector<int> raised;
-    zdma.setInterruptRaiser([&](int ch) { raised.push_back(ch); });
+    const std::uint32_t zdma1 = 1u << bitOf(InterruptSource::Zdma1);
     start(kRamBase, kRamBase + 0x100, 8, kByte | kInc, kInc, kMode | 3u << 22, 1);
     advance(7);
     EXPECT_FALSE(zdma.interruptRequested(1));
     advance(1);  // the end event fires without any register read
     EXPECT_TRUE(zdma.interruptRequested(1));
-    EXPECT_EQ(raised, std::vector<int>{1});
+    EXPECT_EQ(intc.pending(), zdma1);
     zdma.acknowledgeInterrupt(1);
     EXPECT_FALSE(zdma.interruptRequested(1));
 
     start(kRamBase, kRamBase + 0x100, 8, kByte | kInc, kInc, kMode, 0);
     advance(8);
     EXPECT_EQ(zdma.status(0), Zdma::Status::TerminalCount);
-    EXPECT_EQ(raised.size(), 1u);
+    EXPECT_EQ(intc.pending(), zdma1) << "channel 0 asked for no interrupt";
 }
 
 TEST_F(ZdmaTest, ChannelsRunIndependently) {
