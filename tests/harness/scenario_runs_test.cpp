@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "harness/auto_calibrator.h"
+#include "harness/input_schedule.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "support/scratch_dir.h"
@@ -71,16 +72,10 @@ protected:
     std::string path(const std::string& name) { return scratch.path(name); }
     // Delivers `f` as the LCD's next frame at virtual time `at`.
     void frameAt(VirtualTime at, LcdFrame f) {
-        auto& ev = events.emplace_back(std::make_unique<Event>());
-        ev->name = "test frame";
-        ev->callback = [this, f](VirtualTime) { session.publishFrame(f); };
-        session.board().timing().scheduleAt(*ev, at);
+        host.at(at, [this, f] { session.publishFrame(f); });
     }
     void consoleAt(VirtualTime at, std::string text) {
-        auto& ev = events.emplace_back(std::make_unique<Event>());
-        ev->name = "test console";
-        ev->callback = [this, text](VirtualTime) { session.appendConsole(text); };
-        session.board().timing().scheduleAt(*ev, at);
+        host.at(at, [this, text] { session.appendConsole(text); });
     }
     ScenarioRunner::Status run(const std::string& text, VirtualTime limit = seconds(5)) {
         runner.emplace(session, parseScenario(text, "s.txt"));
@@ -89,7 +84,7 @@ protected:
 
     Session session;
     tests::ScratchDir scratch;
-    std::vector<std::unique_ptr<Event>> events;
+    InputSchedule host{session.board()};
     std::optional<ScenarioRunner> runner;
 };
 
