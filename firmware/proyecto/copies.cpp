@@ -5,18 +5,12 @@
 #include "proyecto.h"
 #include "s3c44b0x.h"
 
-// ZDISRC0 / ZDIDES0: 31:30 data size (source) or option bits (destination),
-// 29:28 address step (01 increment, 10 decrement, 11 fixed), 27:0 address.
-static constexpr uint32 ZDMA_STEP_SHIFT = 28;
-static constexpr uint32 ZDMA_DEST_OPTION = 0x80000000;  // 31:30 = 10
-static constexpr uint32 ZDMA_WORD_FIXED = 0xB0000000;   // word units, fixed address
-static constexpr uint32 ZDMA_DEST_INCR = 0x90000000;    // option 10, increment
-// ZDICNT0: 31:20 the fixed mode pattern and the enable bit, 19:0 bytes.
-static constexpr uint32 ZDMA_COUNT_MODE = 0x24000000;
-static constexpr uint32 ZDMA_COUNT_MASK = 0x000FFFFF;
-static constexpr uint32 ZDMA_ENABLE = 0x00100000;
-// ZDCON0 1:0: start.
-static constexpr uint32 ZDMA_START = 0x1;
+// The destination's option bits of a memory-to-memory copy (0x80000000).
+static constexpr uint32 ZDMA_DEST_OPTION = ZDIDES_OPT_MEMORY << DIDES_OPT_SHIFT;
+// The copies' request mode (0x24000000): software-started, the whole count
+// in units of the source's data size, no interrupt (the end is polled).
+static constexpr uint32 ZDMA_COUNT_MODE = (DICNT_QTY_WHOLE << DICNT_QTY_SHIFT) | (DICNT_TMD_UNIT << DICNT_TMD_SHIFT) |
+                                          (DICNT_INTS_POLLING << DICNT_INTS_SHIFT);
 
 // Screen row of a miniature's top row.
 static constexpr uint16 MIN_SCREEN_ROW = 75;
@@ -27,17 +21,19 @@ uint8 bkUpBuffer[LCD_BUFFER_SIZE];
 // run out. The memory barrier keeps the compiler from moving framebuffer
 // accesses across the transfer.
 static void zdma0_run() {
-    ZDICNT0 = ZDICNT0 | ZDMA_ENABLE;
-    ZDCON0 = ZDMA_START;
-    while ((ZDCCNT0 & ZDMA_COUNT_MASK) != 0) {
+    ZDICNT0 = ZDICNT0 | DICNT_EN;
+    ZDCON0 = DCON_CMD_START << DCON_CMD_SHIFT;
+    while ((ZDCCNT0 & DICNT_ICNT_MASK) != 0) {
     }
     asm volatile("" ::: "memory");
 }
 
 void zDMA_transfer(uint8* src, uint8* dst, uint32 size, uint8 mode) {
-    ZDISRC0 = ((uint32)(mode & 0x3) << ZDMA_STEP_SHIFT) | (uint32)src;
-    ZDIDES0 = ZDMA_DEST_OPTION | ((uint32)((mode & 0xC) >> 2) << ZDMA_STEP_SHIFT) | (uint32)dst;
-    ZDICNT0 = ZDMA_COUNT_MODE | (size & ZDMA_COUNT_MASK);
+    // Bits 1:0 of the mode are the source's address step, 3:2 the
+    // destination's, in the codes of the registers' DAL fields.
+    ZDISRC0 = (DST_BYTE << DISRC_DST_SHIFT) | ((uint32)(mode & 0x3) << DAL_SHIFT) | (uint32)src;
+    ZDIDES0 = ZDMA_DEST_OPTION | ((uint32)((mode & 0xC) >> 2) << DAL_SHIFT) | (uint32)dst;
+    ZDICNT0 = ZDMA_COUNT_MODE | (size & DICNT_ICNT_MASK);
     zdma0_run();
 }
 
@@ -90,8 +86,8 @@ void lcd_restore() { zDMA_transfer(bkUpBuffer, lcd_buffer, LCD_BUFFER_SIZE, SRC_
 void lcd_clearDMA() {
     volatile uint32 clear = 0;
 
-    ZDISRC0 = (uint32)&clear | ZDMA_WORD_FIXED;
-    ZDIDES0 = (uint32)lcd_buffer | ZDMA_DEST_INCR;
+    ZDISRC0 = (DST_WORD << DISRC_DST_SHIFT) | (DAL_FIXED << DAL_SHIFT) | (uint32)&clear;
+    ZDIDES0 = ZDMA_DEST_OPTION | (DAL_INCREMENT << DAL_SHIFT) | (uint32)lcd_buffer;
     ZDICNT0 = ZDMA_COUNT_MODE | LCD_BUFFER_SIZE;
     zdma0_run();
 }

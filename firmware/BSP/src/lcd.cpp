@@ -19,29 +19,16 @@ static constexpr uint16 CHAR_HEIGHT = 16;
 static constexpr uint16 LAST_CHAR_X = LCD_WIDTH - CHAR_WIDTH;       // 312
 static constexpr uint16 LAST_CHAR_X2 = LCD_WIDTH - 2 * CHAR_WIDTH;  // 304
 
-// LCDCON1 fields.
-static constexpr uint32 LCDCON1_ENVID = 1 << 0;           // video output enable
-static constexpr uint32 LCDCON1_DISMODE_SHIFT = 5;        // 6:5
-static constexpr uint32 LCDCON1_DISMODE_4BIT_SINGLE = 1;  // 4-bit single scan
-static constexpr uint32 LCDCON1_CLKVAL_SHIFT = 12;        // 21:12
+// The panel's timing and geometry in the controller's fields.
 // VCLK = MCLK / (2 * CLKVAL): about 1.14 MHz at 64 MHz.
 static constexpr uint32 LCD_CLKVAL = 28;
-
-// LCDCON2 fields.
-static constexpr uint32 LCDCON2_LINEBLANK_SHIFT = 21;  // 31:21
-static constexpr uint32 LCDCON2_HOZVAL_SHIFT = 10;     // 20:10
 static constexpr uint32 LCD_LINEBLANK = 0;
 static constexpr uint32 LCD_HOZVAL = LCD_WIDTH / 4 - 1;  // four pixels per VCLK
-static constexpr uint32 LCD_LINEVAL = LCD_HEIGHT - 1;    // 9:0
-
-// LCDSADDR1 to 3 fields.
-static constexpr uint32 LCDSADDR1_MODESEL_SHIFT = 27;  // 28:27
-static constexpr uint32 LCD_MODESEL_16GRAY = 2;
-static constexpr uint32 LCDSADDR2_BSWP = 1 << 29;         // byte swap
-static constexpr uint32 LCD_BANK_OFFSET_MASK = 0x3fffff;  // address bits 21:0
-static constexpr uint32 LCDSADDR3_OFFSIZE_SHIFT = 9;      // 19:9
-static constexpr uint32 LCD_PAGEWIDTH = LCD_COLS / 2;     // half-words per row
+static constexpr uint32 LCD_LINEVAL = LCD_HEIGHT - 1;
+static constexpr uint32 LCD_PAGEWIDTH = LCD_COLS / 2;  // half-words per row
 static constexpr uint32 LCD_OFFSIZE = 0;
+// Address bits 21:1 of a half-word address within its 4 MB bank.
+static constexpr uint32 LCD_BANK_OFFSET_MASK = 0x3fffff;
 
 // Dithering set-up of the gray levels: the mode and one pattern per duty.
 static constexpr uint32 LCD_DITHMODE = 0x12210;
@@ -216,15 +203,16 @@ void lcd_init() {
     // Output off, 4-bit single scan, shortest line pulse and delay, no
     // signal inverted.
     LCDCON1 = (LCD_CLKVAL << LCDCON1_CLKVAL_SHIFT) | (LCDCON1_DISMODE_4BIT_SINGLE << LCDCON1_DISMODE_SHIFT);
-    LCDCON2 = (LCD_LINEBLANK << LCDCON2_LINEBLANK_SHIFT) | (LCD_HOZVAL << LCDCON2_HOZVAL_SHIFT) | LCD_LINEVAL;
+    LCDCON2 = (LCD_LINEBLANK << LCDCON2_LINEBLANK_SHIFT) | (LCD_HOZVAL << LCDCON2_HOZVAL_SHIFT) |
+              (LCD_LINEVAL << LCDCON2_LINEVAL_SHIFT);
     // No self-refresh.
     LCDCON3 = 0;
     // Bank and start come from LCDSADDR1 (address bits 27:1), the end from
     // LCDSADDR2 (bits 21:1 only): the buffer must not cross a 4 MB bank.
-    LCDSADDR1 = (LCD_MODESEL_16GRAY << LCDSADDR1_MODESEL_SHIFT) | (start >> 1);
+    LCDSADDR1 = (LCDSADDR1_MODESEL_16GRAY << LCDSADDR1_MODESEL_SHIFT) | (start >> 1);
     LCDSADDR2 = LCDSADDR2_BSWP | ((end & LCD_BANK_OFFSET_MASK) >> 1);
     // One row per page, no virtual screen.
-    LCDSADDR3 = (LCD_OFFSIZE << LCDSADDR3_OFFSIZE_SHIFT) | LCD_PAGEWIDTH;
+    LCDSADDR3 = (LCD_OFFSIZE << LCDSADDR3_OFFSIZE_SHIFT) | (LCD_PAGEWIDTH << LCDSADDR3_PAGEWIDTH_SHIFT);
     lcd_off();
 }
 

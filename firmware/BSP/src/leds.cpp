@@ -8,17 +8,18 @@
 
 // Port B bit of the first LED; a LED mask shifted by this gives its pins.
 static constexpr uint32 LED_PIN_SHIFT = 9;
+static constexpr uint32 LED_PINS = 0x3u << LED_PIN_SHIFT;  // PB9, PB10
 
 // The LED pins that are lit (1 = lit), in their port B positions; bits other
 // than 9 and 10 are always 0.
 static uint32 state;
 
 // Re-reads the lit LEDs from the port after a change.
-static void leds_refresh() { state = ~PDATB & 0x600; }
+static void leds_refresh() { state = ~PDATB & LED_PINS; }
 
 // Makes both LED pins outputs, keeping the level they already had.
 void leds_init() {
-    PCONB &= ~0x600u;
+    PCONB &= ~LED_PINS;  // PCON_A_OUTPUT for both
     leds_refresh();
 }
 

@@ -139,7 +139,9 @@ static void port_init() {
     PCONG = 0xf5ff;  // PG0..PG3, PG6, PG7 EINT0..EINT3, EINT6, EINT7; PG4, PG5 outputs
     PUPG = 0x30;
     SPUCR = 0x7;
-    EXTINT = 0x22000220;  // EINT1, EINT2, EINT6, EINT7 falling edge; EINT0, EINT3..EINT5 low level
+    // EINT1, EINT2, EINT6, EINT7 on falling edges; EINT0, EINT3 to EINT5 on low level.
+    EXTINT = (EXTINT_FALLING_EDGE << EXTINT_SHIFT(1)) | (EXTINT_FALLING_EDGE << EXTINT_SHIFT(2)) |
+             (EXTINT_FALLING_EDGE << EXTINT_SHIFT(6)) | (EXTINT_FALLING_EDGE << EXTINT_SHIFT(7));
 }
 
 // Every slot but pISR_RESET gets its dummy handler.
@@ -226,24 +228,27 @@ __attribute__((interrupt("IRQ"))) void isr_KEYPAD_dummy() { sys_fatal("isr_KEYPA
 __attribute__((interrupt("IRQ"))) void isr_USB_dummy() { sys_fatal("isr_USB_dummy"); }
 
 void sys_init() {
-    WTCON = 0x0;          // watchdog off
-    INTMSK = 0xfbffffff;  // every source masked, global bit clear
+    WTCON = 0x0;           // watchdog off, no reset, no interrupt
+    INTMSK = ~BIT_GLOBAL;  // every source masked, global bit clear
     if (sys_mode() != SVCMODE) {
         sys_recovery();
     }
-    LOCKTIME = 0xfff;      // PLL lock time: 4095 cycles of CLKIN
-    PLLCON = 0x38021;      // MDIV 0x38, PDIV 2, SDIV 1: (56 + 8) x 8 MHz / (4 x 2) = 64 MHz
-    CLKSLOW = 0x8;         // slow mode off, PLL on
-    CLKCON = 0x7ff8;       // every block's clock on, idle and stop clear
-    SBUSCON = 0x8000001b;  // fixed bus priorities: LCD DMA, ZDMA, BDMA, external requests
-    SYSCFG = 0x0;          // cache and write buffer off
-    I_PMST = 0x1f1b;       // interrupt priorities at their reset values
-    I_PSLV = 0x1b1b1b1b;
+    LOCKTIME = LOCKTIME_LTIME_MASK;  // PLL lock time: 4095 cycles of CLKIN
+    // (56 + 8) x 8 MHz / ((2 + 2) x 2^1) = 64 MHz.
+    PLLCON = (0x38 << PLLCON_MDIV_SHIFT) | (0x2 << PLLCON_PDIV_SHIFT) | (0x1 << PLLCON_SDIV_SHIFT);
+    CLKSLOW = 0x8 << CLKSLOW_SLOW_VAL_SHIFT;  // slow mode off, PLL on
+    CLKCON = CLKCON_ALL_BLOCKS;               // every block's clock on, idle and stop clear
+    // Fixed bus priorities: LCD DMA, ZDMA, BDMA, external requests.
+    SBUSCON = SBUSCON_FIX | (0 << SBUSCON_S_LCD_DMA_SHIFT) | (1 << SBUSCON_S_ZDMA_SHIFT) | (2 << SBUSCON_S_BDMA_SHIFT) |
+              (3 << SBUSCON_S_NBREQ_SHIFT);
+    SYSCFG = SYSCFG_CM_SRAM << SYSCFG_CM_SHIFT;  // cache and write buffer off, no stall
+    I_PMST = I_PMST_RESET;
+    I_PSLV = I_PSLV_RESET;
     INTMOD = 0x0;  // every source an IRQ
     install_dummy_isr();
     EXTINTPND = 0x0;
     I_ISPC = 0x1;
-    INTCON = 0x1;  // vectored IRQs, IRQ line on, FIQ line off
+    INTCON = INTCON_F;  // vectored IRQs, IRQ line on, FIQ line off
     sys_set_cpsr_c(sys_cpsr() & ~CPSR_I);
     sys_set_cpsr_c(sys_cpsr() | CPSR_F);
     port_init();
@@ -252,7 +257,7 @@ void sys_init() {
     show_sys_info();
 }
 
-void sleep() { CLKCON |= 0x4; }
+void sleep() { CLKCON |= CLKCON_IDLE; }
 
 void isr_install(volatile uint32* slot, uint32 source, void (*isr)()) {
     *slot = (uint32)isr;

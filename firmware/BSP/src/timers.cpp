@@ -18,18 +18,11 @@ static uint32 loop_s;
 static constexpr uint32 CALIBRATION_LOOPS = 1000000;
 static constexpr uint64 TICKS_PER_S = 10000;
 
-// TCON groups: timer 0 in bits 3..0, timer 3 in bits 19..16.
-static constexpr uint32 TCON_START = 0x1;
-static constexpr uint32 TCON_UPDATE = 0x2;
-static constexpr uint32 TCON_RELOAD = 0x8;
-static constexpr uint32 TIMER0_SHIFT = 0;
-static constexpr uint32 TIMER3_SHIFT = 16;
-
-// Divider codes of TCFG1.
-static constexpr uint32 DIV_2 = 0x0;
-static constexpr uint32 DIV_4 = 0x1;
-static constexpr uint32 DIV_8 = 0x2;
-static constexpr uint32 DIV_32 = 0x4;
+// The manual-update bit of all six timers in TCON.
+static constexpr uint32 TCON_UPDATE_ALL =
+    (TCON_MANUAL_UPDATE << TCON_SHIFT(0)) | (TCON_MANUAL_UPDATE << TCON_SHIFT(1)) |
+    (TCON_MANUAL_UPDATE << TCON_SHIFT(2)) | (TCON_MANUAL_UPDATE << TCON_SHIFT(3)) |
+    (TCON_MANUAL_UPDATE << TCON_SHIFT(4)) | (TCON_MANUAL_UPDATE << TCON_SHIFT(5));
 
 // The one delay loop: a counter in memory loaded, decremented, stored and
 // tested each iteration; volatile, so that the compiler keeps every
@@ -65,19 +58,19 @@ static void sw_delay_init() {
 // one-shot mode, and waits until the count shows it loaded. A count of 0
 // never shows, so it is not waited for: the timer has run out at once.
 static void timer3_program(uint32 p, uint32 d, uint32 n) {
-    TCFG0 = (TCFG0 & ~0xff00u) | (p << 8);
-    TCFG1 = (TCFG1 & ~0xf000u) | (d << 12);
+    TCFG0 = (TCFG0 & ~TCFG0_PRESCALER1_MASK) | (p << TCFG0_PRESCALER1_SHIFT);
+    TCFG1 = (TCFG1 & ~TCFG1_MUX_MASK(3)) | (d << TCFG1_MUX_SHIFT(3));
     TCNTB3 = n;
-    TCON = (TCON & ~0xf0000u) | (TCON_UPDATE << TIMER3_SHIFT);
-    TCON = (TCON & ~0xf0000u) | (TCON_START << TIMER3_SHIFT);
+    TCON = (TCON & ~TCON_MASK(3)) | (TCON_MANUAL_UPDATE << TCON_SHIFT(3));
+    TCON = (TCON & ~TCON_MASK(3)) | (TCON_START << TCON_SHIFT(3));
     while (n != 0 && TCNTO3 == 0) {
     }
 }
 
 // Prescaler 0 and divider of timer 0, keeping the fields of the other timers.
 static void timer0_clock(uint32 p, uint32 d) {
-    TCFG0 = (TCFG0 & ~0xffu) | p;
-    TCFG1 = (TCFG1 & ~0xfu) | d;
+    TCFG0 = (TCFG0 & ~TCFG0_PRESCALER0_MASK) | (p << TCFG0_PRESCALER0_SHIFT);
+    TCFG1 = (TCFG1 & ~TCFG1_MUX_MASK(0)) | (d << TCFG1_MUX_SHIFT(0));
 }
 
 void timers_init() {
@@ -94,8 +87,8 @@ void timers_init() {
     TCNTB4 = 0;
     TCMPB4 = 0;
     TCNTB5 = 0;
-    TCON = 0x2222202;  // manual update of the six timers
-    TCON = 0x0;        // all stopped, no auto-reload
+    TCON = TCON_UPDATE_ALL;
+    TCON = 0x0;  // all stopped, no auto-reload
     sw_delay_init();
 }
 
@@ -105,14 +98,14 @@ void sw_delay_s(uint16 n) { sw_delay_loop(loop_s * n); }
 
 // 32,000 counts at 32 MHz.
 void wait_for_1ms() {
-    timer3_program(0x00, DIV_2, 32000);
+    timer3_program(0x00, TCFG1_MUX_DIV2, 32000);
     while (TCNTO3 != 0) {
     }
 }
 
 // 31,250 counts at 31,250 Hz.
 void wait_for_1s() {
-    timer3_program(0x3f, DIV_32, 31250);
+    timer3_program(0x3f, TCFG1_MUX_DIV32, 31250);
     while (TCNTO3 != 0) {
     }
 }
@@ -132,14 +125,14 @@ void timer3_delay_s(uint16 n) {
 }
 
 // Counts 0xffff ticks of 100 us (10 kHz).
-void timer3_start() { timer3_program(0xc7, DIV_32, 0xffff); }
+void timer3_start() { timer3_program(0xc7, TCFG1_MUX_DIV32, TCNT_MASK); }
 
 uint16 timer3_stop() {
-    TCON &= ~(TCON_START << TIMER3_SHIFT);
-    return (uint16)(0xffff - (TCNTO3 & 0xffff));
+    TCON &= ~(TCON_START << TCON_SHIFT(3));
+    return (uint16)(TCNT_MASK - (TCNTO3 & TCNT_MASK));
 }
 
-void timer3_start_timeout(uint16 n) { timer3_program(0xc7, DIV_32, n); }
+void timer3_start_timeout(uint16 n) { timer3_program(0xc7, TCFG1_MUX_DIV32, n); }
 
 uint16 timer3_timeout() { return TCNTO3 == 0 ? 1 : 0; }
 
@@ -152,35 +145,37 @@ void timer0_open_tick(void (*isr)(), uint16 tps) {
     }
     isr_install(&pISR_TIMER0, BIT_TIMER0, isr);
     if (tps <= 10) {
-        timer0_clock(0xc7, DIV_8);
+        timer0_clock(0xc7, TCFG1_MUX_DIV8);
         TCNTB0 = 40000u / tps;
     } else if (tps <= 100) {
-        timer0_clock(0x27, DIV_4);
+        timer0_clock(0x27, TCFG1_MUX_DIV4);
         TCNTB0 = 400000u / tps;
     } else if (tps <= 1000) {
-        timer0_clock(0x03, DIV_4);
+        timer0_clock(0x03, TCFG1_MUX_DIV4);
         TCNTB0 = 4000000u / tps;
     } else {
-        timer0_clock(0x00, DIV_2);
+        timer0_clock(0x00, TCFG1_MUX_DIV2);
         TCNTB0 = 32000000u / tps;
     }
-    TCON = (TCON & ~0xfu) | ((TCON_UPDATE | TCON_RELOAD) << TIMER0_SHIFT);
-    TCON = (TCON & ~0xfu) | ((TCON_START | TCON_RELOAD) << TIMER0_SHIFT);
+    TCON = (TCON & ~TCON_MASK(0)) | ((TCON_MANUAL_UPDATE | TCON_AUTO_RELOAD) << TCON_SHIFT(0));
+    TCON = (TCON & ~TCON_MASK(0)) | ((TCON_START | TCON_AUTO_RELOAD) << TCON_SHIFT(0));
 }
 
 // 10 kHz: ms x 10 counts, auto-reload for TIMER_INTERVAL.
 void timer0_open_ms(void (*isr)(), uint16 ms, uint8 mode) {
     isr_install(&pISR_TIMER0, BIT_TIMER0, isr);
-    timer0_clock(0xc7, DIV_32);
+    uint32 reload = mode == TIMER_INTERVAL ? TCON_AUTO_RELOAD : 0;
+
+    timer0_clock(0xc7, TCFG1_MUX_DIV32);
     TCNTB0 = (uint32)ms * 10;
-    TCON = (TCON & ~0xfu) | (((uint32)mode << 3) | TCON_UPDATE);
-    TCON = (TCON & ~0xfu) | (((uint32)mode << 3) | TCON_START);
+    TCON = (TCON & ~TCON_MASK(0)) | ((reload | TCON_MANUAL_UPDATE) << TCON_SHIFT(0));
+    TCON = (TCON & ~TCON_MASK(0)) | ((reload | TCON_START) << TCON_SHIFT(0));
 }
 
 void timer0_close() {
     TCNTB0 = 0;
     TCMPB0 = 0;
-    TCON = (TCON & ~0xfu) | TCON_UPDATE;
-    TCON = TCON & ~0xfu;
+    TCON = (TCON & ~TCON_MASK(0)) | (TCON_MANUAL_UPDATE << TCON_SHIFT(0));
+    TCON = TCON & ~TCON_MASK(0);
     isr_remove(&pISR_TIMER0, BIT_TIMER0, isr_TIMER0_dummy);
 }

@@ -6,17 +6,13 @@
 #include "common_types.h"
 #include "s3c44b0x.h"
 
-// UFSTAT0 fields.
-static constexpr uint32 UFSTAT_RX_COUNT = 0xf;     // 3:0, 0 also when full
-static constexpr uint32 UFSTAT_RX_FULL = 1u << 8;  // 16 characters held
-static constexpr uint32 UFSTAT_TX_FULL = 1u << 9;
-
 void uart0_init() {
-    UFCON0 = 0x1;    // FIFOs on
-    UMCON0 = 0x0;    // no automatic flow control
-    ULCON0 = 0x3;    // normal mode, no parity, 1 stop bit, 8 data bits
+    UFCON0 = UFCON_FIFO_EN;
+    UMCON0 = 0x0;  // no automatic flow control
+    // Normal mode (not infra-red), no parity, one stop bit, 8 data bits.
+    ULCON0 = (ULCON_PMD_NONE << ULCON_PMD_SHIFT) | (ULCON_WL_8 << ULCON_WL_SHIFT);
     UBRDIV0 = 0x22;  // 64 MHz / ((34 + 1) x 16): 114,286 bit/s
-    UCON0 = 0x5;     // receive and transmit in interrupt-or-polling mode
+    UCON0 = (UCON_MODE_INT_POLL << UCON_RXM_SHIFT) | (UCON_MODE_INT_POLL << UCON_TXM_SHIFT);
 }
 
 void uart0_putchar(char ch) {
@@ -27,7 +23,7 @@ void uart0_putchar(char ch) {
 
 // A full receive FIFO reads a count of 0 with its full flag set.
 char uart0_getchar() {
-    while ((UFSTAT0 & (UFSTAT_RX_COUNT | UFSTAT_RX_FULL)) == 0) {
+    while ((UFSTAT0 & (UFSTAT_RX_COUNT_MASK | UFSTAT_RX_FULL)) == 0) {
     }
     return (char)(URXH0 & 0xff);
 }
