@@ -15,15 +15,6 @@
 #include "system.h"
 #include "timers.h"
 
-// ADCCON fields.
-static constexpr uint32 ADCCON_ENABLE_START = 1 << 0;  // start a conversion
-static constexpr uint32 ADCCON_SEL_SHIFT = 2;          // 4:2 input select
-static constexpr uint32 ADCCON_SEL_MASK = 0x7;
-static constexpr uint32 ADCCON_SLEEP = 1 << 5;
-static constexpr uint32 ADCCON_FLAG = 1 << 6;  // end of conversion, read only
-// ADCDAT: 9:0 the result.
-static constexpr uint32 ADCDAT_RESULT = 0x3ff;
-
 // Prescaler value 19: 10 us a conversion at 64 MHz.
 static constexpr uint32 ADC_PRESCALER = 0x13;
 // Settling time after waking (ms), and the conversions averaged per sample.
@@ -40,7 +31,7 @@ static uint32 adc_convert() {
     }
     while ((ADCCON & ADCCON_FLAG) == 0) {
     }
-    return ADCDAT & ADCDAT_RESULT;
+    return ADCDAT & ADCDAT_MASK;
 }
 
 void adc_init() {
@@ -67,7 +58,7 @@ uint16 adc_getSample(uint8 ch) {
     uint32 sample = 0;
     uint32 i;
 
-    ADCCON = ((ch & ADCCON_SEL_MASK) << ADCCON_SEL_SHIFT) | ADCCON_ENABLE_START;
+    ADCCON = (((uint32)ch << ADCCON_SEL_MUX_SHIFT) & ADCCON_SEL_MUX_MASK) | ADCCON_ENABLE_START;
     sw_delay_ms(ADC_WAKE_DELAY);
     for (i = 0; i < ADC_SAMPLES; i++) {
         sample += adc_convert();
