@@ -239,7 +239,6 @@ RunResult S3cev40::runUntil(VirtualTime target) {
             case ArmCore::Stop::SliceOver: break;
             case ArmCore::Stop::Breakpoint:
                 return {RunResult::Reason::Breakpoint, timing_.now(), *cpu_.breakpointHit(), {}};
-            case ArmCore::Stop::Halted: return {RunResult::Reason::Halted, timing_.now(), cpu_.pc(), cpu_.haltReason()};
         }
     }
 }

@@ -17,9 +17,7 @@ bool Timing::runsBefore(const Event* a, const Event* b) {
     return a->sequence_ < b->sequence_;
 }
 
-std::uint64_t Timing::cycles() const {
-    return cycleBase_ + (instructions_ - baseInstructions_) * kCyclesPerInstruction;
-}
+std::uint64_t Timing::cycles() const { return cycleBase_ + (coreCycles_ - baseCoreCycles_); }
 
 VirtualTime Timing::now() const {
     return std::max(pinned_, anchorTime_ + cyclesToTime(cycles() - anchorCycles_, mclk_));
@@ -36,7 +34,7 @@ void Timing::rebase() {
     std::uint64_t c = cycles();
     anchorTime_ = pinned_ = t;
     anchorCycles_ = cycleBase_ = c;
-    baseInstructions_ = instructions_;
+    baseCoreCycles_ = coreCycles_;
 }
 
 void Timing::setMclk(std::uint64_t hz) {
@@ -61,12 +59,12 @@ void Timing::retimeCycleEvents() {
     std::stable_sort(queue_.begin(), queue_.end(), runsBefore);
 }
 
-// The first instruction count at which now() reaches t.
-std::uint64_t Timing::instructionsAt(VirtualTime t) const {
-    if (t <= now()) return instructions_;
+// The first count of the core's cycles at which now() reaches t.
+std::uint64_t Timing::coreCyclesAt(VirtualTime t) const {
+    if (t <= now()) return coreCycles_;
     std::uint64_t cycle =
         anchorCycles_ + ceilDiv(static_cast<unsigned __int128>(t - anchorTime_) * mclk_, kPicosPerSecond);
-    return std::max(instructions_, baseInstructions_ + ceilDiv(cycle - cycleBase_, kCyclesPerInstruction));
+    return std::max(coreCycles_, baseCoreCycles_ + (cycle - cycleBase_));
 }
 
 // The clock runs on while the core idles: the cycles of the stretch are
@@ -74,7 +72,7 @@ std::uint64_t Timing::instructionsAt(VirtualTime t) const {
 void Timing::idleUntil(VirtualTime t) {
     if (t <= now()) return;
     cycleBase_ = anchorCycles_ + timeToCycles(t - anchorTime_, mclk_);
-    baseInstructions_ = instructions_;
+    baseCoreCycles_ = coreCycles_;
     pinned_ = t;
 }
 
@@ -97,7 +95,7 @@ void Timing::insert(Event& event) {
     event.scheduled = true;
     event.sequence_ = nextSequence_++;
     queue_.insert(std::upper_bound(queue_.begin(), queue_.end(), &event, runsBefore), &event);
-    std::uint64_t due = instructionsAt(event.when);
+    std::uint64_t due = coreCyclesAt(event.when);
     if (due < sliceLimit_) sliceLimit_ = due;
 }
 
@@ -122,7 +120,7 @@ void Timing::runDue() {
 }
 
 void Timing::breakSlice() {
-    sliceLimit_ = instructions_;
+    sliceLimit_ = coreCycles_;
     if (breaker_) breaker_();
 }
 

@@ -1,7 +1,7 @@
 // Virtual clock and discrete-event scheduler of the board.
 //
-// The CPU's executed instruction count is the clock: every instruction takes
-// kCyclesPerInstruction periods of MCLK.  Cycles are converted to time from
+// The cycles the CPU runs are the clock: the core charges each instruction
+// the MCLK cycles it takes (addCycles).  Cycles are converted to time from
 // an anchor, the moment a cycle began at the current MCLK (reset, a change of
 // MCLK, the end of a PLL lock), so that the conversion stays exact whatever
 // MCLK is.  While the core idles, time jumps to the next event and the cycle
@@ -51,9 +51,6 @@ private:
 
 class Timing {
 public:
-    // Average cycles per instruction of the ARM7TDMI running uncached code
-    // from the board's SDRAM: a round figure, documented in docs/emulator.md.
-    static constexpr std::uint64_t kCyclesPerInstruction = 4;
     // MCLK at reset: PLLCON's reset value 0x38080 with the 8 MHz crystal.
     static constexpr std::uint64_t kResetMclk = 51'200'000;
 
@@ -79,21 +76,24 @@ public:
     // Fires, in order, every event due at or before now().
     void runDue();
 
-    // The CPU side: executed instructions and the count at which the
-    // running slice must end.
+    // The CPU side: the cycles the core has run (MCLK cycles, without the
+    // stretches it idled), the count at which the running slice must end,
+    // and the executed instructions (a statistic).
+    void addCycles(std::uint64_t n) { coreCycles_ += n; }
+    bool sliceOver() const { return coreCycles_ >= sliceLimit_; }
+    std::uint64_t cyclesLeftInSlice() const { return sliceOver() ? 0 : sliceLimit_ - coreCycles_; }
+    void setSliceEnd(VirtualTime end) { sliceLimit_ = coreCyclesAt(end); }
     std::uint64_t instructions() const { return instructions_; }
     void addInstructions(std::uint64_t n) { instructions_ += n; }
-    bool sliceOver() const { return instructions_ >= sliceLimit_; }
-    std::uint64_t instructionsLeftInSlice() const { return sliceOver() ? 0 : sliceLimit_ - instructions_; }
-    void setSliceEnd(VirtualTime end) { sliceLimit_ = instructionsAt(end); }
     // Lets time pass without instructions (the core idles until `t`).
     void idleUntil(VirtualTime t);
     // Called when a model changes state in a way that must end the slice.
     void setSliceBreaker(std::function<void()> breaker) { breaker_ = std::move(breaker); }
     void breakSlice();
 
-    // Instruction count at which time reaches `t` (at least the current one).
-    std::uint64_t instructionsAt(VirtualTime t) const;
+    // The core's cycle count at which time reaches `t` (at least the
+    // current one).
+    std::uint64_t coreCyclesAt(VirtualTime t) const;
 
 private:
     static bool runsBefore(const Event* a, const Event* b);
@@ -104,15 +104,16 @@ private:
     void retimeCycleEvents();
 
     std::uint64_t mclk_ = kResetMclk;
+    std::uint64_t coreCycles_ = 0;
     std::uint64_t instructions_ = 0;
     std::uint64_t sliceLimit_ = UINT64_MAX;
     // Cycle anchorCycles_ began at anchorTime_.
     VirtualTime anchorTime_ = 0;
     std::uint64_t anchorCycles_ = 0;
-    // cycles() was cycleBase_ when the count of instructions was
-    // baseInstructions_ (at the anchor or the end of an idle stretch).
+    // cycles() was cycleBase_ when the core's count was baseCoreCycles_
+    // (at the anchor or the end of an idle stretch).
     std::uint64_t cycleBase_ = 0;
-    std::uint64_t baseInstructions_ = 0;
+    std::uint64_t baseCoreCycles_ = 0;
     // Where the last idle stretch ended: now() is never earlier, although
     // the cycle it fell in began before it.
     VirtualTime pinned_ = 0;

@@ -1,73 +1,46 @@
-// The ARM7TDMI core of the S3C44B0X, on the Unicorn engine.
+// The ARM7TDMI of the S3C44B0X as the board runs it: our interpreter
+// (arm7tdmi.h) with the host's breakpoints and code hooks, the log of the
+// program's faults and the fast-forward of busy-wait loops.
 //
-// Unicorn supplies the instruction set (ARMv4T, core model TI925T) but does
-// not vector exceptions, so this class performs every exception entry as the
-// core does: CPSR to the new mode with I set (and F for reset and FIQ) and T
-// clear, SPSR of the new mode <- old CPSR, LR of the new mode <- return
-// address, PC <- vector.  Return addresses follow the ARM7TDMI: LR = next
-// instruction for SWI and undefined instruction, faulting instruction + 4 for
-// a prefetch abort and + 8 for a data abort, next instruction + 4 for IRQ and
-// FIQ, so that the usual `subs pc, lr, #4` / `#8` returns work.
+// Breakpoints and code hooks act at exact instruction boundaries: the run
+// stops before the instruction at their address, the hooks run (they may
+// change registers, PC included, and end the slice), and a breakpoint ends
+// the run.  A run that starts on the breakpoint it last reported goes past
+// it once.
 //
-// Time: a block hook adds each translated block's instruction count to
-// Timing as the block starts, and ends the slice before the block once
-// Timing says it is over (a block stopped in its hook does not run, so it is
-// not counted; Unicorn then leaves PC stale and the core resumes at that
-// block).  The same hook fast-forwards two kinds of busy-wait loop: a
-// countdown on a counter in RAM (countdown_loop.h), whose iterations that fit
-// in the slice (all but the last) are done at once by lowering the counter
-// and counting their instructions, and a loop polling a device register
-// (poll_loop.h), whose iterations before the device's next event are counted
-// without running when the device promises what they would read.  Either
-// leaves memory, registers and time exactly as running them would.  A block cut short by an exception is
-// counted whole; the error is below one block and the same in every run.
-// Thumb code is not counted separately: the firmware is built for ARM state
-// only.
+// The fast-forward: when the program branches back to the start of a
+// countdown loop on a counter in RAM (countdown_loop.h) or of a loop polling
+// a device register (poll_loop.h), the iterations that fit in the slice are
+// done at once, the counter lowered (the poll's device promising what the
+// reads would give), their instructions and cycles counted.  Memory,
+// registers and time end exactly as running them would.
 #pragma once
-
-#include <unicorn/unicorn.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "cpu/arm7tdmi.h"
 #include "cpu/countdown_loop.h"
 #include "cpu/poll_loop.h"
 
 namespace emu {
 
-enum class CpuMode : std::uint32_t {
-    User = 0x10,
-    Fiq = 0x11,
-    Irq = 0x12,
-    Supervisor = 0x13,
-    Abort = 0x17,
-    Undefined = 0x1b,
-    System = 0x1f,
-};
-
-enum class Exception { Reset, Undefined, Swi, PrefetchAbort, DataAbort, Irq, Fiq };
-
-constexpr std::uint32_t kCpsrI = 1u << 7;
-constexpr std::uint32_t kCpsrF = 1u << 6;
-constexpr std::uint32_t kCpsrT = 1u << 5;
-constexpr std::uint32_t kCpsrModeMask = 0x1f;
-
-class ArmCore {
+class ArmCore : private LoopObserver {
 public:
-    static constexpr std::uint32_t kMaxLoopWords = 12;
+    static constexpr std::uint32_t kMaxLoopWords = kMaxLoopBytes / 4 + 1;
 
-    enum class Stop { SliceOver, Breakpoint, Halted };
+    enum class Stop { SliceOver, Breakpoint };
 
     ArmCore(Timing& timing, Bus& bus, Log& log);
-    ~ArmCore();
     ArmCore(const ArmCore&) = delete;
     ArmCore& operator=(const ArmCore&) = delete;
 
@@ -76,140 +49,107 @@ public:
     // An I/O window whose accesses go to the bus.
     void mapIo(std::uint32_t base, std::uint32_t size);
 
-    // Runs until the slice is over, a breakpoint is reached or the core
-    // cannot go on (see haltReason()).
+    // Runs until the slice is over, a stop is requested or a breakpoint is
+    // reached.
     Stop run();
-    // Ends the running slice at the start of the next block (safe from any
+    // Executes exactly one instruction (or takes the exception it raises),
+    // whatever the slice; hooks and breakpoints at its address do not act.
+    void step();
+    // Ends the running slice after the current instruction (safe from any
     // hook or device callback).
     void requestStop();
 
-    void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
-    // IRQ or FIQ entry from the current PC, if the CPSR allows it.
-    bool takeInterrupt(Exception kind, std::uint32_t vector);
+    void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
+        cpu_.enter(kind, returnAddress, vector);
+    }
+    // IRQ or FIQ entry before the next instruction, if the CPSR allows it.
+    bool takeInterrupt(Exception kind, std::uint32_t vector) { return cpu_.takeInterrupt(kind, vector); }
     // A request the CPSR holds back: the slice ends as soon as the program
     // clears the I (or F) bit, so that the interrupt is taken at once.
-    void watchInterruptEnable(bool irq, bool fiq) {
-        watchIrq_ = irq;
-        watchFiq_ = fiq;
-    }
+    void watchInterruptEnable(bool irq, bool fiq) { cpu_.watchInterruptEnable(irq, fiq); }
 
-    std::uint32_t reg(int index) const;  // r0..r15
-    void setReg(int index, std::uint32_t value);
-    std::uint32_t pc() const { return reg(15); }
-    void setPc(std::uint32_t value) { setReg(15, value); }
-    std::uint32_t cpsr() const;
-    void setCpsr(std::uint32_t value);
-    std::uint32_t spsr() const;
+    std::uint32_t reg(int index) const { return cpu_.reg(index); }  // r0..r15, r15 the next instruction
+    void setReg(int index, std::uint32_t value) { cpu_.setReg(index, value); }
+    std::uint32_t pc() const { return cpu_.pc(); }
+    // Keeps the state: an odd address in Thumb state stays Thumb.
+    void setPc(std::uint32_t value) { cpu_.setPc(value); }
+    std::uint32_t cpsr() const { return cpu_.cpsr(); }
+    void setCpsr(std::uint32_t value) { cpu_.setCpsr(value); }
+    std::uint32_t spsr() const { return cpu_.spsr(); }
     CpuMode mode() const { return static_cast<CpuMode>(cpsr() & kCpsrModeMask); }
-    // Stack pointer of another mode's bank.
-    std::uint32_t bankedSp(CpuMode mode);
+    bool thumb() const { return cpu_.thumb(); }
+    // A register of another mode's bank (r8-r14).
+    std::uint32_t bankedReg(CpuMode mode, int index) const { return cpu_.bankedReg(mode, index); }
+    std::uint32_t bankedSp(CpuMode mode) const { return bankedReg(mode, 13); }
 
     // Breakpoints stop the run before the instruction at the address runs.
     void addBreakpoint(std::uint32_t address);
     void removeBreakpoint(std::uint32_t address);
     std::optional<std::uint32_t> breakpointHit() const { return breakpointHit_; }
     // A host callback run before the instruction at `address`.  It may change
-    // registers, including PC, and may end the slice with requestStop(),
-    // which takes effect at the next block (Unicorn 2.0 loses a stop made
-    // inside a hook that wrote PC).
+    // registers, including PC, and may end the slice with requestStop().
     int addCodeHook(std::uint32_t address, std::function<void()> callback);
     void removeCodeHook(int id);
 
     // The core's registers of every mode, to come back to after a host call.
     class Context {
-    public:
-        explicit Context(uc_engine* uc);
-        ~Context();
-        Context(const Context&) = delete;
-        Context& operator=(const Context&) = delete;
-
-    private:
         friend class ArmCore;
-        uc_engine* uc_;
-        uc_context* context_ = nullptr;
+        CpuState state_;
     };
-    std::unique_ptr<Context> saveContext();
-    void restoreContext(const Context& context);
+    std::unique_ptr<Context> saveContext() const;
+    void restoreContext(const Context& context) { cpu_.restoreState(context.state_); }
 
-    // Fast-forwarding of countdown loops (on by default).
-    void setLoopSkipping(bool on) { loopSkipping_ = on; }
+    // Cycle timing: the data sheet's (the default) or a flat four cycles
+    // per instruction; the memory controller sets the banks' timing.
+    void setFlatTiming(bool flat) { cpu_.setFlatTiming(flat); }
+    void setMemoryTiming(const MemoryTiming& timing) { cpu_.setMemoryTiming(timing); }
+
+    // Fast-forwarding of busy-wait loops (on by default).
+    void setLoopSkipping(bool on) { cpu_.setLoopObserver(on ? this : nullptr); }
     std::uint64_t skippedIterations() const { return skippedIterations_; }
     std::uint64_t skippedPolls() const { return skippedPolls_; }
 
-    const std::string& haltReason() const { return haltReason_; }
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
     std::string describe(std::uint32_t address) const;
 
 private:
-    struct CodeHook {
-        std::uint32_t address;
-        uc_hook handle;
-        std::function<void()> callback;
-    };
-    static void onBlock(uc_engine*, std::uint64_t, std::uint32_t size, void* self);
-    static void onBreakpoint(uc_engine*, std::uint64_t address, std::uint32_t, void* self);
-    static void onCodeHook(uc_engine*, std::uint64_t, std::uint32_t, void* hook);
-    static void onInterrupt(uc_engine*, std::uint32_t number, void* self);
-    static bool onInvalidInstruction(uc_engine*, void* self);
-    static bool onUnmapped(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t, void* self);
-    static std::uint64_t onIoRead(uc_engine*, std::uint64_t offset, unsigned size, void* window);
-    static void onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
-    void flushTranslation(std::uint32_t address);
-    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write);
-    void skipLoop(std::uint32_t address, std::uint32_t size);
-    std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
-    std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit);
-    void enterFault();
-    void check(uc_err err, const char* what) const;
-
-    struct IoWindow {
-        ArmCore* core;
-        std::uint32_t base;
-    };
-    struct Fault {
-        bool fetch;
-        std::uint32_t address;
-        std::uint32_t pc;
-    };
-
-    struct HostRegion {
-        std::uint32_t base;
-        std::vector<std::uint8_t>* bytes;
-        bool writable;
-    };
-    // What the block hook knows of a block start: its words and whether
-    // they are a countdown loop.  Direct-mapped by address.
+    // What is known of a loop that may start at an address: its words,
+    // whether they are a loop that can be skipped, and the cost of one
+    // iteration as last measured.  Direct-mapped by address.
     struct LoopSlot {
-        std::uint32_t address = 1;  // no block starts at an odd address
+        std::uint32_t address = 1;  // no loop starts at an odd address
         std::uint32_t size = 0;
         std::uint32_t words[kMaxLoopWords] = {};
         std::optional<CountdownLoop> countdown;
         std::optional<PollLoop> poll;
+        std::uint64_t arrivalCycles = 0;
+        std::uint64_t arrivalInstructions = 0;
+    };
+
+    void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
+    bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
+    std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
+    std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit);
+    // Runs the hooks at `address`; whether a breakpoint is there.
+    bool runHooks(std::uint32_t address);
+
+    struct CodeHook {
+        std::uint32_t address;
+        std::function<void()> callback;
     };
 
     Timing& timing_;
     Bus& bus_;
     Log& log_;
-    uc_engine* uc_ = nullptr;
-    std::vector<IoWindow*> ioWindows_;
-    std::map<std::uint32_t, uc_hook> breakpoints_;
-    std::map<int, CodeHook*> codeHooks_;
+    Arm7tdmi cpu_;
+    std::set<std::uint32_t> breakpoints_;
+    std::map<int, CodeHook> codeHooks_;
     int nextHookId_ = 1;
     std::optional<std::uint32_t> breakpointHit_;
     std::optional<std::uint32_t> reportedBreakpoint_;  // by the last run, which returned Breakpoint
-    std::optional<std::uint32_t> skipBreakpoint_;
-    std::optional<std::uint32_t> stoppedAtBlock_;  // the block hook stopped the run here
-    bool firstBlock_ = false;                      // the next block is the run's first
-    bool stopPending_ = false;                     // requestStop: stop at the next block
-    std::optional<Fault> fault_;
-    bool faultEntered_ = false;
-    bool watchIrq_ = false;
-    bool watchFiq_ = false;
-    std::string haltReason_;
-    std::vector<HostRegion> hostRegions_;
+    bool stopPending_ = false;
     std::vector<LoopSlot> loopSlots_;
-    bool loopSkipping_ = true;
     std::uint64_t skippedIterations_ = 0;
     std::uint64_t skippedPolls_ = 0;
     std::function<std::string(std::uint32_t)> symbolizer_;

@@ -71,14 +71,27 @@ TEST(ClockPower, PllChangeHoldsTheClockForTheLockTime) {
     EXPECT_EQ(b.now(), t0);
 }
 
-TEST(ClockPower, TheCoreRunsFourCyclesPerInstructionAtMclk) {
-    BareBoard b;  // the core spins in the boot ROM's halt loop
-    const std::pair<std::uint32_t, std::uint64_t> cases[] = {{0x38080, 12'800}, {0x38021, 16'000}, {0x38022, 8'000}};
-    for (auto [pllcon, perMs] : cases) {
-        b.write(kClock + PLLCON, pllcon);
+// The halt loop is one branch in the boot ROM, a 16-bit bank with 6 cycles
+// of access time (12 per word): 2 S + 1 N fetches, 36 cycles; the flat
+// timing charges 4.
+TEST(ClockPower, TheCoreRunsItsCyclesAtMclk) {
+    struct Case {
+        bool flat;
+        std::uint32_t pllcon;
+        double perMs;
+    };
+    const Case cases[] = {{false, 0x38080, 51'200 / 36.0}, {false, 0x38021, 64'000 / 36.0},
+                          {false, 0x38022, 32'000 / 36.0}, {true, 0x38080, 12'800},
+                          {true, 0x38021, 16'000},         {true, 0x38022, 8'000}};
+    for (const Case& c : cases) {
+        BareBoard b;
+        b.board.cpu().setFlatTiming(c.flat);
+        b.write(kClock + PLLCON, c.pllcon);
+        b.board.runFor(milliseconds(1));
         std::uint64_t before = b.board.timing().instructions();
         b.board.runFor(milliseconds(1));
-        EXPECT_NEAR(static_cast<double>(b.board.timing().instructions() - before), static_cast<double>(perMs), 2.0);
+        EXPECT_NEAR(static_cast<double>(b.board.timing().instructions() - before), c.perMs, 2.0)
+            << (c.flat ? "flat " : "") << std::hex << c.pllcon;
     }
 }
 

@@ -175,7 +175,8 @@ TEST_F(Slideshow, TestStopsOnOneWrongByteWhileHandlersStillRun) {
     ArmCore& cpu = fw.board().cpu();
     const std::uint32_t cpsr = cpu.cpsr();
     cpu.setCpsr(cpsr & ~kCpsrI);
-    CallResult r = fw.call("test", {pack(albumAt, 4)}, milliseconds(20));
+    // The check of a whole screen takes about 21 ms.
+    CallResult r = fw.call("test", {pack(albumAt, 4)}, milliseconds(40));
     cpu.setCpsr(cpsr);
     fw.remove(h);
     EXPECT_FALSE(r.returned);

@@ -56,7 +56,7 @@ TEST_P(Delays, LastTheirVirtualTime) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Delays,
                          ::testing::Values(DelayCase{"sw_delay_ms", 100, milliseconds(100), microseconds(100)},
-                                           DelayCase{"sw_delay_ms", 1, milliseconds(1), microseconds(2)},
+                                           DelayCase{"sw_delay_ms", 1, milliseconds(1), microseconds(3)},
                                            DelayCase{"sw_delay_s", 2, seconds(2), milliseconds(2)},
                                            DelayCase{"sw_delay_ms", 0, 0, microseconds(5)},
                                            DelayCase{"sw_delay_s", 0, 0, microseconds(5)},

@@ -1,0 +1,123 @@
+// The ARM7TDMI's barrel shifter and adder, with the carry and overflow
+// they produce: shared by the ARM and Thumb instruction sets.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/cpu_state.h"
+
+namespace emu::alu {
+
+enum Shift : unsigned { kLsl, kLsr, kAsr, kRor };
+
+inline std::uint32_t ror(std::uint32_t v, unsigned n) { return n == 0 ? v : (v >> n) | (v << (32 - n)); }
+
+// A shift by an immediate amount (0-31) as instructions encode it: LSR
+// and ASR #0 mean #32, ROR #0 means RRX.  `carry` is the shifter's carry
+// out (left unchanged by LSL #0).
+template <unsigned Type>
+std::uint32_t shiftByImmediate(std::uint32_t v, unsigned n, bool& carry) {
+    if constexpr (Type == kLsl) {
+        if (n == 0) return v;
+        carry = (v >> (32 - n)) & 1;
+        return v << n;
+    } else if constexpr (Type == kLsr) {
+        if (n == 0) {
+            carry = v >> 31;
+            return 0;
+        }
+        carry = (v >> (n - 1)) & 1;
+        return v >> n;
+    } else if constexpr (Type == kAsr) {
+        if (n == 0) n = 32;
+        if (n >= 32) {
+            carry = v >> 31;
+            return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 31);
+        }
+        carry = (v >> (n - 1)) & 1;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> n);
+    } else {
+        if (n == 0) {
+            const bool in = carry;
+            carry = v & 1;
+            return (v >> 1) | (static_cast<std::uint32_t>(in) << 31);
+        }
+        carry = (v >> (n - 1)) & 1;
+        return ror(v, n);
+    }
+}
+
+// A shift by the bottom byte of a register: 0 leaves value and carry, and
+// amounts of 32 and more shift everything out.
+template <unsigned Type>
+std::uint32_t shiftByRegister(std::uint32_t v, unsigned n, bool& carry) {
+    if (n == 0) return v;
+    if constexpr (Type == kLsl) {
+        if (n < 32) {
+            carry = (v >> (32 - n)) & 1;
+            return v << n;
+        }
+        carry = n == 32 ? (v & 1) : false;
+        return 0;
+    } else if constexpr (Type == kLsr) {
+        if (n < 32) {
+            carry = (v >> (n - 1)) & 1;
+            return v >> n;
+        }
+        carry = n == 32 ? (v >> 31) : false;
+        return 0;
+    } else if constexpr (Type == kAsr) {
+        if (n < 32) {
+            carry = (v >> (n - 1)) & 1;
+            return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> n);
+        }
+        carry = v >> 31;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 31);
+    } else {
+        n &= 31;
+        if (n == 0) {
+            carry = v >> 31;
+            return v;
+        }
+        carry = (v >> (n - 1)) & 1;
+        return ror(v, n);
+    }
+}
+
+// a + b + carryIn, with the adder's carry and overflow.
+inline std::uint32_t add(std::uint32_t a, std::uint32_t b, bool carryIn, bool& carry, bool& overflow) {
+    const std::uint64_t wide = std::uint64_t{a} + b + carryIn;
+    const auto r = static_cast<std::uint32_t>(wide);
+    carry = wide >> 32;
+    overflow = ((~(a ^ b)) & (a ^ r)) >> 31;
+    return r;
+}
+
+// a - b - !carryIn, carry meaning "no borrow".
+inline std::uint32_t sub(std::uint32_t a, std::uint32_t b, bool carryIn, bool& carry, bool& overflow) {
+    return add(a, ~b, carryIn, carry, overflow);
+}
+
+inline std::uint32_t withNz(std::uint32_t cpsr, std::uint32_t result) {
+    return (cpsr & ~(kCpsrN | kCpsrZ)) | (result & kCpsrN) | (result == 0 ? kCpsrZ : 0);
+}
+
+inline std::uint32_t withNzc(std::uint32_t cpsr, std::uint32_t result, bool carry) {
+    return (withNz(cpsr, result) & ~kCpsrC) | (carry ? kCpsrC : 0);
+}
+
+inline std::uint32_t withNzcv(std::uint32_t cpsr, std::uint32_t result, bool carry, bool overflow) {
+    return (withNzc(cpsr, result, carry) & ~kCpsrV) | (overflow ? kCpsrV : 0);
+}
+
+// The multiplier's early termination: 1 to 4 internal cycles by how many
+// top bytes of the multiplier are all zeros (or all ones, when signed).
+inline unsigned multiplyCycles(std::uint32_t multiplier, bool signedOnes) {
+    for (unsigned m = 1; m < 4; ++m) {
+        const std::uint32_t top = multiplier >> (8 * m);
+        if (top == 0 || (signedOnes && top == (0xffffffffu >> (8 * m)))) return m;
+    }
+    return 4;
+}
+
+}  // namespace emu::alu

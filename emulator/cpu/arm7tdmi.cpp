@@ -1,0 +1,334 @@
+#include "arm7tdmi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "cpu/instruction_tables.h"
+
+namespace emu {
+
+namespace {
+
+constexpr std::uint32_t kPageBits = 16;
+constexpr std::uint32_t kPageSize = 1u << kPageBits;
+constexpr std::uint32_t kPageMask = kPageSize - 1;
+
+// Whether condition `cond` holds for the flags NZCV (bits 3:0 of the index).
+constexpr std::array<bool, 256> makeConditionTable() {
+    std::array<bool, 256> table{};
+    for (unsigned cond = 0; cond < 16; ++cond)
+        for (unsigned flags = 0; flags < 16; ++flags) {
+            const bool n = flags & 8, z = flags & 4, c = flags & 2, v = flags & 1;
+            bool pass = false;
+            switch (cond) {
+                case 0x0: pass = z; break;
+                case 0x1: pass = !z; break;
+                case 0x2: pass = c; break;
+                case 0x3: pass = !c; break;
+                case 0x4: pass = n; break;
+                case 0x5: pass = !n; break;
+                case 0x6: pass = v; break;
+                case 0x7: pass = !v; break;
+                case 0x8: pass = c && !z; break;
+                case 0x9: pass = !c || z; break;
+                case 0xa: pass = n == v; break;
+                case 0xb: pass = n != v; break;
+                case 0xc: pass = !z && n == v; break;
+                case 0xd: pass = z || n != v; break;
+                case 0xe: pass = true; break;
+                case 0xf: pass = false; break;  // NV: never
+            }
+            table[cond << 4 | flags] = pass;
+        }
+    return table;
+}
+
+constexpr std::array<bool, 256> kConditions = makeConditionTable();
+
+CpuMode modeOf(Exception kind) {
+    switch (kind) {
+        case Exception::Reset:
+        case Exception::Swi: return CpuMode::Supervisor;
+        case Exception::Undefined: return CpuMode::Undefined;
+        case Exception::PrefetchAbort:
+        case Exception::DataAbort: return CpuMode::Abort;
+        case Exception::Irq: return CpuMode::Irq;
+        case Exception::Fiq: return CpuMode::Fiq;
+    }
+    return CpuMode::Supervisor;
+}
+
+}  // namespace
+
+bool conditionPassed(std::uint32_t cond, std::uint32_t cpsr) { return kConditions[cond << 4 | cpsr >> 28]; }
+
+Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus) : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)) {}
+
+void Arm7tdmi::setFlatTiming(bool flat) {
+    flat_ = flat;
+    costs_ = flat ? MemoryTiming::free() : memoryTiming_;
+}
+
+void Arm7tdmi::setMemoryTiming(const MemoryTiming& timing) {
+    memoryTiming_ = timing;
+    if (!flat_) costs_ = timing;
+}
+
+void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
+    if ((base & kPageMask) != 0 || (size & kPageMask) != 0 || size == 0)
+        throw std::invalid_argument("memory must be mapped in whole 64 KB pages");
+    for (std::uint32_t offset = 0; offset < size; offset += kPageSize) {
+        Page& page = pages_[(base + offset) >> kPageBits];
+        page.read = bytes + offset;
+        page.write = writable ? bytes + offset : nullptr;
+    }
+}
+
+void Arm7tdmi::mapIo(std::uint32_t base, std::uint32_t size) { io_.push_back({base, size}); }
+
+std::uint8_t* Arm7tdmi::hostMemory(std::uint32_t address, std::uint32_t size, bool write) const {
+    if (size == 0 || size > kPageSize) return nullptr;
+    const Page& first = pages_[address >> kPageBits];
+    const Page& last = pages_[(address + size - 1) >> kPageBits];
+    std::uint8_t* base = write ? first.write : first.read;
+    std::uint8_t* end = write ? last.write : last.read;
+    if (!base || !end || address + size - 1 < address) return nullptr;
+    // Pages of one mapping are contiguous in the host.
+    if (end != base + ((address + size - 1) & ~kPageMask) - (address & ~kPageMask)) return nullptr;
+    return base + (address & kPageMask);
+}
+
+bool Arm7tdmi::isIo(std::uint32_t address) const {
+    return std::any_of(io_.begin(), io_.end(), [&](const IoWindow& w) { return address - w.base < w.size; });
+}
+
+void Arm7tdmi::setCpsr(std::uint32_t value) {
+    state_.switchBank(state_.cpsr, value);
+    state_.cpsr = value;
+    cpsrChanged();
+}
+
+bool Arm7tdmi::bankHasSpsr() const { return bankOf(state_.cpsr) != kBankUser; }
+
+std::uint32_t Arm7tdmi::spsr() const { return bankHasSpsr() ? state_.spsr[bankOf(state_.cpsr)] : state_.cpsr; }
+
+void Arm7tdmi::setSpsr(std::uint32_t value) {
+    if (bankHasSpsr()) state_.spsr[bankOf(state_.cpsr)] = value;
+}
+
+std::uint32_t Arm7tdmi::bankedReg(CpuMode mode, int index) const {
+    const Bank want = bankOf(static_cast<std::uint32_t>(mode)), current = bankOf(state_.cpsr);
+    if (index < 8 || index == 15) return reg(index);
+    if (index < 13) {
+        if ((want == kBankFiq) == (current == kBankFiq)) return state_.r[index];
+        return (want == kBankFiq ? state_.fiqHigh : state_.userHigh)[index - 8];
+    }
+    if (want == current) return state_.r[index];
+    return state_.r13r14[want][index - 13];
+}
+
+void Arm7tdmi::cpsrChanged() {
+    if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) stop_ = true;
+}
+
+void Arm7tdmi::watchInterruptEnable(bool irq, bool fiq) {
+    watchIrq_ = irq;
+    watchFiq_ = fiq;
+}
+
+void Arm7tdmi::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
+    const std::uint32_t old = state_.cpsr;
+    std::uint32_t mask = kCpsrI;
+    if (kind == Exception::Fiq || kind == Exception::Reset) mask |= kCpsrF;
+    const std::uint32_t next = (old & ~(kCpsrModeMask | kCpsrT)) | mask | static_cast<std::uint32_t>(modeOf(kind));
+    state_.switchBank(old, next);
+    state_.cpsr = next;
+    state_.spsr[bankOf(next)] = old;
+    state_.r[14] = returnAddress;
+    state_.pc = vector;
+    cycles_ += costs_.refill(vector, false);
+}
+
+bool Arm7tdmi::takeInterrupt(Exception kind, std::uint32_t vector) {
+    const std::uint32_t disable = kind == Exception::Fiq ? kCpsrF : kCpsrI;
+    if (state_.cpsr & disable) return false;
+    enter(kind, state_.pc + 4, vector);
+    return true;
+}
+
+void Arm7tdmi::branchExchange(std::uint32_t target) {
+    if (target & 1) {
+        state_.cpsr |= kCpsrT;
+        branch(target & ~1u);
+    } else {
+        state_.cpsr &= ~kCpsrT;
+        branch(target & ~3u);
+    }
+}
+
+void Arm7tdmi::returnFromException() {
+    if (!bankHasSpsr()) return;
+    const std::uint32_t value = state_.spsr[bankOf(state_.cpsr)];
+    state_.switchBank(state_.cpsr, value);
+    state_.cpsr = value;
+    cpsrChanged();
+}
+
+void Arm7tdmi::undefined() {
+    if (onUndefined) onUndefined(current_);
+    internal(1);
+    enter(Exception::Undefined, current_ + (thumb() ? 2 : 4), kVectorUndefined);
+}
+
+void Arm7tdmi::busFault(std::uint32_t address, bool fetch) {
+    if (onBusFault) onBusFault(address, current_, fetch);
+    if (!fetch) aborted_ = true;
+}
+
+void Arm7tdmi::enterDataAbort() {
+    aborted_ = false;
+    enter(Exception::DataAbort, current_ + 8, kVectorDataAbort);
+}
+
+void Arm7tdmi::addHook(std::uint32_t address) {
+    hooks_.push_back(address);
+    ++hookFilter_[(address >> 1) & (hookFilter_.size() - 1)];
+}
+
+void Arm7tdmi::removeHook(std::uint32_t address) {
+    auto it = std::find(hooks_.begin(), hooks_.end(), address);
+    if (it == hooks_.end()) return;
+    hooks_.erase(it);
+    --hookFilter_[(address >> 1) & (hookFilter_.size() - 1)];
+}
+
+bool Arm7tdmi::hooked(std::uint32_t address) const {
+    return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 &&
+           std::find(hooks_.begin(), hooks_.end(), address) != hooks_.end();
+}
+
+void Arm7tdmi::commitCycles() {
+    timing_.addCycles(cycles_ - committedCycles_);
+    timing_.addInstructions(instructions_ - committedInstructions_);
+    committedCycles_ = cycles_;
+    committedInstructions_ = instructions_;
+    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+}
+
+std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
+    cycles_ += costs_.io();
+    commitCycles();
+    const std::uint32_t value = bus_.read(address, size);
+    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+    return value;
+}
+
+void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
+    cycles_ += costs_.io();
+    commitCycles();
+    bus_.write(address, value, size);
+    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+}
+
+template <typename T>
+T Arm7tdmi::load(std::uint32_t address, bool sequential) {
+    constexpr unsigned width = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
+    if (const std::uint8_t* page = pages_[address >> kPageBits].read) {
+        cycles_ += costs_.access(address, width, sequential);
+        T value;
+        std::memcpy(&value, page + (address & kPageMask), sizeof(T));
+        return value;
+    }
+    if (isIo(address)) return static_cast<T>(ioRead(address, sizeof(T)));
+    busFault(address, false);
+    return 0;
+}
+
+template <typename T>
+void Arm7tdmi::store(std::uint32_t address, T value, bool sequential) {
+    constexpr unsigned width = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
+    if (std::uint8_t* page = pages_[address >> kPageBits].write) {
+        cycles_ += costs_.access(address, width, sequential);
+        std::memcpy(page + (address & kPageMask), &value, sizeof(T));
+        return;
+    }
+    if (isIo(address)) return ioWrite(address, value, sizeof(T));
+    busFault(address, false);
+}
+
+template std::uint8_t Arm7tdmi::load<std::uint8_t>(std::uint32_t, bool);
+template std::uint16_t Arm7tdmi::load<std::uint16_t>(std::uint32_t, bool);
+template std::uint32_t Arm7tdmi::load<std::uint32_t>(std::uint32_t, bool);
+template void Arm7tdmi::store<std::uint8_t>(std::uint32_t, std::uint8_t, bool);
+template void Arm7tdmi::store<std::uint16_t>(std::uint32_t, std::uint16_t, bool);
+template void Arm7tdmi::store<std::uint32_t>(std::uint32_t, std::uint32_t, bool);
+
+void Arm7tdmi::stepArm() {
+    const std::uint32_t at = state_.pc;
+    current_ = at;
+    const std::uint8_t* page = pages_[at >> kPageBits].read;
+    if (!page) {
+        busFault(at, true);
+        enter(Exception::PrefetchAbort, at + 4, kVectorPrefetchAbort);
+        return;
+    }
+    std::uint32_t op;
+    std::memcpy(&op, page + (at & kPageMask), 4);
+    state_.pc = at + 4;
+    state_.r[15] = at + 8;
+    cycles_ += costs_.fetch(at, false);
+    if (!kConditions[(op >> 28) << 4 | state_.cpsr >> 28]) return;
+    kArmHandlers[((op >> 16) & 0xff0) | ((op >> 4) & 0xf)](*this, op);
+    if (aborted_) enterDataAbort();
+}
+
+void Arm7tdmi::stepThumb() {
+    const std::uint32_t at = state_.pc;
+    current_ = at;
+    const std::uint8_t* page = pages_[at >> kPageBits].read;
+    if (!page) {
+        busFault(at, true);
+        enter(Exception::PrefetchAbort, at + 4, kVectorPrefetchAbort);
+        return;
+    }
+    std::uint16_t op;
+    std::memcpy(&op, page + (at & kPageMask), 2);
+    state_.pc = at + 2;
+    state_.r[15] = at + 4;
+    cycles_ += costs_.fetch(at, true);
+    kThumbHandlers[op >> 6](*this, op);
+    if (aborted_) enterDataAbort();
+}
+
+template <bool Flat>
+Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
+    std::uint64_t executed = 0;
+    for (;;) {
+        // The first instruction of a run always executes, so the core moves
+        // on even when the next event is due at once.
+        if (executed != 0) {
+            if (stop_) return Exit::Stopped;
+            if (cycles_ >= limit_) return Exit::SliceOver;
+            if (!hooks_.empty() && hooked(state_.pc)) return Exit::Hook;
+        }
+        if (executed == maxInstructions) return Exit::Stopped;
+        if constexpr (Flat) cycles_ += kFlatCycles;
+        if (state_.cpsr & kCpsrT)
+            stepThumb();
+        else
+            stepArm();
+        ++instructions_;
+        ++executed;
+    }
+}
+
+Arm7tdmi::Exit Arm7tdmi::run(std::uint64_t maxInstructions) {
+    stop_ = false;
+    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+    const Exit exit = flat_ ? loop<true>(maxInstructions) : loop<false>(maxInstructions);
+    commitCycles();
+    return exit;
+}
+
+}  // namespace emu

@@ -1,0 +1,224 @@
+// The ARM7TDMI (ARMv4T) of the S3C44B0X: an interpreter of the ARM and
+// Thumb instruction sets with the core's banked registers, exceptions and
+// cycle timing (ARM DDI 0029E, the ARM7TDMI data sheet).
+//
+// Decoding is a table lookup: 12 bits of an ARM instruction (27:20 and 7:4)
+// or 10 bits of a Thumb one (15:6) select a handler compiled for exactly
+// that form, so the operand fields are read by code specialised at compile
+// time.  No decoded copy of the program is kept, so a write to code needs
+// no invalidation and self-modifying code always runs what memory holds.
+//
+// Memory is a table of 64 KB pages: RAM and ROM pages point at the host
+// buffers, so fetches, loads and stores there go straight to host memory;
+// other addresses go to the I/O windows (the bus) or are bus faults, taken
+// as precise prefetch or data aborts.
+//
+// Time: each instruction is charged the cycles the data sheet gives it
+// (S, N and I cycles, pipeline refill on a branch), with the S and N cycles
+// of each memory bank from MemoryTiming.  The flat option charges every
+// instruction four cycles, as the first build of the emulator did.
+//
+// Choices where the data sheet leaves room or the chip behaves oddly:
+// - The NV condition never executes.  Coprocessor instructions take the
+//   undefined instruction trap: the S3C44B0X has no coprocessor.
+// - STR and STM of PC store the instruction's address + 12.
+// - LDR and LDM of PC ignore bits 1:0 (no interworking before ARMv5);
+//   a POP of PC in Thumb ignores bit 0 and stays in Thumb.
+// - An unaligned LDR rotates the word; LDRH of an odd address rotates the
+//   halfword; LDRSH of an odd address loads the sign-extended byte.
+// - Data aborts follow the base-updated model: a single transfer writes
+//   back its base, its destination is not written; LDM stops loading at
+//   the fault and writes back (restoring the base if it is in the list).
+// - MSR does not change the T bit; MSR of the control byte in User mode is
+//   ignored, as is MSR of SPSR in User or System mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/timing.h"
+#include "cpu/cpu_state.h"
+#include "cpu/memory_timing.h"
+
+namespace emu {
+
+// Told of every taken ARM branch back by at most kMaxLoopBytes, where a
+// busy-wait loop may begin (ArmCore fast-forwards those).
+class LoopObserver {
+public:
+    static constexpr std::uint32_t kMaxLoopBytes = 44;
+
+    virtual ~LoopObserver() = default;
+    virtual void branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
+};
+
+class Arm7tdmi {
+public:
+    // What the flat timing charges every instruction.
+    static constexpr std::uint64_t kFlatCycles = 4;
+
+    enum class Exit {
+        SliceOver,  // the slice's cycles are used up
+        Stopped,    // requestStop, or an instruction count reached
+        Hook,       // the next instruction's address is hooked
+    };
+
+    Arm7tdmi(Timing& timing, Bus& bus);
+    Arm7tdmi(const Arm7tdmi&) = delete;
+    Arm7tdmi& operator=(const Arm7tdmi&) = delete;
+
+    // Host memory at `base` (64 KB aligned, a multiple of 64 KB long).
+    void mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable);
+    // Accesses in [base, base + size) go to the bus.
+    void mapIo(std::uint32_t base, std::uint32_t size);
+    // The host memory of [address, address + size), or nullptr.
+    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write) const;
+
+    // Runs until the slice's cycles are used up, `maxInstructions` have run,
+    // a stop is requested or a hooked address is next.  A run that starts on
+    // a hooked address executes it.
+    Exit run(std::uint64_t maxInstructions = UINT64_MAX);
+    // Ends the run after the current instruction.
+    void requestStop() { stop_ = true; }
+
+    // The address of the next instruction to execute.
+    std::uint32_t pc() const { return state_.pc; }
+    void setPc(std::uint32_t value) { state_.pc = value & (thumb() ? ~1u : ~3u); }
+    std::uint32_t reg(int index) const { return index == 15 ? state_.pc : state_.r[index]; }
+    void setReg(int index, std::uint32_t value) {
+        if (index == 15)
+            setPc(value);
+        else
+            state_.r[index] = value;
+    }
+    std::uint32_t cpsr() const { return state_.cpsr; }
+    // The whole CPSR: mode (banks switch at once), flags, I, F and T.
+    void setCpsr(std::uint32_t value);
+    std::uint32_t spsr() const;
+    void setSpsr(std::uint32_t value);
+    bool thumb() const { return state_.cpsr & kCpsrT; }
+    // A register of another mode's bank (r8-r14 of that mode, the current
+    // ones for the current mode).
+    std::uint32_t bankedReg(CpuMode mode, int index) const;
+
+    const CpuState& state() const { return state_; }
+    void restoreState(const CpuState& state) { state_ = state; }
+
+    // Exception entry as the core makes it: the mode's SPSR <- CPSR, LR <-
+    // `returnAddress`, CPSR to the mode in ARM state with I set (and F for
+    // reset and FIQ), PC <- `vector`.
+    void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
+    // IRQ or FIQ entry before the next instruction, if the CPSR allows it.
+    bool takeInterrupt(Exception kind, std::uint32_t vector);
+    // The run ends as soon as the program unmasks the given requests.
+    void watchInterruptEnable(bool irq, bool fiq);
+
+    // Instruction addresses at which run() returns Hook before executing.
+    void addHook(std::uint32_t address);
+    void removeHook(std::uint32_t address);
+
+    void setFlatTiming(bool flat);
+    bool flatTiming() const { return flat_; }
+    void setMemoryTiming(const MemoryTiming& timing);
+    const MemoryTiming& memoryTiming() const { return memoryTiming_; }
+
+    // Told of a bus fault (the address, the faulting instruction, whether
+    // a fetch) and of an undefined instruction, before the exception entry.
+    std::function<void(std::uint32_t address, std::uint32_t pc, bool fetch)> onBusFault;
+    std::function<void(std::uint32_t pc)> onUndefined;
+
+    // Executed instructions and charged cycles since construction, and
+    // what is left of the running slice.
+    std::uint64_t instructions() const { return instructions_; }
+    std::uint64_t cycles() const { return cycles_; }
+    std::uint64_t cyclesLeftInSlice() const { return cycles_ < limit_ ? limit_ - cycles_ : 0; }
+    // Counts instructions done without running them (a fast-forward).
+    void charge(std::uint64_t cycles, std::uint64_t instructions) {
+        cycles_ += cycles;
+        instructions_ += instructions;
+    }
+    // Tells Timing the cycles run so far (before asking a device).
+    void syncTiming() { commitCycles(); }
+    void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
+
+private:
+    friend struct ArmIsa;
+    friend struct ThumbIsa;
+
+    struct Page {
+        std::uint8_t* read = nullptr;   // host address of the page's first byte
+        std::uint8_t* write = nullptr;  // the same for writable pages
+    };
+    struct IoWindow {
+        std::uint32_t base;
+        std::uint32_t size;
+    };
+
+    template <bool Flat>
+    Exit loop(std::uint64_t maxInstructions);
+    void stepArm();
+    void stepThumb();
+
+    // Memory access from instructions: a fault sets aborted_ and reads 0.
+    template <typename T>
+    T load(std::uint32_t address, bool sequential);
+    template <typename T>
+    void store(std::uint32_t address, T value, bool sequential);
+    std::uint32_t ioRead(std::uint32_t address, unsigned size);
+    void ioWrite(std::uint32_t address, std::uint32_t value, unsigned size);
+    bool isIo(std::uint32_t address) const;
+    void busFault(std::uint32_t address, bool fetch);
+
+    // Writes PC from an instruction: the pipeline refills at the target.
+    void branch(std::uint32_t target) {
+        state_.pc = target;
+        cycles_ += costs_.refill(target, thumb());
+    }
+    // Interworking branch: bit 0 selects Thumb.
+    void branchExchange(std::uint32_t target);
+    // CPSR <- SPSR, as data processing with S into PC and LDM^ with PC do.
+    void returnFromException();
+    void cpsrChanged();
+    void undefined();
+    void internal(unsigned n) { cycles_ += n * costs_.internal(); }
+    // The fetch of the next instruction is nonsequential (after a store).
+    void nonsequentialFetch() { cycles_ += costs_.fetchPenalty(state_.pc, thumb()); }
+    bool bankHasSpsr() const;
+    void enterDataAbort();
+
+    CpuState state_;
+    Timing& timing_;
+    Bus& bus_;
+    std::vector<Page> pages_;
+    std::vector<IoWindow> io_;
+    MemoryTiming memoryTiming_;
+    MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
+    bool flat_ = false;
+    LoopObserver* loopObserver_ = nullptr;
+
+    std::uint32_t current_ = 0;  // address of the executing instruction
+    bool aborted_ = false;       // the executing instruction took a data abort
+    bool stop_ = false;
+    bool watchIrq_ = false;
+    bool watchFiq_ = false;
+
+    // Cycles and instructions since construction; those up to committed*
+    // are told to Timing (at the end of a run and before every device
+    // access); the slice ends when cycles_ reaches limit_.
+    std::uint64_t cycles_ = 0;
+    std::uint64_t instructions_ = 0;
+    std::uint64_t committedCycles_ = 0;
+    std::uint64_t committedInstructions_ = 0;
+    std::uint64_t limit_ = 0;
+
+    // Hooked addresses: a filter by address bits, then the exact list.
+    std::array<std::uint16_t, 4096> hookFilter_{};
+    std::vector<std::uint32_t> hooks_;
+    bool hooked(std::uint32_t address) const;
+    void commitCycles();
+};
+
+}  // namespace emu

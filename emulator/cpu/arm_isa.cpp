@@ -1,0 +1,373 @@
+// The ARM instruction set: one handler per 12-bit form (bits 27:20 and
+// 7:4), the fields of the form fixed at compile time.  Cycle counts follow
+// the ARM7TDMI data sheet; the S cycle of every instruction's fetch is
+// charged by the core before the handler runs.
+#include <bit>
+#include <utility>
+
+#include "cpu/alu.h"
+#include "cpu/arm7tdmi.h"
+#include "cpu/instruction_tables.h"
+
+namespace emu {
+
+struct ArmIsa {
+    using u32 = std::uint32_t;
+
+    static u32 rotatedImmediate(u32 op, bool& carry) {
+        const unsigned rot = (op >> 7) & 0x1e;
+        const u32 value = alu::ror(op & 0xff, rot);
+        if (rot != 0) carry = value >> 31;
+        return value;
+    }
+
+    // User-bank registers, as LDM and STM with the S bit reach them.
+    static u32& userReg(Arm7tdmi& c, unsigned i) {
+        CpuState& s = c.state_;
+        const Bank bank = bankOf(s.cpsr);
+        if (i >= 8 && i <= 12 && bank == kBankFiq) return s.userHigh[i - 8];
+        if (i >= 13 && i <= 14 && bank != kBankUser) return s.r13r14[kBankUser][i - 13];
+        return s.r[i];
+    }
+
+    template <bool Immediate, unsigned Opcode, bool S, unsigned ShiftType, bool RegisterShift>
+    static void dataProcessing(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        bool carry = s.cpsr & kCpsrC;
+        u32 operand;
+        u32 rn = s.r[(op >> 16) & 15];
+        if constexpr (Immediate) {
+            operand = rotatedImmediate(op, carry);
+        } else if constexpr (RegisterShift) {
+            // The extra cycle moves PC on: it reads 12 ahead.
+            const unsigned m = op & 15;
+            const u32 rm = m == 15 ? s.r[15] + 4 : s.r[m];
+            if (((op >> 16) & 15) == 15) rn += 4;
+            operand = alu::shiftByRegister<ShiftType>(rm, s.r[(op >> 8) & 15] & 0xff, carry);
+            c.internal(1);
+        } else {
+            operand = alu::shiftByImmediate<ShiftType>(s.r[op & 15], (op >> 7) & 31, carry);
+        }
+        bool overflow = s.cpsr & kCpsrV;
+        const bool carryIn = s.cpsr & kCpsrC;
+        u32 result;
+        constexpr bool arithmetic = !(Opcode <= 1 || Opcode == 8 || Opcode == 9 || Opcode >= 12);
+        switch (Opcode) {
+            case 0x0: result = rn & operand; break;
+            case 0x1: result = rn ^ operand; break;
+            case 0x2: result = alu::sub(rn, operand, true, carry, overflow); break;
+            case 0x3: result = alu::sub(operand, rn, true, carry, overflow); break;
+            case 0x4: result = alu::add(rn, operand, false, carry, overflow); break;
+            case 0x5: result = alu::add(rn, operand, carryIn, carry, overflow); break;
+            case 0x6: result = alu::sub(rn, operand, carryIn, carry, overflow); break;
+            case 0x7: result = alu::sub(operand, rn, carryIn, carry, overflow); break;
+            case 0x8: result = rn & operand; break;
+            case 0x9: result = rn ^ operand; break;
+            case 0xa: result = alu::sub(rn, operand, true, carry, overflow); break;
+            case 0xb: result = alu::add(rn, operand, false, carry, overflow); break;
+            case 0xc: result = rn | operand; break;
+            case 0xd: result = operand; break;
+            case 0xe: result = rn & ~operand; break;
+            default: result = ~operand; break;
+        }
+        constexpr bool test = Opcode >= 8 && Opcode <= 11;
+        const unsigned rd = (op >> 12) & 15;
+        if constexpr (S) {
+            if (rd == 15 && !test) {
+                c.returnFromException();
+                c.branch(result & (c.thumb() ? ~1u : ~3u));
+                return;
+            }
+            s.cpsr = arithmetic ? alu::withNzcv(s.cpsr, result, carry, overflow) : alu::withNzc(s.cpsr, result, carry);
+        }
+        if constexpr (!test) {
+            if (rd == 15)
+                c.branch(result & ~3u);
+            else
+                s.r[rd] = result;
+        }
+    }
+
+    template <bool Accumulate, bool S>
+    static void multiply(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const u32 rs = s.r[(op >> 8) & 15];
+        u32 result = s.r[op & 15] * rs;
+        if constexpr (Accumulate) result += s.r[(op >> 12) & 15];
+        c.internal(alu::multiplyCycles(rs, true) + Accumulate);
+        s.r[(op >> 16) & 15] = result;
+        if constexpr (S) s.cpsr = alu::withNz(s.cpsr, result);
+    }
+
+    template <bool Signed, bool Accumulate, bool S>
+    static void multiplyLong(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const u32 rs = s.r[(op >> 8) & 15], rm = s.r[op & 15];
+        const unsigned hi = (op >> 16) & 15, lo = (op >> 12) & 15;
+        std::uint64_t result;
+        if constexpr (Signed)
+            result = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(rm)} *
+                                                std::int64_t{static_cast<std::int32_t>(rs)});
+        else
+            result = std::uint64_t{rm} * rs;
+        if constexpr (Accumulate) result += (std::uint64_t{s.r[hi]} << 32) | s.r[lo];
+        c.internal(alu::multiplyCycles(rs, Signed) + 1 + Accumulate);
+        s.r[lo] = static_cast<u32>(result);
+        s.r[hi] = static_cast<u32>(result >> 32);
+        if constexpr (S) {
+            s.cpsr &= ~(kCpsrN | kCpsrZ);
+            if (result >> 63) s.cpsr |= kCpsrN;
+            if (result == 0) s.cpsr |= kCpsrZ;
+        }
+    }
+
+    template <bool Byte>
+    static void swap(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const u32 address = s.r[(op >> 16) & 15];
+        const u32 source = s.r[op & 15];
+        u32 value;
+        if constexpr (Byte) {
+            value = c.load<std::uint8_t>(address, false);
+            if (c.aborted_) return;
+            c.store<std::uint8_t>(address, static_cast<std::uint8_t>(source), false);
+        } else {
+            value = alu::ror(c.load<u32>(address & ~3u, false), 8 * (address & 3));
+            if (c.aborted_) return;
+            c.store<u32>(address & ~3u, source, false);
+        }
+        c.internal(1);
+        if (c.aborted_) return;
+        const unsigned rd = (op >> 12) & 15;
+        if (rd == 15)
+            c.branch(value & ~3u);
+        else
+            s.r[rd] = value;
+    }
+
+    // LDRH, STRH, LDRSB and LDRSH.
+    template <bool P, bool U, bool Immediate, bool W, bool L, unsigned Sh>
+    static void halfwordTransfer(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
+        const u32 offset = Immediate ? (((op >> 4) & 0xf0) | (op & 0xf)) : s.r[op & 15];
+        const u32 base = s.r[rn];
+        const u32 moved = U ? base + offset : base - offset;
+        const u32 address = P ? moved : base;
+        if constexpr (L) {
+            u32 value;
+            if constexpr (Sh == 1) {
+                value = alu::ror(c.load<std::uint16_t>(address & ~1u, false), 8 * (address & 1));
+            } else if constexpr (Sh == 2) {
+                value = static_cast<u32>(static_cast<std::int8_t>(c.load<std::uint8_t>(address, false)));
+            } else if (address & 1) {
+                value = static_cast<u32>(static_cast<std::int8_t>(c.load<std::uint8_t>(address, false)));
+            } else {
+                value = static_cast<u32>(static_cast<std::int16_t>(c.load<std::uint16_t>(address, false)));
+            }
+            c.internal(1);
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+            if (c.aborted_) return;
+            if (rd == 15)
+                c.branch(value & ~3u);
+            else
+                s.r[rd] = value;
+        } else {
+            const u32 value = rd == 15 ? s.r[15] + 4 : s.r[rd];
+            c.store<std::uint16_t>(address & ~1u, static_cast<std::uint16_t>(value), false);
+            c.nonsequentialFetch();
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+        }
+    }
+
+    // LDR, STR, LDRB, STRB (and the T forms, the same without an MMU).
+    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType>
+    static void singleTransfer(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
+        u32 offset;
+        if constexpr (RegisterOffset) {
+            bool carry = s.cpsr & kCpsrC;
+            offset = alu::shiftByImmediate<ShiftType>(s.r[op & 15], (op >> 7) & 31, carry);
+        } else {
+            offset = op & 0xfff;
+        }
+        const u32 base = s.r[rn];
+        const u32 moved = U ? base + offset : base - offset;
+        const u32 address = P ? moved : base;
+        if constexpr (L) {
+            u32 value;
+            if constexpr (Byte)
+                value = c.load<std::uint8_t>(address, false);
+            else
+                value = alu::ror(c.load<u32>(address & ~3u, false), 8 * (address & 3));
+            c.internal(1);
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+            if (c.aborted_) return;
+            if (rd == 15)
+                c.branch(value & ~3u);
+            else
+                s.r[rd] = value;
+        } else {
+            const u32 value = rd == 15 ? s.r[15] + 4 : s.r[rd];
+            if constexpr (Byte)
+                c.store<std::uint8_t>(address, static_cast<std::uint8_t>(value), false);
+            else
+                c.store<u32>(address & ~3u, value, false);
+            c.nonsequentialFetch();
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+        }
+    }
+
+    // LDM and STM.  An empty list moves PC alone and the base by 64 bytes,
+    // as the ARM7TDMI does.
+    template <bool P, bool U, bool S, bool W, bool L>
+    static void blockTransfer(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const unsigned rn = (op >> 16) & 15;
+        u32 list = op & 0xffff;
+        u32 bytes = 4 * static_cast<u32>(std::popcount(list));
+        if (list == 0) {
+            list = 1u << 15;
+            bytes = 64;
+        }
+        const u32 base = s.r[rn];
+        const u32 final = U ? base + bytes : base - bytes;
+        u32 address = U ? (P ? base + 4 : base) : (P ? base - bytes : base - bytes + 4);
+        const bool userBank = S && (!L || !(list & (1u << 15)));
+        bool first = true;
+        if constexpr (L) {
+            if (W) s.r[rn] = final;
+            u32 pc = 0;
+            for (unsigned i = 0; list; ++i, list >>= 1) {
+                if (!(list & 1)) continue;
+                const u32 value = c.load<u32>(address & ~3u, !first);
+                first = false;
+                address += 4;
+                if (c.aborted_) break;
+                if (i == 15)
+                    pc = value;
+                else if (userBank)
+                    userReg(c, i) = value;
+                else
+                    s.r[i] = value;
+            }
+            c.internal(1);
+            if (c.aborted_) {
+                if ((op >> rn) & 1) s.r[rn] = base;
+                return;
+            }
+            if (op & (1u << 15) || (op & 0xffff) == 0) {
+                if (S) c.returnFromException();
+                c.branch(pc & (c.thumb() ? ~1u : ~3u));
+            }
+        } else {
+            for (unsigned i = 0; list; ++i, list >>= 1) {
+                if (!(list & 1)) continue;
+                const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
+                c.store<u32>(address & ~3u, value, !first);
+                address += 4;
+                // The base is written back after the first transfer: a base
+                // stored later in the list is stored updated.
+                if (first && W) s.r[rn] = final;
+                first = false;
+            }
+            c.nonsequentialFetch();
+        }
+    }
+
+    template <bool Link>
+    static void branch(Arm7tdmi& c, u32 op) {
+        CpuState& s = c.state_;
+        const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
+        if constexpr (Link) s.r[14] = c.current_ + 4;
+        c.branch(s.r[15] + offset);
+        if constexpr (!Link) {
+            if (c.loopObserver_ && c.current_ - s.pc <= LoopObserver::kMaxLoopBytes)
+                c.loopObserver_->branchedBack(s.pc, c.current_);
+        }
+    }
+
+    static void branchExchange(Arm7tdmi& c, u32 op) {
+        if ((op & 0x000fff00) != 0x000fff00) return c.undefined();
+        c.branchExchange(c.state_.r[op & 15]);
+    }
+
+    template <bool Spsr>
+    static void moveFromStatus(Arm7tdmi& c, u32 op) {
+        if ((op & 0x000f0fff) != 0x000f0000) return c.undefined();
+        c.state_.r[(op >> 12) & 15] = Spsr ? c.spsr() : c.state_.cpsr;
+    }
+
+    template <bool Immediate, bool Spsr>
+    static void moveToStatus(Arm7tdmi& c, u32 op) {
+        if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
+        bool unused = false;
+        const u32 value = Immediate ? rotatedImmediate(op, unused) : c.state_.r[op & 15];
+        u32 mask = 0;
+        if (op & (1u << 16)) mask |= 0x000000ff;
+        if (op & (1u << 17)) mask |= 0x0000ff00;
+        if (op & (1u << 18)) mask |= 0x00ff0000;
+        if (op & (1u << 19)) mask |= 0xff000000;
+        if constexpr (Spsr) {
+            if (c.bankHasSpsr()) c.setSpsr((c.spsr() & ~mask) | (value & mask));
+        } else {
+            if ((c.state_.cpsr & kCpsrModeMask) == static_cast<u32>(CpuMode::User)) mask &= 0xff000000;
+            mask &= ~kCpsrT;
+            c.setCpsr((c.state_.cpsr & ~mask) | (value & mask));
+        }
+    }
+
+    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.current_ + 4, kVectorSwi); }
+
+    static void undefined(Arm7tdmi& c, u32) { c.undefined(); }
+
+    // Bits 27:20 of the instruction are Key >> 4, bits 7:4 are Key & 15.
+    template <u32 Key>
+    static constexpr InstructionHandler handler() {
+        constexpr u32 hi = Key >> 4, lo = Key & 15;
+        constexpr u32 group = hi >> 5;  // bits 27:25
+        constexpr bool p = (hi >> 4) & 1, u = (hi >> 3) & 1, b = (hi >> 2) & 1, w = (hi >> 1) & 1, l = hi & 1;
+        if constexpr (group == 0 && lo == 0b1001) {
+            if constexpr ((hi & 0xfc) == 0x00) return &multiply<w, l>;
+            if constexpr ((hi & 0xf8) == 0x08) return &multiplyLong<b, w, l>;
+            if constexpr ((hi & 0xfb) == 0x10) return &swap<b>;
+            return &undefined;
+        } else if constexpr (group == 0 && (lo & 0b1001) == 0b1001) {
+            constexpr unsigned sh = (lo >> 1) & 3;
+            if constexpr (!l && sh != 1) return &undefined;  // LDRD/STRD come with ARMv5TE
+            return &halfwordTransfer<p, u, b, w, l, sh>;
+        } else if constexpr (group <= 1) {
+            constexpr bool immediate = group == 1;
+            constexpr unsigned opcode = (hi >> 1) & 15;
+            if constexpr (opcode >= 8 && opcode <= 11 && !l) {
+                if constexpr (!immediate && hi == 0x12 && lo == 0x1) return &branchExchange;
+                if constexpr (!immediate && (hi & 0xfb) == 0x10 && lo == 0) return &moveFromStatus<b>;
+                if constexpr ((hi & 0xdb) == 0x12 && (immediate || lo == 0)) return &moveToStatus<immediate, b>;
+                return &undefined;
+            }
+            return &dataProcessing < immediate, opcode, l, (lo >> 1) & 3, !immediate && (lo & 1) > ;
+        } else if constexpr (group == 2 || group == 3) {
+            constexpr bool registerOffset = group == 3;
+            if constexpr (registerOffset && (lo & 1)) return &undefined;
+            return &singleTransfer<registerOffset, p, u, b, w, l, (lo >> 1) & 3>;
+        } else if constexpr (group == 4) {
+            return &blockTransfer<p, u, b, w, l>;
+        } else if constexpr (group == 5) {
+            return &branch<p>;
+        } else if constexpr ((hi >> 4) == 0xf) {
+            return &softwareInterrupt;
+        } else {
+            return &undefined;  // coprocessor instructions: no coprocessor answers
+        }
+    }
+
+    template <std::size_t... Keys>
+    static constexpr std::array<InstructionHandler, 4096> table(std::index_sequence<Keys...>) {
+        return {handler<Keys>()...};
+    }
+};
+
+constexpr std::array<InstructionHandler, 4096> kArmHandlers = ArmIsa::table(std::make_index_sequence<4096>());
+
+}  // namespace emu

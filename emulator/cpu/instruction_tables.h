@@ -1,0 +1,21 @@
+// The decode tables of the interpreter: one handler per form of ARM
+// instruction (bits 27:20 and 7:4 of the word) and of Thumb instruction
+// (bits 15:6), each compiled for its form.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace emu {
+
+class Arm7tdmi;
+
+using InstructionHandler = void (*)(Arm7tdmi&, std::uint32_t);
+
+extern const std::array<InstructionHandler, 4096> kArmHandlers;
+extern const std::array<InstructionHandler, 1024> kThumbHandlers;
+
+// Whether condition field `cond` holds for the flags of `cpsr`.
+bool conditionPassed(std::uint32_t cond, std::uint32_t cpsr);
+
+}  // namespace emu
