@@ -213,14 +213,16 @@ void Arm7tdmi::commitCycles() {
     timing_.addInstructions(instructions_ - committedInstructions_);
     committedCycles_ = cycles_;
     committedInstructions_ = instructions_;
-    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+    updateLimit();
 }
+
+void Arm7tdmi::updateLimit() { limit_ = cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_); }
 
 std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
     cycles_ += costs_.io();
     commitCycles();
     const std::uint32_t value = bus_.read(address, size);
-    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+    updateLimit();
     return value;
 }
 
@@ -228,7 +230,7 @@ void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size
     cycles_ += costs_.io();
     commitCycles();
     bus_.write(address, value, size);
-    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+    updateLimit();
 }
 
 template <typename T>
@@ -325,7 +327,7 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
 
 Arm7tdmi::Exit Arm7tdmi::run(std::uint64_t maxInstructions) {
     stop_ = false;
-    limit_ = cycles_ + timing_.cyclesLeftInSlice();
+    updateLimit();
     const Exit exit = flat_ ? loop<true>(maxInstructions) : loop<false>(maxInstructions);
     commitCycles();
     return exit;

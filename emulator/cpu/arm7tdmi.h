@@ -219,6 +219,7 @@ private:
     std::vector<std::uint32_t> hooks_;
     bool hooked(std::uint32_t address) const;
     void commitCycles();
+    void updateLimit();
 };
 
 }  // namespace emu

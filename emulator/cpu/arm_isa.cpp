@@ -14,6 +14,9 @@ namespace emu {
 struct ArmIsa {
     using u32 = std::uint32_t;
 
+    // The bits a PSR holds: the flags and the control byte.
+    static constexpr u32 kPsrBits = 0xf00000ff;
+
     static u32 rotatedImmediate(u32 op, bool& carry) {
         const unsigned rot = (op >> 7) & 0x1e;
         const u32 value = alu::ror(op & 0xff, rot);
@@ -309,6 +312,7 @@ struct ArmIsa {
         if (op & (1u << 17)) mask |= 0x0000ff00;
         if (op & (1u << 18)) mask |= 0x00ff0000;
         if (op & (1u << 19)) mask |= 0xff000000;
+        mask &= kPsrBits;
         if constexpr (Spsr) {
             if (c.bankHasSpsr()) c.setSpsr((c.spsr() & ~mask) | (value & mask));
         } else {
