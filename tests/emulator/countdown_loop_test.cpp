@@ -100,13 +100,21 @@ TEST(PollLoop, OtherBlocksDoNot) {
 }
 
 // Start-up (calibrations, the album's conversion) and the first transition,
-// whose copies wait for the DMA.
-TEST(CountdownLoop, SkippingLeavesTheBoardExactlyAsRunningDoes) {
+// whose copies wait for the DMA, under either timing of the core: the first
+// effect starts after about 5.5 s with the flat timing, 11.5 s with the
+// data sheet's.
+class SkippingTiming : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SkippingTiming, LeavesTheBoardExactlyAsRunningDoes) {
+    const bool flat = GetParam();
     Firmware fast, slow;
     slow.board().cpu().setLoopSkipping(false);
     // Past the touchscreen's calibration into the slideshow's first effect.
     AutoCalibrator fastFinger(fast.board()), slowFinger(slow.board());
-    for (Firmware* fw : {&fast, &slow}) fw->run(milliseconds(6000));
+    for (Firmware* fw : {&fast, &slow}) {
+        fw->board().cpu().setFlatTiming(flat);
+        fw->run(milliseconds(flat ? 6000 : 12000));
+    }
     EXPECT_GT(fast.board().cpu().skippedIterations(), 100000u);
     EXPECT_GT(fast.board().cpu().skippedPolls(), 1000u);
     EXPECT_EQ(slow.board().cpu().skippedIterations(), 0u);
@@ -123,6 +131,9 @@ TEST(CountdownLoop, SkippingLeavesTheBoardExactlyAsRunningDoes) {
         EXPECT_EQ(a[i].latch, b[i].latch);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CountdownLoop, SkippingTiming, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Flat" : "DataSheet"; });
 
 }  // namespace
 }  // namespace emu

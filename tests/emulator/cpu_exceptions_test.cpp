@@ -53,11 +53,11 @@ TEST_F(CpuExceptions, UnmappedReadIsADataAbortWithLrEightPastTheAccess) {
     CallResult r = fw.call("read_unmapped");
     ASSERT_TRUE(r.returned);
     EXPECT_GE(counter("abort_count"), 1u);
-    // The handler records LR at entry: 8 past the faulting load (or past the
-    // start of its translated block, see docs/emulator.md).
+    // The handler records LR at entry: 8 past the faulting load.
     std::uint32_t load = counter("abort_return") - 8;
     EXPECT_GE(load, fw.address("read_unmapped"));
     EXPECT_LT(load, fw.address("read_unmapped") + fw.elf().symbol("read_unmapped").size);
+    EXPECT_EQ(fw.read32(load) & 0x0c500000, 0x04100000u) << "an LDR of a word";
     EXPECT_TRUE(fw.board().log().contains("data abort: no memory at 0x30000000 from read_unmapped"));
 }
 

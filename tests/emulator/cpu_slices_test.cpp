@@ -10,7 +10,10 @@ namespace {
 constexpr std::uint32_t kSeries = 3000;
 constexpr std::uint32_t kSum = kSeries * (kSeries + 1) / 2;
 
-TEST(CpuSlices, ARunResumesWhereAnEventEndedItsSlice) {
+// The series in ARM code and in Thumb code.
+class CpuSlices : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CpuSlices, ARunResumesWhereAnEventEndedItsSlice) {
     // From events nearer than one block to events far apart.
     for (VirtualTime period : {microseconds(1), microseconds(7), microseconds(50), milliseconds(3)}) {
         Firmware fw(probe());
@@ -20,7 +23,7 @@ TEST(CpuSlices, ARunResumesWhereAnEventEndedItsSlice) {
         tick.callback = [&](VirtualTime) { timing.schedule(tick, period); };
         timing.schedule(tick, period);
         const std::uint32_t target = 0x0c200000;
-        CallResult r = fw.call("store_series", {target, kSeries});
+        CallResult r = fw.call(GetParam(), {target, kSeries});
         ASSERT_TRUE(r.returned) << toMilliseconds(period) << " ms";
         EXPECT_EQ(r.value, kSum) << toMilliseconds(period) << " ms";
         EXPECT_EQ(fw.read32(target), kSeries);
@@ -46,17 +49,19 @@ private:
     Timing& timing_;
 };
 
-TEST(CpuSlices, ARunResumesAfterADeviceWriteEndedItsSlice) {
+TEST_P(CpuSlices, ARunResumesAfterADeviceWriteEndedItsSlice) {
     Firmware fw(probe());
     SliceBreaker breaker(fw.board().timing());
     const std::uint32_t at = 0x01fff000;  // no block of the chip answers here
     fw.board().bus().attach(at, 4, breaker);
-    CallResult r = fw.call("store_series", {at, kSeries});
+    CallResult r = fw.call(GetParam(), {at, kSeries});
     ASSERT_TRUE(r.returned);
     EXPECT_EQ(r.value, kSum);
     EXPECT_EQ(breaker.writes, kSeries);
     EXPECT_EQ(breaker.last, kSeries);
 }
+
+INSTANTIATE_TEST_SUITE_P(States, CpuSlices, ::testing::Values("store_series", "store_series_in_thumb"));
 
 }  // namespace
 }  // namespace emu
