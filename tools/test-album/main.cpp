@@ -10,23 +10,7 @@
 //   music.wav    the built-in melody (tools/melody/melody.h), 8 s of
 //                16-bit stereo PCM at 31250 Hz that loops without a click
 //
-// BMP layout, little-endian, 118 bytes of header:
-//
-//   offset  size  field
-//   0       2     "BM"
-//   2       4     file size
-//   10      4     offset of the pixel data = 118
-//   14      4     40 (BITMAPINFOHEADER)
-//   18      4     width          22  4  height (positive: bottom row first)
-//   26      2     1 plane        28  2  4 bits per pixel
-//   30      4     0 (no compression)
-//   34      4     size of the pixel data
-//   54      64    palette: entry v is gray 17 * v (0 black ... 15 white)
-//   118     ...   rows of width / 2 bytes, bottom row first,
-//                 two pixels a byte:  +-------+-------+
-//                                     | left  | right |
-//                                     +-------+-------+
-//                                      7    4  3    0
+// BMP layout: tools/formats/bmp4.h (palette entry v is gray 17 v).
 //
 // Picture of photo i (file values; the firmware shows value v as gray code
 // 15 - v): a background of two levels in pattern i mod 4 (vertical bars,
@@ -43,6 +27,7 @@
 #include <vector>
 
 #include "album_map.h"
+#include "formats/bmp4.h"
 #include "formats/bytes.h"
 #include "formats/wav.h"
 #include "melody/melody.h"
@@ -52,7 +37,6 @@ namespace {
 constexpr int kPhotos = MAP_PHOTO_FILES;
 constexpr int kPhotoWidth = MAP_PHOTO_WIDTH, kPhotoHeight = MAP_PHOTO_HEIGHT;
 constexpr int kMinWidth = MAP_MIN_WIDTH, kMinHeight = MAP_MIN_HEIGHT;
-constexpr std::uint32_t kBmpHeaderSize = 118;
 
 // A 3 x 5 font of the ten digits, one row per nibble (bit 2 left).
 constexpr std::uint8_t kDigits[10][5] = {
@@ -91,32 +75,15 @@ int photoPixel(int i, int x, int y) {
     return first ? 4 + i % 5 : 9 + i % 6;
 }
 
-std::vector<std::uint8_t> bmp(int width, int height, int (*pixel)(int i, int x, int y), int i) {
-    const std::uint32_t pitch = static_cast<std::uint32_t>(width) / 2;
-    const std::uint32_t dataSize = pitch * static_cast<std::uint32_t>(height);
-    tools::ByteWriter b;
-    b.text("BM");
-    b.u32(kBmpHeaderSize + dataSize);
-    b.u32(0);
-    b.u32(kBmpHeaderSize);
-    b.u32(40);
-    b.u32(static_cast<std::uint32_t>(width));
-    b.u32(static_cast<std::uint32_t>(height));
-    b.u16(1);
-    b.u16(4);
-    b.u32(0);
-    b.u32(dataSize);
-    b.u32(2835);  // 72 dpi
-    b.u32(2835);
-    b.u32(16);
-    b.u32(16);
-    for (std::uint32_t v = 0; v < 16; ++v) b.u32(v * 17 * 0x010101);
-    for (int row = height - 1; row >= 0; --row)
-        for (int x = 0; x < width; x += 2) b.u8(pixel(i, x, row) << 4 | pixel(i, x + 1, row));
-    return b.bytes;
-}
-
 int minPixel(int i, int x, int y) { return photoPixel(i, x * kPhotoWidth / kMinWidth, y * kPhotoHeight / kMinHeight); }
+
+// The BMP file of a picture given by its file values.
+std::vector<std::uint8_t> bmp(int width, int height, int (*pixel)(int i, int x, int y), int i) {
+    tools::GrayCodes image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.at(x, y) = static_cast<std::uint8_t>(15 - pixel(i, x, y));
+    return tools::bmp4File(image);
+}
 
 bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::string error;
