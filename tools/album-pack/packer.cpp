@@ -1,0 +1,175 @@
+#include "packer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "album_folder.h"
+#include "album_map.h"
+#include "album_writer.h"
+#include "dither.h"
+#include "framing.h"
+#include "melody/melody.h"
+#include "music.h"
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool folderImages(const fs::path& folder, std::vector<std::string>& files, std::string& error) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && hasImageExtension(entry.path().filename().string()))
+            found.push_back(entry.path().string());
+    if (ec) {
+        error = folder.string() + ": cannot list the folder: " + ec.message();
+        return false;
+    }
+    if (found.empty()) {
+        error = folder.string() + ": no images in this folder (JPEG, PNG, BMP, GIF, TIFF, WebP)";
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+    return true;
+}
+
+std::string settingsText(const Options& o) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s, dither %s, strength %.2f", o.framing == Framing::Fit ? "fit" : "fill",
+                  ditherName(o.dither), o.strength);
+    return text;
+}
+
+// A progress line on a terminal, rewritten in place.
+class Progress {
+public:
+    explicit Progress(bool quiet) : on_(!quiet && isatty(STDERR_FILENO)) {}
+    void show(const std::string& text) {
+        if (on_) std::fprintf(stderr, "\r\033[Kalbum-pack: %s", text.c_str());
+    }
+    void done() {
+        if (on_) std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    bool on_;
+};
+
+bool makeMusic(const Options& o, Album& album, std::string& error) {
+    if (o.noMusic) {
+        album.music = silence();
+        album.musicSource = "silence (--no-music)";
+        return true;
+    }
+    if (o.music.empty()) {
+        album.music = tools::melody::render();
+        album.musicSource = "the built-in melody (Ode to Joy)";
+        return true;
+    }
+    Music music;
+    if (!loadMusic(o.music, music, error)) {
+        error = o.music + ": " + error;
+        return false;
+    }
+    album.music = std::move(music.pcm);
+    album.musicSource = o.music + ": " + music.description;
+    return true;
+}
+
+}  // namespace
+
+bool collectPhotos(const std::vector<std::string>& args, bool repeat, std::vector<std::string>& files,
+                   std::vector<std::string>& warnings, std::string& error) {
+    files.clear();
+    for (const std::string& arg : args) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(arg, ec);
+        if (fs::is_directory(status)) {
+            if (!folderImages(arg, files, error)) return false;
+        } else if (fs::exists(status)) {
+            files.push_back(arg);
+        } else {
+            error = arg + ": no such file or folder";
+            return false;
+        }
+    }
+    if (files.size() > kPhotos) {
+        warnings.push_back(std::to_string(files.size()) + " photos given; the album holds " + std::to_string(kPhotos) +
+                           ", so the first " + std::to_string(kPhotos) + " are packed (up to " + files[kPhotos - 1] +
+                           ") and the rest left out");
+        files.resize(kPhotos);
+    } else if (files.size() < kPhotos) {
+        if (!repeat) {
+            error = "only " + std::to_string(files.size()) + " photo" + (files.size() == 1 ? "" : "s") +
+                    " given; the album holds " + std::to_string(kPhotos) + " (give more, or --repeat to cycle these)";
+            return false;
+        }
+        for (std::size_t i = 0; files.size() < kPhotos; ++i) files.push_back(files[i]);
+    }
+    return true;
+}
+
+PackedPhoto convertPhoto(const LoadedPhoto& loaded, const Options& o) {
+    PackedPhoto p;
+    p.screen = frame(loaded.image, MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, o.framing);
+    p.photo = toGrayCodes(p.screen, o.dither, o.strength);
+    p.miniature = toGrayCodes(frame(loaded.image, MAP_MIN_WIDTH, MAP_MIN_HEIGHT, o.framing), o.dither, o.strength);
+    p.details = loaded.format + " " + std::to_string(loaded.image.width) + " x " + std::to_string(loaded.image.height);
+    if (loaded.orientation != 1) p.details += ", EXIF orientation " + std::to_string(loaded.orientation) + " applied";
+    return p;
+}
+
+int runPack(const Options& o) {
+    std::vector<std::string> files, warnings;
+    std::string error;
+    if (!collectPhotos(o.photos, o.repeat, files, warnings, error)) {
+        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& w : warnings) std::fprintf(stderr, "album-pack: warning: %s\n", w.c_str());
+
+    Album album;
+    album.settings = settingsText(o);
+    Progress progress(o.quiet);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        progress.show("photo " + std::to_string(i + 1) + "/" + std::to_string(files.size()) + ": " + files[i]);
+        // A photo given again (--repeat) is converted once.
+        auto same = std::find_if(album.photos.begin(), album.photos.end(),
+                                 [&](const PackedPhoto& p) { return p.source == files[i]; });
+        if (same != album.photos.end()) {
+            album.photos.push_back(*same);
+            continue;
+        }
+        LoadedPhoto loaded;
+        if (!loadPhoto(files[i], loaded, error)) {
+            progress.done();
+            std::fprintf(stderr, "album-pack: %s: %s\n", files[i].c_str(), error.c_str());
+            return 1;
+        }
+        album.photos.push_back(convertPhoto(loaded, o));
+        album.photos.back().source = files[i];
+    }
+    progress.show("music");
+    if (!makeMusic(o, album, error)) {
+        progress.done();
+        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+        return 1;
+    }
+    progress.show("writing " + o.output);
+    const bool written = writeAlbumFolder(album, o, error);
+    progress.done();
+    if (!written) {
+        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+        return 1;
+    }
+    if (!o.quiet) std::fprintf(stderr, "album-pack: wrote %s (%s)\n", o.output.c_str(), album.settings.c_str());
+    return 0;
+}
+
+}  // namespace pack
