@@ -99,7 +99,11 @@ bool loadTiff(const std::string& path, LoadedPhoto& photo, std::string& error) {
         error = "corrupt or unsupported TIFF data" + (tiffError.empty() ? "" : ": " + tiffError);
         return false;
     }
-    // Read upright: libtiff applies the file's orientation tag itself.
+    // Read as stored (libtiff would apply the flips of the orientation tag
+    // but not its turns), then turned upright like a JPEG.
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+    TIFFSetField(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
     if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
         error = "corrupt TIFF data" + (tiffError.empty() ? "" : ": " + tiffError);
@@ -114,6 +118,7 @@ bool loadTiff(const std::string& path, LoadedPhoto& photo, std::string& error) {
     }
     photo.image = fromRgba(rgba.data(), static_cast<int>(w), static_cast<int>(h));
     photo.format = "TIFF";
+    photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     return true;
 }
 

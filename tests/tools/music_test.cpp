@@ -1,0 +1,93 @@
+// album-pack's music: resampled to the board's rate, cut to its window with
+// a loop point free of a step, short music kept whole, and unreadable files
+// refused with the reason.
+#include "music.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pack_fixtures.h"
+
+namespace pack {
+namespace {
+
+using namespace pack::test;
+
+std::vector<float> tones(int rate, double seconds, double left, double right) {
+    std::vector<float> s;
+    const int frames = static_cast<int>(rate * seconds);
+    for (int i = 0; i < frames; ++i) {
+        s.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * left * i / rate)));
+        s.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * right * i / rate)));
+    }
+    return s;
+}
+
+int largestStep(const std::vector<std::int16_t>& s, int channel) {
+    int step = 0;
+    for (std::size_t i = 2 + channel; i < s.size(); i += 2) step = std::max(step, std::abs(s[i] - s[i - 2]));
+    return step;
+}
+
+TEST(AlbumPackMusic, LongMusicIsResampledAndCutWithASmoothLoopPoint) {
+    Scratch dir;
+    wav(dir / "long.wav", 44100, 2, tones(44100, 10.0, 440.0, 330.0));
+    Music music;
+    std::string error;
+    ASSERT_TRUE(loadMusic((dir / "long.wav").string(), music, error)) << error;
+    const std::vector<std::int16_t>& s = music.pcm.samples;
+    EXPECT_EQ(music.pcm.frames(), kMaxFrames);
+
+    // The pitch survives the resampling: 440 Hz crosses zero upwards 440
+    // times a second, after the crossfade.
+    int rises = 0;
+    for (std::size_t i = 2 * kCrossfade + 2; i < 2 * (kCrossfade + tools::kMusicRate); i += 2)
+        rises += s[i - 2] < 0 && s[i] >= 0;
+    EXPECT_NEAR(rises, 440, 1);
+
+    // From the last frame back to the first, no step larger than the music's
+    // own (a plain cut would jump by up to the whole amplitude).
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const int loopStep = std::abs(s[c] - s[s.size() - 2 + c]);
+        EXPECT_LE(loopStep, largestStep(s, c) * 11 / 10);
+    }
+    EXPECT_NE(music.description.find("ms crossfade at the loop point"), std::string::npos) << music.description;
+}
+
+TEST(AlbumPackMusic, ShortMonoMusicIsKeptWholeOnBothChannelsFromSilenceToSilence) {
+    Scratch dir;
+    wav(dir / "short.wav", tools::kMusicRate, 1, std::vector<float>(tools::kMusicRate, 0.5f));  // a step at each end
+    Music music;
+    std::string error;
+    ASSERT_TRUE(loadMusic((dir / "short.wav").string(), music, error)) << error;
+    const std::vector<std::int16_t>& s = music.pcm.samples;
+    ASSERT_EQ(music.pcm.frames(), static_cast<std::size_t>(tools::kMusicRate));
+    for (std::size_t i = 0; i < s.size(); i += 2) ASSERT_EQ(s[i], s[i + 1]) << i;
+    EXPECT_EQ(s.front(), 0);
+    EXPECT_LT(std::abs(s.back()), 200);
+    EXPECT_NEAR(s[s.size() / 2], 16384, 2);
+    EXPECT_LE(largestStep(s, 0), 16384 / static_cast<int>(kEdgeFade) + 1);
+}
+
+TEST(AlbumPackMusic, UnreadableFilesAreRefusedWithTheReason) {
+    Scratch dir;
+    writeBytes(dir / "notes.wav", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    wav(dir / "empty.wav", 44100, 2, {});
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"notes.wav", "not a sound file album-pack reads"}, Case{"empty.wav", "no sound in it"},
+                          Case{"absent.flac", "not a sound file"}}) {
+        SCOPED_TRACE(c.file);
+        Music music;
+        std::string error;
+        EXPECT_FALSE(loadMusic((dir / c.file).string(), music, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace pack
