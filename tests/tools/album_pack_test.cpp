@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "album_folder.h"
+#include "album_map.h"
 #include "check.h"
 #include "formats/bmp4.h"
 #include "formats/wav.h"
@@ -21,23 +22,25 @@ namespace {
 using namespace pack::test;
 
 // n PNG photos p00.png ... in `dir`, photo i a flat gray of its own.
-std::vector<std::string> photos(const Scratch& dir, int n) {
+std::vector<std::string> photos(const tests::ScratchDir& dir, int n) {
     std::vector<std::string> files;
     for (int i = 0; i < n; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "p%02d.png", i);
-        writeBytes(dir / name, png(picture(32, 24, [i](int, int) { return static_cast<std::uint8_t>(10 + 17 * i); })));
-        files.push_back((dir / name).string());
+        writeBytes(dir.dir() / name,
+                   png(picture(32, 24, [i](int, int) { return static_cast<std::uint8_t>(10 + 17 * i); })));
+        files.push_back((dir.dir() / name).string());
     }
     return files;
 }
 
 TEST(AlbumPackPhotos, FourteenFromFilesAndFoldersCutOrCycled) {
-    Scratch dir;
+    tests::ScratchDir dir;
     const std::vector<std::string> files = photos(dir, 20);
-    fs::create_directory(dir / "folder");
-    for (const char* name : {"b.png", "a.png", "notes.txt", "c.PNG"}) fs::copy_file(files[0], dir / "folder" / name);
-    fs::create_directory(dir / "empty");
+    fs::create_directory(dir.dir() / "folder");
+    for (const char* name : {"b.png", "a.png", "notes.txt", "c.PNG"})
+        fs::copy_file(files[0], dir.dir() / "folder" / name);
+    fs::create_directory(dir.dir() / "empty");
 
     struct Case {
         const char* name;
@@ -49,7 +52,7 @@ TEST(AlbumPackPhotos, FourteenFromFilesAndFoldersCutOrCycled) {
     const std::vector<std::string> first3(files.begin(), files.begin() + 3);
     std::vector<std::string> cycled;
     for (int i = 0; i < 14; ++i) cycled.push_back(first3[i % 3]);
-    const std::string f = (dir / "folder").string();
+    const std::string f = (dir.dir() / "folder").string();
     std::vector<std::string> folderThenFiles = {f + "/a.png", f + "/b.png", f + "/c.PNG"};
     folderThenFiles.insert(folderThenFiles.end(), files.begin(), files.begin() + 11);
     const std::vector<Case> cases = {
@@ -64,8 +67,8 @@ TEST(AlbumPackPhotos, FourteenFromFilesAndFoldersCutOrCycled) {
              return a;
          }(),
          false, folderThenFiles, ""},
-        {"a missing path", {(dir / "gone.jpg").string()}, true, {}, "gone.jpg: no such file or folder"},
-        {"a folder without images", {(dir / "empty").string()}, true, {}, "no images in this folder"},
+        {"a missing path", {(dir.dir() / "gone.jpg").string()}, true, {}, "gone.jpg: no such file or folder"},
+        {"a folder without images", {(dir.dir() / "empty").string()}, true, {}, "no images in this folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,18 +76,22 @@ TEST(AlbumPackPhotos, FourteenFromFilesAndFoldersCutOrCycled) {
         std::string error;
         const bool ok = collectPhotos(c.args, c.repeat, got, warnings, error);
         EXPECT_EQ(ok, !c.expected.empty()) << error;
-        if (ok) EXPECT_EQ(got, c.expected);
+        if (ok) {
+            EXPECT_EQ(got, c.expected);
+        }
         const std::string said = ok ? (warnings.empty() ? "" : warnings[0]) : error;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
-        if (ok && *c.message == '\0') EXPECT_TRUE(warnings.empty());
+        if (ok && *c.message == '\0') {
+            EXPECT_TRUE(warnings.empty());
+        }
     }
 }
 
 // Packs 14 photos (the gray ramp of photos()) into dir/album.
-Options packed(const Scratch& dir, std::vector<std::string> files) {
+Options packed(const tests::ScratchDir& dir, std::vector<std::string> files) {
     Options o;
     o.photos = std::move(files);
-    o.output = (dir / "album").string();
+    o.output = (dir.dir() / "album").string();
     o.quiet = true;
     o.noMusic = true;
     EXPECT_EQ(runPack(o), 0);
@@ -92,11 +99,11 @@ Options packed(const Scratch& dir, std::vector<std::string> files) {
 }
 
 TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
-    Scratch dir;
+    tests::ScratchDir dir;
     const Options o = packed(dir, photos(dir, 14));
-    for (const Slot& slot : albumSlots()) EXPECT_TRUE(fs::exists(dir / "album" / slot.name)) << slot.name;
+    for (const Slot& slot : albumSlots()) EXPECT_TRUE(fs::exists(dir.dir() / "album" / slot.name)) << slot.name;
     for (const char* extra : {kManifestName, kContactSheetName, kGdbScriptName})
-        EXPECT_TRUE(fs::exists(dir / "album" / extra)) << extra;
+        EXPECT_TRUE(fs::exists(dir.dir() / "album" / extra)) << extra;
     EXPECT_TRUE(checkAlbum(o.output).empty());
 
     // stb_image reads the 4-bit files as the 8-bit grays the panel shows.
@@ -105,10 +112,10 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
         tools::GrayCodes codes;
         std::vector<std::uint8_t> file;
         std::string error;
-        ASSERT_TRUE(tools::readFile(dir / "album" / photoSlot(i).name, file, error));
+        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / photoSlot(i).name, file, error));
         ASSERT_TRUE(tools::parseBmp4(file, 320, 240, codes, error)) << error;
         int w, h, n;
-        stbi_uc* gray = stbi_load((dir / "album" / photoSlot(i).name).c_str(), &w, &h, &n, 1);
+        stbi_uc* gray = stbi_load((dir.dir() / "album" / photoSlot(i).name).c_str(), &w, &h, &n, 1);
         ASSERT_NE(gray, nullptr);
         ASSERT_EQ(w, 320);
         ASSERT_EQ(h, 240);
@@ -116,14 +123,14 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
         stbi_image_free(gray);
     }
     int w, h, n;
-    stbi_uc* sheet = stbi_load((dir / "album" / kContactSheetName).c_str(), &w, &h, &n, 1);
+    stbi_uc* sheet = stbi_load((dir.dir() / "album" / kContactSheetName).c_str(), &w, &h, &n, 1);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(w, 4 * 328 + 8);
     EXPECT_EQ(h, 4 * 248 + 8);
     stbi_image_free(sheet);
 
     // The load script restores every file at its address.
-    std::ifstream script(dir / "album" / kGdbScriptName);
+    std::ifstream script(dir.dir() / "album" / kGdbScriptName);
     std::stringstream text;
     text << script.rdbuf();
     for (const Slot& slot : albumSlots()) {
@@ -134,45 +141,44 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
 }
 
 TEST(AlbumPackFolder, TheFirmwaresOwnConversionsGiveTheIntendedImages) {
-    Scratch dir;
+    tests::ScratchDir dir;
     const Options o = packed(dir, photos(dir, 14));
     emu::FirmwareOptions fo;
     fo.album = o.output;
     emu::Firmware fw(fo);
     ASSERT_EQ(fw.runUntil("initPack", emu::milliseconds(20000)).reason, emu::RunResult::Reason::Breakpoint);
     const std::uint32_t album = fw.address("album");
-    constexpr std::uint32_t kPackSize = 38400 + 7776 + 8;
     for (int i = 0; i < kPhotos; ++i) {
         SCOPED_TRACE(i);
         std::vector<std::uint8_t> file;
         std::string error;
         tools::GrayCodes photo, miniature;
-        ASSERT_TRUE(tools::readFile(dir / "album" / photoSlot(i).name, file, error));
+        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / photoSlot(i).name, file, error));
         ASSERT_TRUE(tools::parseBmp4(file, 320, 240, photo, error));
-        ASSERT_TRUE(tools::readFile(dir / "album" / miniatureSlot(i).name, file, error));
+        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / miniatureSlot(i).name, file, error));
         ASSERT_TRUE(tools::parseBmp4(file, 144, 108, miniature, error));
         auto packedBytes = [](const tools::GrayCodes& g) {
             std::vector<std::uint8_t> bytes;
             for (std::size_t k = 0; k < g.codes.size(); k += 2) bytes.push_back(g.codes[k] << 4 | g.codes[k + 1]);
             return bytes;
         };
-        const std::uint32_t entry = album + 4 + i * kPackSize;
-        EXPECT_EQ(fw.readBytes(entry, 38400), packedBytes(photo));
-        EXPECT_EQ(fw.readBytes(entry + 38400, 7776), packedBytes(miniature));
+        const std::uint32_t entry = album + MAP_ALBUM_PACKS + i * MAP_PACK_SIZE;
+        EXPECT_EQ(fw.readBytes(entry, MAP_PHOTO_BYTES), packedBytes(photo));
+        EXPECT_EQ(fw.readBytes(entry + MAP_PACK_MIN, MAP_MIN_BYTES), packedBytes(miniature));
     }
 }
 
 TEST(AlbumPackFolder, AFailedRunLeavesNoFolderAndAnOldAlbumIsReplacedWhole) {
-    Scratch dir;
+    tests::ScratchDir dir;
     std::vector<std::string> files = photos(dir, 14);
-    writeBytes(dir / "broken.jpg", {0xff, 0xd8, 0xff, 0xe0, 0, 0});
-    files[9] = (dir / "broken.jpg").string();
+    writeBytes(dir.dir() / "broken.jpg", {0xff, 0xd8, 0xff, 0xe0, 0, 0});
+    files[9] = (dir.dir() / "broken.jpg").string();
     Options o;
     o.photos = files;
-    o.output = (dir / "out" / "album").string();
+    o.output = (dir.dir() / "out" / "album").string();
     o.quiet = true;
     EXPECT_EQ(runPack(o), 1);
-    EXPECT_FALSE(fs::exists(dir / "out" / "album"));
+    EXPECT_FALSE(fs::exists(dir.dir() / "out" / "album"));
 
     // A good run, then a second one over it: the new album replaces the old.
     files[9] = files[0];
@@ -181,23 +187,23 @@ TEST(AlbumPackFolder, AFailedRunLeavesNoFolderAndAnOldAlbumIsReplacedWhole) {
     std::reverse(o.photos.begin(), o.photos.end());
     o.noMusic = true;
     ASSERT_EQ(runPack(o), 0);
-    std::ifstream manifest(dir / "out" / "album" / kManifestName);
+    std::ifstream manifest(dir.dir() / "out" / "album" / kManifestName);
     std::stringstream text;
     text << manifest.rdbuf();
     EXPECT_NE(text.str().find("silence"), std::string::npos);
     // Only the album is left in the parent: no temporary folders.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir() / "out"), fs::directory_iterator()), 1);
 
     // A folder that is not an album is not replaced.
-    fs::create_directories(dir / "mine");
-    writeBytes(dir / "mine" / "letter.txt", {'h', 'i'});
-    o.output = (dir / "mine").string();
+    fs::create_directories(dir.dir() / "mine");
+    writeBytes(dir.dir() / "mine" / "letter.txt", {'h', 'i'});
+    o.output = (dir.dir() / "mine").string();
     EXPECT_EQ(runPack(o), 1);
-    EXPECT_TRUE(fs::exists(dir / "mine" / "letter.txt"));
+    EXPECT_TRUE(fs::exists(dir.dir() / "mine" / "letter.txt"));
 }
 
 TEST(AlbumPackCheck, NamesEachBrokenFileAndWhy) {
-    Scratch dir;
+    tests::ScratchDir dir;
     const Options o = packed(dir, photos(dir, 14));
     const fs::path album = o.output;
     auto bytes = [&](const std::string& name) {
@@ -270,14 +276,14 @@ TEST(AlbumPackCheck, NamesEachBrokenFileAndWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scratch copy;
-        fs::copy(album, copy.path / "album");
-        const fs::path target = copy.path / "album" / c.file;
+        tests::ScratchDir copy;
+        fs::copy(album, copy.dir() / "album");
+        const fs::path target = copy.dir() / "album" / c.file;
         if (c.content)
             writeBytes(target, c.content());
         else
             fs::remove(target);
-        const std::vector<std::string> problems = checkAlbum((copy.path / "album").string());
+        const std::vector<std::string> problems = checkAlbum((copy.dir() / "album").string());
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
         EXPECT_NE(problems[0].find(c.file), std::string::npos) << problems[0];

@@ -31,11 +31,11 @@ int largestStep(const std::vector<std::int16_t>& s, int channel) {
 }
 
 TEST(AlbumPackMusic, LongMusicIsResampledAndCutWithASmoothLoopPoint) {
-    Scratch dir;
-    wav(dir / "long.wav", 44100, 2, tones(44100, 10.0, 440.0, 330.0));
+    tests::ScratchDir dir;
+    wav(dir.dir() / "long.wav", 44100, 2, tones(44100, 10.0, 440.0, 330.0));
     Music music;
     std::string error;
-    ASSERT_TRUE(loadMusic((dir / "long.wav").string(), music, error)) << error;
+    ASSERT_TRUE(loadMusic((dir.dir() / "long.wav").string(), music, error)) << error;
     const std::vector<std::int16_t>& s = music.pcm.samples;
     EXPECT_EQ(music.pcm.frames(), kMaxFrames);
 
@@ -57,11 +57,12 @@ TEST(AlbumPackMusic, LongMusicIsResampledAndCutWithASmoothLoopPoint) {
 }
 
 TEST(AlbumPackMusic, ShortMonoMusicIsKeptWholeOnBothChannelsFromSilenceToSilence) {
-    Scratch dir;
-    wav(dir / "short.wav", tools::kMusicRate, 1, std::vector<float>(tools::kMusicRate, 0.5f));  // a step at each end
+    tests::ScratchDir dir;
+    wav(dir.dir() / "short.wav", tools::kMusicRate, 1,
+        std::vector<float>(tools::kMusicRate, 0.5f));  // a step at each end
     Music music;
     std::string error;
-    ASSERT_TRUE(loadMusic((dir / "short.wav").string(), music, error)) << error;
+    ASSERT_TRUE(loadMusic((dir.dir() / "short.wav").string(), music, error)) << error;
     const std::vector<std::int16_t>& s = music.pcm.samples;
     ASSERT_EQ(music.pcm.frames(), static_cast<std::size_t>(tools::kMusicRate));
     for (std::size_t i = 0; i < s.size(); i += 2) ASSERT_EQ(s[i], s[i + 1]) << i;
@@ -72,9 +73,9 @@ TEST(AlbumPackMusic, ShortMonoMusicIsKeptWholeOnBothChannelsFromSilenceToSilence
 }
 
 TEST(AlbumPackMusic, UnreadableFilesAreRefusedWithTheReason) {
-    Scratch dir;
-    writeBytes(dir / "notes.wav", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
-    wav(dir / "empty.wav", 44100, 2, {});
+    tests::ScratchDir dir;
+    writeBytes(dir.dir() / "notes.wav", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
+    wav(dir.dir() / "empty.wav", 44100, 2, {});
     struct Case {
         const char* file;
         const char* reason;
@@ -84,7 +85,7 @@ TEST(AlbumPackMusic, UnreadableFilesAreRefusedWithTheReason) {
         SCOPED_TRACE(c.file);
         Music music;
         std::string error;
-        EXPECT_FALSE(loadMusic((dir / c.file).string(), music, error));
+        EXPECT_FALSE(loadMusic((dir.dir() / c.file).string(), music, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }

@@ -1,13 +1,12 @@
 // Small pictures and sounds made in code for album-pack's tests: a gray
 // picture written in each format album-pack reads, JPEGs with an EXIF
-// orientation, WAV files through libsndfile, and a scratch folder.
+// orientation and WAV files through libsndfile.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <stb_image_write.h>
 #include <tiffio.h>
-#include <unistd.h>
 #include <webp/encode.h>
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "formats/bytes.h"
+#include "support/scratch_dir.h"
 
 namespace pack::test {
 
@@ -35,18 +35,6 @@ inline Picture picture(int w, int h, const std::function<std::uint8_t(int, int)>
         for (int x = 0; x < w; ++x) p.at(x, y) = f(x, y);
     return p;
 }
-
-// A fresh folder under the build's temporary directory, removed afterwards.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "album-pack-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~Scratch() { fs::remove_all(path); }
-    fs::path operator/(const std::string& name) const { return path / name; }
-    fs::path path;
-};
 
 inline std::vector<std::uint8_t> rgba(const Picture& p) {
     std::vector<std::uint8_t> out;

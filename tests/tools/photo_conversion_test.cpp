@@ -28,20 +28,20 @@ double meanCode(const tools::GrayCodes& g, int x0, int y0, int x1, int y1) {
 }
 
 TEST(PhotoFormats, EachFormatGivesThePanelItsPicture) {
-    Scratch dir;
+    tests::ScratchDir dir;
     const Picture p = halves();
-    writeBytes(dir / "a.jpg", jpeg(p));
-    writeBytes(dir / "a.png", png(p));
-    writeBytes(dir / "a.bmp", bmp(p));
-    writeBytes(dir / "a.gif", gif(p));
-    writeBytes(dir / "a.webp", webp(p));
-    tiff(dir / "a.tif", p);
+    writeBytes(dir.dir() / "a.jpg", jpeg(p));
+    writeBytes(dir.dir() / "a.png", png(p));
+    writeBytes(dir.dir() / "a.bmp", bmp(p));
+    writeBytes(dir.dir() / "a.gif", gif(p));
+    writeBytes(dir.dir() / "a.webp", webp(p));
+    tiff(dir.dir() / "a.tif", p);
     const Options options;
     for (const char* name : {"a.jpg", "a.png", "a.bmp", "a.gif", "a.webp", "a.tif"}) {
         SCOPED_TRACE(name);
         LoadedPhoto loaded;
         std::string error;
-        ASSERT_TRUE(loadPhoto((dir / name).string(), loaded, error)) << error;
+        ASSERT_TRUE(loadPhoto((dir.dir() / name).string(), loaded, error)) << error;
         EXPECT_EQ(loaded.image.width, 64);
         EXPECT_EQ(loaded.image.height, 48);
         const PackedPhoto packed = convertPhoto(loaded, options);
@@ -53,7 +53,7 @@ TEST(PhotoFormats, EachFormatGivesThePanelItsPicture) {
 }
 
 TEST(PhotoFormats, CorruptAndForeignFilesAreRefusedWithTheReason) {
-    Scratch dir;
+    tests::ScratchDir dir;
     std::vector<std::uint8_t> cut = jpeg(halves());
     cut.resize(cut.size() / 3);
     std::vector<std::uint8_t> badPng = png(halves());
@@ -71,15 +71,15 @@ TEST(PhotoFormats, CorruptAndForeignFilesAreRefusedWithTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(dir / c.name, c.bytes);
+        writeBytes(dir.dir() / c.name, c.bytes);
         LoadedPhoto loaded;
         std::string error;
-        EXPECT_FALSE(loadPhoto((dir / c.name).string(), loaded, error));
+        EXPECT_FALSE(loadPhoto((dir.dir() / c.name).string(), loaded, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     std::string error;
     LoadedPhoto loaded;
-    EXPECT_FALSE(loadPhoto((dir / "absent.jpg").string(), loaded, error));
+    EXPECT_FALSE(loadPhoto((dir.dir() / "absent.jpg").string(), loaded, error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
@@ -105,14 +105,14 @@ TEST(PhotoOrientation, ExifAndTiffOrientationsTurnThePhotoUpright) {
         {7, 40, 80, 34, 74},  // transversed
         {8, 40, 80, 5, 74},   // a quarter turn anticlockwise
     };
-    Scratch dir;
+    tests::ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
-        writeBytes(dir / "o.jpg", jpeg(marked(), c.orientation));
-        std::vector<std::string> files = {(dir / "o.jpg").string()};
+        writeBytes(dir.dir() / "o.jpg", jpeg(marked(), c.orientation));
+        std::vector<std::string> files = {(dir.dir() / "o.jpg").string()};
         if (c.orientation >= 1) {
-            tiff(dir / "o.tif", marked(), c.orientation);
-            files.push_back((dir / "o.tif").string());
+            tiff(dir.dir() / "o.tif", marked(), c.orientation);
+            files.push_back((dir.dir() / "o.tif").string());
         }
         for (const std::string& f : files) {
             SCOPED_TRACE(f);

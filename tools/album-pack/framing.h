@@ -1,6 +1,6 @@
 // Brings a photo to the size of the screen or of a miniature, in linear
-// light, with the Mitchell-Netravali filter (B = C = 1/3: sharp without
-// visible ringing; stb_image_resize), stretched alike across and down:
+// light, with the Mitchell-Netravali filter (B = C = 1/3: sharp, with
+// little ringing; stb_image_resize), stretched alike across and down:
 //   fit   the whole photo, centred, on black bars (letterbox)
 //   fill  the screen covered, the photo cut about its centre
 #pragma once
