@@ -146,8 +146,8 @@ TEST(AlbumPackFolder, TheFirmwaresOwnConversionsGiveTheIntendedImages) {
     emu::FirmwareOptions fo;
     fo.album = o.output;
     emu::Firmware fw(fo);
-    ASSERT_EQ(fw.runUntil("initPack", emu::milliseconds(20000)).reason, emu::RunResult::Reason::Breakpoint);
-    const std::uint32_t album = fw.address("album");
+    // Free RAM between the photo files and the miniature files.
+    constexpr std::uint32_t kPhotoBuffer = 0x0c400000, kMinBuffer = kPhotoBuffer + MAP_PHOTO_BYTES;
     for (int i = 0; i < kPhotos; ++i) {
         SCOPED_TRACE(i);
         std::vector<std::uint8_t> file;
@@ -162,9 +162,10 @@ TEST(AlbumPackFolder, TheFirmwaresOwnConversionsGiveTheIntendedImages) {
             for (std::size_t k = 0; k < g.codes.size(); k += 2) bytes.push_back(g.codes[k] << 4 | g.codes[k + 1]);
             return bytes;
         };
-        const std::uint32_t entry = album + MAP_ALBUM_PACKS + i * MAP_PACK_SIZE;
-        EXPECT_EQ(fw.readBytes(entry, MAP_PHOTO_BYTES), packedBytes(photo));
-        EXPECT_EQ(fw.readBytes(entry + MAP_PACK_MIN, MAP_MIN_BYTES), packedBytes(miniature));
+        ASSERT_TRUE(fw.call("lcd_bmp2photo", {photoSlot(i).address, kPhotoBuffer}).returned);
+        ASSERT_TRUE(fw.call("lcd_bmp2min", {miniatureSlot(i).address, kMinBuffer}).returned);
+        EXPECT_EQ(fw.readBytes(kPhotoBuffer, MAP_PHOTO_BYTES), packedBytes(photo));
+        EXPECT_EQ(fw.readBytes(kMinBuffer, MAP_MIN_BYTES), packedBytes(miniature));
     }
 }
 

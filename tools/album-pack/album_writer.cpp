@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSheetColumns = 4, kSheetGap = 8;
+constexpr int kSheetGap = 8;
 constexpr std::uint8_t kSheetBackground = 96;
 
 // Removes the folder it holds unless released.
@@ -165,15 +165,14 @@ bool gdbQuoted(const std::string& path, std::string& quoted) {
     return true;
 }
 
-ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos) {
-    const int rows = (static_cast<int>(photos.size()) + kSheetColumns - 1) / kSheetColumns;
-    ContactSheet sheet{kSheetColumns * (MAP_PHOTO_WIDTH + kSheetGap) + kSheetGap,
-                       rows * (MAP_PHOTO_HEIGHT + kSheetGap) + kSheetGap,
-                       {}};
+ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos, int columns) {
+    const int rows = (static_cast<int>(photos.size()) + columns - 1) / columns;
+    ContactSheet sheet{
+        columns * (MAP_PHOTO_WIDTH + kSheetGap) + kSheetGap, rows * (MAP_PHOTO_HEIGHT + kSheetGap) + kSheetGap, {}};
     sheet.gray.assign(static_cast<std::size_t>(sheet.width) * sheet.height, kSheetBackground);
     for (std::size_t i = 0; i < photos.size(); ++i) {
-        const int left = kSheetGap + static_cast<int>(i % kSheetColumns) * (MAP_PHOTO_WIDTH + kSheetGap);
-        const int top = kSheetGap + static_cast<int>(i / kSheetColumns) * (MAP_PHOTO_HEIGHT + kSheetGap);
+        const int left = kSheetGap + static_cast<int>(i % columns) * (MAP_PHOTO_WIDTH + kSheetGap);
+        const int top = kSheetGap + static_cast<int>(i / columns) * (MAP_PHOTO_HEIGHT + kSheetGap);
         for (int y = 0; y < photos[i].height; ++y)
             for (int x = 0; x < photos[i].width; ++x)
                 sheet.gray[static_cast<std::size_t>(top + y) * sheet.width + left + x] =

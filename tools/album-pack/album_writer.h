@@ -34,7 +34,7 @@ struct ContactSheet {
     int width, height;
     std::vector<std::uint8_t> gray;
 };
-ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos);
+ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos, int columns = 4);
 bool writePng(const std::string& path, const ContactSheet& sheet, std::string& error);
 
 // A path as a GDB argument: double-quoted, with " and \ escaped; false for
