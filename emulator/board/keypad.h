@@ -33,8 +33,11 @@ public:
     Keypad(Bus& bus, Gpio& gpio) : bus_(bus), gpio_(gpio) {}
 
     const char* name() const override { return "keypad"; }
+    // Nothing to reset: the keys held are the person's.
+    void reset() override {}
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override { return columns(offset); }
 
     // The host holds (down) or lets go of key `code` (0 to 15).
     void set(int code, bool down);

@@ -22,19 +22,19 @@ S3cev40::S3cev40()
       cpu_(timing_, bus_, log_),
       ram_(kRamSize, 0),
       rom_(BOOTROM_SIZE, 0xff),
+      addressSpace_(bus_),
       intc_(bus_, timing_),
       gpio_(bus_,
             {intc_.line(InterruptSource::Eint0), intc_.line(InterruptSource::Eint1), intc_.line(InterruptSource::Eint2),
              intc_.line(InterruptSource::Eint3), intc_.line(InterruptSource::Eint4567)}),
-      lcd_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); }),
+      lcd_(bus_, timing_, addressSpace_),
       segs_(bus_, timing_),
       leds_(gpio_),
       adc_(bus_, timing_, intc_.line(InterruptSource::Adc)),
       buttons_(gpio_, timing_),
       keypad_(bus_, gpio_),
       touch_(gpio_),
-      zdma_(bus_, timing_, [this](std::uint32_t address, std::uint32_t length) { return ramOrNull(address, length); },
-            {intc_.line(InterruptSource::Zdma0), intc_.line(InterruptSource::Zdma1)}),
+      zdma_(bus_, timing_, addressSpace_, {intc_.line(InterruptSource::Zdma0), intc_.line(InterruptSource::Zdma1)}),
       clock_(bus_, timing_,
              [this] {
                  idle_ = true;
@@ -53,30 +53,40 @@ S3cev40::S3cev40()
       uart0_("UART0", bus_, timing_, intc_.line(InterruptSource::Urxd0), intc_.line(InterruptSource::Utxd0)),
       uart1_("UART1", bus_, timing_, intc_.line(InterruptSource::Urxd1), intc_.line(InterruptSource::Utxd1)),
       cpuWrapper_(bus_),
-      busPriority_(bus_) {
+      busPriority_(bus_),
+      blocks_{{
+          // The chip's blocks, in the order a reset takes them: the
+          // interrupt controller first, so that the lines the others lower
+          // meet a controller already in its reset state.
+          {InterruptController::kBase, InterruptController::kSize, &intc_, true},
+          {CpuWrapper::kBase, CpuWrapper::kSize, &cpuWrapper_, true},
+          {BusPriority::kBase, BusPriority::kSize, &busPriority_, true},
+          {ClockPower::kBase, ClockPower::kSize, &clock_, true},
+          {Gpio::kBase, Gpio::kSize, &gpio_, true},
+          {Watchdog::kBase, Watchdog::kSize, &watchdog_, true},
+          {PwmTimers::kBase, PwmTimers::kSize, &timers_, true},
+          {Uart::kBase0, Uart::kSize, &uart0_, true},
+          {Uart::kBase1, Uart::kSize, &uart1_, true},
+          {Adc::kBase, Adc::kSize, &adc_, true},
+          {Zdma::kBase, Zdma::kSize, &zdma_, true},
+          {LcdController::kBase, LcdController::kSize, &lcd_, true},
+          // The board's devices on the bus, which the chip's reset does not reach.
+          {SevenSegment::kBase, SevenSegment::kSize, &segs_, false},
+          {Keypad::kBase, Keypad::kSize, &keypad_, false},
+      }} {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
-    cpu_.mapMemory(BOOTROM_BASE, rom_, false);
-    cpu_.mapMemory(kRamBase, ram_, true);
-    cpu_.mapIo(kSocRegistersBase, kSocRegistersSize);
-    cpu_.mapIo(SevenSegment::kBase, SevenSegment::kSize);
-    cpu_.mapIo(kKeypadBase, kKeypadWindow);
+    addressSpace_.mapMemory(BOOTROM_BASE, rom_, false);
+    addressSpace_.mapMemory(kRamBase, ram_, true);
+    addressSpace_.mapIo(kSocRegistersBase, kSocRegistersSize);
+    addressSpace_.mapIo(SevenSegment::kBase, SevenSegment::kSize);
+    addressSpace_.mapIo(kKeypadBase, kKeypadWindow);
+    // The core sees the same space as the DMA engines.
+    for (const auto& m : addressSpace_.memoryRegions()) cpu_.mapMemory(m.base, *m.bytes, m.writable);
+    for (const auto& w : addressSpace_.ioWindows()) cpu_.mapIo(w.base, w.size);
     cpu_.setSymbolizer([this](std::uint32_t a) { return describe(a); });
     timing_.setSliceBreaker([this] { cpu_.requestStop(); });
 
-    bus_.attach(Gpio::kBase, Gpio::kSize, gpio_);
-    bus_.attach(LcdController::kBase, LcdController::kSize, lcd_);
-    bus_.attach(SevenSegment::kBase, SevenSegment::kSize, segs_);
-    bus_.attach(Adc::kBase, Adc::kSize, adc_);
-    bus_.attach(Keypad::kBase, Keypad::kSize, keypad_);
-    bus_.attach(Zdma::kBase, Zdma::kSize, zdma_);
-    bus_.attach(InterruptController::kBase, InterruptController::kSize, intc_);
-    bus_.attach(ClockPower::kBase, ClockPower::kSize, clock_);
-    bus_.attach(Watchdog::kBase, Watchdog::kSize, watchdog_);
-    bus_.attach(PwmTimers::kBase, PwmTimers::kSize, timers_);
-    bus_.attach(Uart::kBase0, Uart::kSize, uart0_);
-    bus_.attach(Uart::kBase1, Uart::kSize, uart1_);
-    bus_.attach(CpuWrapper::kBase, CpuWrapper::kSize, cpuWrapper_);
-    bus_.attach(BusPriority::kBase, BusPriority::kSize, busPriority_);
+    for (const Block& b : blocks_) bus_.attach(b.base, b.size, *b.model);
     adc_.setAnalogSource(&touch_);
     setInterruptLines(&intc_);
 }
@@ -91,13 +101,9 @@ const ElfImage& S3cev40::program() const {
     return *program_;
 }
 
-std::uint8_t* S3cev40::ramOrNull(std::uint32_t address, std::uint32_t length) {
-    if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamEnd - address) return nullptr;
-    return ram_.data() + (address - kRamBase);
-}
-
 std::uint8_t* S3cev40::ram(std::uint32_t address, std::uint32_t length) {
-    if (std::uint8_t* bytes = ramOrNull(address, length)) return bytes;
+    if (address >= kRamBase && address - kRamBase < kRamSize && length <= kRamEnd - address)
+        return ram_.data() + (address - kRamBase);
     throw std::out_of_range("RAM access outside 0x0c000000..0x0c7fffff at " + hex32(address));
 }
 
@@ -176,19 +182,14 @@ void S3cev40::reset(CpuMode mode) {
     std::uint32_t modeWord = static_cast<std::uint32_t>(mode);
     std::memcpy(rom_.data() + BOOTROM_PARAM_ENTRY, &entry, 4);
     std::memcpy(rom_.data() + BOOTROM_PARAM_MODE, &modeWord, 4);
+    for (const Block& b : blocks_)
+        if (!b.chip) b.model->reset();
     restart();
 }
 
 void S3cev40::restart() {
-    intc_.reset();
-    gpio_.reset();
-    clock_.reset();
-    watchdog_.reset();
-    timers_.reset();
-    uart0_.reset();
-    uart1_.reset();
-    cpuWrapper_.reset();
-    busPriority_.reset();
+    for (const Block& b : blocks_)
+        if (b.chip) b.model->reset();
     cpu_.setCpsr(static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF);
     cpu_.setPc(BOOTROM_BASE);
     idle_ = false;

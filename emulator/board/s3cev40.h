@@ -23,6 +23,7 @@
 #include "board/push_buttons.h"
 #include "board/seven_segment.h"
 #include "board/touch_panel.h"
+#include "core/address_space.h"
 #include "core/bus.h"
 #include "core/interrupt_lines.h"
 #include "core/log.h"
@@ -70,15 +71,27 @@ public:
     // stacks or the vector table.
     void placeFile(const std::string& path, std::uint32_t address);
     void placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t address, const std::string& what);
-    // Reset: the core starts the boot ROM, which enters the program in `mode`.
+    // Reset: every block and board device in its reset state; the core
+    // starts the boot ROM, which enters the program in `mode`.
     void reset(CpuMode mode = CpuMode::Supervisor);
-    // Reset of the running board, as the watchdog makes it: the interrupt
-    // controller, the ports, clock and power, the watchdog, the timers, the
-    // UARTs and the configuration blocks go back to their reset state and the
-    // core restarts the boot ROM, which enters the program again; RAM keeps
-    // its content, as SDRAM does.  Simplification: the LCD controller, ZDMA
-    // and ADC models have no reset and keep their state.
+    // Reset of the running chip, as the watchdog makes it: every block of
+    // the chip (blocks()) goes back to its reset state and the core restarts
+    // the boot ROM, which enters the program again; RAM keeps its content,
+    // as SDRAM does, and so do the board's own devices (the seven-segment
+    // latch keeps its digit).
     void restart();
+
+    // A model on the bus: where it answers, and whether the chip's reset
+    // reaches it (the chip's blocks) or only the board's power-on (the
+    // board's devices).
+    struct Block {
+        std::uint32_t base;
+        std::uint32_t size;
+        Peripheral* model;
+        bool chip;
+    };
+    // Every model on the bus, attached and reset from this one table.
+    const std::vector<Block>& blocks() const { return blocks_; }
 
     RunResult runFor(VirtualTime duration);
     RunResult runUntil(VirtualTime time);
@@ -103,6 +116,8 @@ public:
     Log& log() { return log_; }
     Timing& timing() { return timing_; }
     Bus& bus() { return bus_; }
+    // What the DMA engines and the LCD controller's fetch read and write.
+    AddressSpace& addressSpace() { return addressSpace_; }
     ArmCore& cpu() { return cpu_; }
     Gpio& gpio() { return gpio_; }
     LcdController& lcd() { return lcd_; }
@@ -122,9 +137,6 @@ public:
     std::vector<std::uint8_t>& bootRom() { return rom_; }
 
 private:
-    // RAM seen by the chip's own DMA: nullptr outside RAM (writable for the
-    // channels that write memory).
-    std::uint8_t* ramOrNull(std::uint32_t address, std::uint32_t length);
     void checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const;
     bool wakeRequested() const;
     void takeInterrupts();
@@ -135,6 +147,7 @@ private:
     ArmCore cpu_;
     std::vector<std::uint8_t> ram_;
     std::vector<std::uint8_t> rom_;
+    AddressSpace addressSpace_;
     InterruptController intc_;
     Gpio gpio_;
     LcdController lcd_;
@@ -152,6 +165,7 @@ private:
     Uart uart1_;
     CpuWrapper cpuWrapper_;
     BusPriority busPriority_;
+    std::vector<Block> blocks_;
     std::uint32_t restarts_ = 0;
     const InterruptLines* interruptLines_ = nullptr;
     bool idle_ = false;

@@ -37,10 +37,9 @@ constexpr std::uint8_t kLit[16] = {
 
 std::uint8_t SevenSegment::patternOf(int digit) { return static_cast<std::uint8_t>(~kLit[digit & 0xf]); }
 
-std::uint32_t SevenSegment::read(std::uint32_t, unsigned) {
-    // The latch is write-only: a read sees the undriven data bus.
+std::uint32_t SevenSegment::read(std::uint32_t offset, unsigned) {
     bus_.guestError(*this, "read of the write-only latch");
-    return 0xff;
+    return peek(offset);
 }
 
 void SevenSegment::write(std::uint32_t offset, std::uint32_t value, unsigned size) {

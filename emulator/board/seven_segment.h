@@ -30,8 +30,16 @@ public:
     SevenSegment(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {}
 
     const char* name() const override { return "seven-segment latch"; }
+    // Power-on: every segment dark, no history.  The chip's reset does not
+    // reach the latch, which keeps its digit across a watchdog reset.
+    void reset() override {
+        latch_ = 0xff;
+        history_.clear();
+    }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    // The latch is write-only: a read sees the undriven data bus.
+    std::uint32_t peek(std::uint32_t) const override { return 0xff; }
 
     std::uint8_t latch() const { return latch_; }
     bool blank() const { return (latch_ | 0x10) == 0xff; }

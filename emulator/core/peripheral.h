@@ -14,8 +14,14 @@ public:
     virtual ~Peripheral() = default;
 
     virtual const char* name() const = 0;
+    // Back to the state the chip's reset gives (power-on, for a board device).
+    virtual void reset() = 0;
     virtual std::uint32_t read(std::uint32_t offset, unsigned size) = 0;
     virtual void write(std::uint32_t offset, std::uint32_t value, unsigned size) = 0;
+    // The word a read at `offset` would return now, without the read's side
+    // effects (a FIFO popped, a conversion started, a flag cleared, a log
+    // entry): for debuggers and the harness.  0 where nothing is.
+    virtual std::uint32_t peek(std::uint32_t offset) const = 0;
 
     // Whether a word read at `offset` has some of the bits of `mask` set
     // now and will go on reading so until the model's next scheduled event,

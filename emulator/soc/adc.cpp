@@ -21,6 +21,17 @@ Adc::Adc(Bus& bus, Timing& timing, InterruptLine line) : bus_(bus), timing_(timi
     done_.callback = [this](VirtualTime) { finish(); };
 }
 
+void Adc::reset() {
+    timing_.cancel(done_);
+    readStart_ = false;
+    sleep_ = true;
+    endOfConversion_ = false;
+    input_ = 0;
+    prescaler_ = 0;
+    held_ = 0;
+    data_ = 0;
+}
+
 VirtualTime Adc::conversionTime() const {
     return cyclesToTime(2 * (prescaler_ + 1) * kClocksPerConversion, timing_.mclk());
 }
@@ -47,17 +58,24 @@ void Adc::finish() {
     line_.pulse();
 }
 
-std::uint32_t Adc::read(std::uint32_t offset, unsigned) {
+std::uint32_t Adc::peek(std::uint32_t offset) const {
     switch (offset) {
         case ADCCON: return control();
         case ADCPSR: return prescaler_;
-        case ADCDAT: {
-            std::uint16_t value = data_;
-            if (readStart_) start();
-            return value;
-        }
-        default: bus_.guestError(*this, "read of unknown offset " + hex32(offset)); return 0;
+        case ADCDAT: return data_;
+        default: return 0;
     }
+}
+
+std::uint32_t Adc::read(std::uint32_t offset, unsigned) {
+    if (offset > ADCDAT || offset % 4) {
+        bus_.guestError(*this, "read of unknown offset " + hex32(offset));
+        return 0;
+    }
+    const std::uint32_t value = peek(offset);
+    // With READ_START, each read of the result starts the next conversion.
+    if (offset == ADCDAT && readStart_) start();
+    return value;
 }
 
 void Adc::write(std::uint32_t offset, std::uint32_t value, unsigned) {

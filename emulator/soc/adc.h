@@ -54,8 +54,10 @@ public:
     Adc(Bus& bus, Timing& timing, InterruptLine line);
 
     const char* name() const override { return "adc"; }
+    void reset() override;
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     void setAnalogSource(AnalogSource* source) { source_ = source; }
 
@@ -65,7 +67,7 @@ public:
     unsigned prescaler() const { return prescaler_; }
     // Length of one conversion at the current MCLK and prescaler.
     VirtualTime conversionTime() const;
-    // Conversions started since reset.
+    // Conversions started since power-on.
     std::uint64_t conversions() const { return conversions_; }
 
 private:

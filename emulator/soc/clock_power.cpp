@@ -38,14 +38,19 @@ std::uint64_t ClockPower::mclk() const {
 
 void ClockPower::apply() { timing_.setMclk(mclk()); }
 
-std::uint32_t ClockPower::read(std::uint32_t offset, unsigned) {
+std::uint32_t ClockPower::peek(std::uint32_t offset) const {
     switch (offset) {
         case PLLCON: return mdiv_ << 12 | pdiv_ << 4 | sdiv_;
         case CLKCON: return clkcon_;
         case CLKSLOW: return slowVal_ | (slow_ ? kSlowBit : 0) | (pllOff_ ? kPllOff : 0);
         case LOCKTIME: return lockTime_;
-        default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+        default: return 0;
     }
+}
+
+std::uint32_t ClockPower::read(std::uint32_t offset, unsigned) {
+    if (offset > LOCKTIME || offset % 4) bus_.guestError(*this, "read at unknown offset " + hex32(offset));
+    return peek(offset);
 }
 
 void ClockPower::write(std::uint32_t offset, std::uint32_t value, unsigned) {

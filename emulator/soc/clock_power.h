@@ -48,11 +48,12 @@ public:
 
     // `enterIdle` stops the core until the next interrupt request.
     ClockPower(Bus& bus, Timing& timing, std::function<void()> enterIdle);
-    void reset();
+    void reset() override;
 
     const char* name() const override { return "clock and power"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     // MCLK the registers select, in Hz.
     std::uint64_t mclk() const;

@@ -137,6 +137,12 @@ void Gpio::notify(Port port) {
 }
 
 std::uint32_t Gpio::read(std::uint32_t offset, unsigned) {
+    if (offset != SPUCR && offset != EXTINT && offset != EXTINTPND && !decode(offset))
+        bus_.guestError(*this, "read at unknown offset " + hex32(offset));
+    return peek(offset);
+}
+
+std::uint32_t Gpio::peek(std::uint32_t offset) const {
     switch (offset) {
         case SPUCR: return spucr_;
         case EXTINT: return extint_;
@@ -144,10 +150,7 @@ std::uint32_t Gpio::read(std::uint32_t offset, unsigned) {
         default: break;
     }
     auto slot = decode(offset);
-    if (!slot) {
-        bus_.guestError(*this, "read at unknown offset " + hex32(offset));
-        return 0;
-    }
+    if (!slot) return 0;
     const PortState& p = ports_[index(slot->port)];
     switch (slot->kind) {
         case RegisterSlot::Control: return p.control;

@@ -76,11 +76,12 @@ public:
 
     // `eint`: the lines of EINT0, EINT1, EINT2, EINT3 and the shared EINT4/5/6/7.
     Gpio(Bus& bus, std::array<InterruptLine, 5> eint);
-    void reset();
+    void reset() override;
 
     const char* name() const override { return "gpio"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     PinMode mode(Port port, int pin) const;
     // The level a pin is at: driven by the chip for outputs, by the board

@@ -119,6 +119,24 @@ void InterruptController::setLevel(int bit, bool active) {
 
 std::uint32_t InterruptController::read(std::uint32_t offset, unsigned) {
     switch (offset) {
+        case INTCON:
+        case INTPND:
+        case INTMOD:
+        case INTMSK:
+        case I_PSLV:
+        case I_CSLV:
+        case I_PMST:
+        case I_CMST:
+        case I_ISPR:
+        case F_ISPR: return peek(offset);
+        case I_ISPC:
+        case F_ISPC: bus_.guestError(*this, "read of a write-only pending-clear register"); return 0;
+        default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+    }
+}
+
+std::uint32_t InterruptController::peek(std::uint32_t offset) const {
+    switch (offset) {
         case INTCON: return (vectored_ ? 0 : kIntconV) | (irqLineOn_ ? 0 : kIntconI) | (fiqLineOn_ ? 0 : kIntconF);
         case INTPND: return pending();
         case INTMOD: return fiqSources_;
@@ -132,9 +150,7 @@ std::uint32_t InterruptController::read(std::uint32_t offset, unsigned) {
             return source < 0 ? 0 : 1u << source;
         }
         case F_ISPR: return (mask_ & kGlobalMask) ? 0 : pending() & fiqSources_ & ~mask_ & kSourceBits;
-        case I_ISPC:
-        case F_ISPC: bus_.guestError(*this, "read of a write-only pending-clear register"); return 0;
-        default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+        default: return 0;
     }
 }
 

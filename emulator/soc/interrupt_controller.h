@@ -72,7 +72,7 @@ public:
     };
 
     InterruptController(Bus& bus, Timing& timing);
-    void reset();
+    void reset() override;
 
     // The handle a block gets to its source's line.
     InterruptLine line(InterruptSource source) { return {*this, source}; }
@@ -82,6 +82,7 @@ public:
     const char* name() const override { return "interrupt controller"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     // A pulse or edge request of source `bit`: latched until cleared.
     void setPending(int bit);

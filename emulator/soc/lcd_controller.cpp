@@ -23,11 +23,24 @@ constexpr std::uint64_t kMinClkval = 2;  // VCLK = MCLK / (2 * CLKVAL); smaller 
 
 }  // namespace
 
-LcdController::LcdController(Bus& bus, Timing& timing, MemoryAccess memory)
-    : bus_(bus), timing_(timing), memory_(std::move(memory)) {
-    std::copy(std::begin(kDutyResets), std::end(kDutyResets), dutyPatterns_.begin());
+LcdController::LcdController(Bus& bus, Timing& timing, AddressSpace& memory)
+    : bus_(bus), timing_(timing), memory_(memory) {
     frameEvent_.name = "LCD frame";
     frameEvent_.callback = [this](VirtualTime) { frameDone(); };
+    reset();
+}
+
+void LcdController::reset() {
+    writeLcdcon1(0);
+    lineval_ = hozval_ = lineblank_ = 0;
+    selfRefresh_ = false;
+    modesel_ = lcdbank_ = lcdbaseu_ = 0;
+    bswp_ = false;
+    mval_ = lcdbasel_ = 0;
+    offsize_ = pagewidth_ = 0;
+    redlut_ = greenlut_ = bluelut_ = 0;
+    dithmode_ = 0;
+    std::copy(std::begin(kDutyResets), std::end(kDutyResets), dutyPatterns_.begin());
 }
 
 // ---- register I/O ----
@@ -40,7 +53,12 @@ std::uint32_t LcdController::lcdcon1() const {
 
 std::uint32_t LcdController::read(std::uint32_t offset, unsigned size) {
     if (size != 4) bus_.guestError(*this, "register read other than by a word load at " + hex32(kBase + offset));
+    return peek(offset);
+}
+
+std::uint32_t LcdController::peek(std::uint32_t offset) const {
     offset &= ~3u;
+    if (offset >= kSize) return 0;
     switch (offset) {
         case LCDCON1: return lcdcon1();
         case LCDCON2: return lineblank_ << 21 | hozval_ << 10 | lineval_;
@@ -130,7 +148,7 @@ void LcdController::checkSetup() {
     if (lcdbasel_ != end)
         bus_.guestError(*this, "LCDBASEL " + hex32(lcdbasel_) + " is not the frame's end " + hex32(end) +
                                    " (LCDBASEU + (PAGEWIDTH + OFFSIZE) * (LINEVAL + 1))");
-    if (!memory_(lcdbank_ << 22, kBankSize))
+    if (!memory_.memory(lcdbank_ << 22, kBankSize))
         bus_.unimplemented(*this, "frame buffer outside RAM (bank " + hex32(lcdbank_ << 22) + ")");
 }
 
@@ -178,7 +196,7 @@ void LcdController::blank() {
 
 // Reads one frame from RAM as the controller's DMA and output stage would.
 void LcdController::scan() {
-    const std::uint8_t* bank = drawable() ? memory_(lcdbank_ << 22, kBankSize) : nullptr;
+    const std::uint8_t* bank = drawable() ? memory_.memory(lcdbank_ << 22, kBankSize) : nullptr;
     if (!bank) return blank();
 
     const std::uint32_t swap = bswp_ ? 0 : 3;  // byte order within each fetched word

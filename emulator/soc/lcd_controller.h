@@ -53,6 +53,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/address_space.h"
 #include "core/bus.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
@@ -90,24 +91,26 @@ public:
     };
     // One gray code (0 white to 15 black) per panel pixel, rows from the top.
     using Image = std::array<std::uint8_t, kWidth * kHeight>;
-    // The host bytes of `length` bytes of memory at `address`, or nullptr
-    // where the board has no RAM.
-    using MemoryAccess = std::function<const std::uint8_t*(std::uint32_t address, std::uint32_t length)>;
     using FrameListener = std::function<void(const Image& image)>;
 
-    LcdController(Bus& bus, Timing& timing, MemoryAccess memory);
+    // `memory`: what the controller's DMA fetches the frame from.
+    LcdController(Bus& bus, Timing& timing, AddressSpace& memory);
     LcdController(const LcdController&) = delete;
     LcdController& operator=(const LcdController&) = delete;
 
     const char* name() const override { return "LCD controller"; }
+    // Every register to its reset value: the display goes off and the panel
+    // blanks.
+    void reset() override;
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     // What the panel shows: the last frame scanned, or white while off.
     const Image& image() const { return image_; }
     std::uint8_t pixel(int x, int y) const { return image_[static_cast<std::size_t>(y) * kWidth + x]; }
     bool displayOn() const { return envid_; }
-    // Frames scanned since reset, and the virtual time the last one ended.
+    // Frames scanned since power-on, and the virtual time the last one ended.
     std::uint64_t frameCount() const { return frames_; }
     VirtualTime lastFrameTime() const { return lastFrameTime_; }
     // The frame period at the current MCLK and settings.
@@ -133,7 +136,7 @@ private:
 
     Bus& bus_;
     Timing& timing_;
-    MemoryAccess memory_;
+    AddressSpace& memory_;
 
     // LCDCON1
     bool envid_ = false;

@@ -151,6 +151,13 @@ void PwmTimers::writeConfig(std::uint32_t& reg, std::uint32_t value) {
 }
 
 std::uint32_t PwmTimers::read(std::uint32_t offset, unsigned) {
+    TimerRegister r;
+    if (offset != TCFG0 && offset != TCFG1 && offset != TCON && !decode(offset, r))
+        bus_.guestError(*this, "read at unknown offset " + hex32(offset));
+    return peek(offset);
+}
+
+std::uint32_t PwmTimers::peek(std::uint32_t offset) const {
     switch (offset) {
         case TCFG0: return tcfg0_;
         case TCFG1: return tcfg1_;
@@ -158,10 +165,7 @@ std::uint32_t PwmTimers::read(std::uint32_t offset, unsigned) {
         default: break;
     }
     TimerRegister r;
-    if (!decode(offset, r)) {
-        bus_.guestError(*this, "read at unknown offset " + hex32(offset));
-        return 0;
-    }
+    if (!decode(offset, r)) return 0;
     switch (r.kind) {
         case Kind::Buffer: return timers_[r.timer].buffer;
         case Kind::Compare: return timers_[r.timer].compare;

@@ -69,11 +69,12 @@ public:
 
     // `lines`: the interrupt lines of timers 0 to 5.
     PwmTimers(Bus& bus, Timing& timing, std::array<InterruptLine, 6> lines);
-    void reset();
+    void reset() override;
 
     const char* name() const override { return "PWM timers"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     // TCNTOn now.
     std::uint32_t observation(int timer) const;

@@ -21,11 +21,16 @@ void CpuWrapper::reset() {
 }
 
 std::uint32_t CpuWrapper::read(std::uint32_t offset, unsigned) {
+    if (offset > NCACHBE1 || offset % 4) bus_.guestError(*this, "read at unknown offset " + hex32(offset));
+    return peek(offset);
+}
+
+std::uint32_t CpuWrapper::peek(std::uint32_t offset) const {
     switch (offset) {
         case SYSCFG: return syscfg_;
         case NCACHBE0: return noncacheable_[0];
         case NCACHBE1: return noncacheable_[1];
-        default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+        default: return 0;
     }
 }
 
@@ -43,10 +48,11 @@ void CpuWrapper::write(std::uint32_t offset, std::uint32_t value, unsigned) {
 }
 
 std::uint32_t BusPriority::read(std::uint32_t offset, unsigned) {
-    if (offset == 0) return sbuscon_;
-    bus_.guestError(*this, "read at unknown offset " + hex32(offset));
-    return 0;
+    if (offset != 0) bus_.guestError(*this, "read at unknown offset " + hex32(offset));
+    return peek(offset);
 }
+
+std::uint32_t BusPriority::peek(std::uint32_t offset) const { return offset == 0 ? sbuscon_ : 0; }
 
 void BusPriority::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     if (offset == 0) {

@@ -24,11 +24,12 @@ public:
     static constexpr std::uint32_t kSize = 0x0c;
 
     explicit CpuWrapper(Bus& bus) : bus_(bus) { reset(); }
-    void reset();
+    void reset() override;
 
     const char* name() const override { return "CPU wrapper"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
 private:
     Bus& bus_;
@@ -42,11 +43,12 @@ public:
     static constexpr std::uint32_t kSize = 0x04;
 
     explicit BusPriority(Bus& bus) : bus_(bus) { reset(); }
-    void reset() { sbuscon_ = 0x80001b1b; }
+    void reset() override { sbuscon_ = 0x80001b1b; }
 
     const char* name() const override { return "bus priority"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
 private:
     Bus& bus_;

@@ -112,24 +112,11 @@ void Uart::checkUnmodelled() {
 
 std::uint32_t Uart::read(std::uint32_t offset, unsigned) {
     switch (offset) {
-        case ULCON: return ulcon_;
-        case UCON: return ucon_;
-        case UFCON: return (fifo_ ? 1 : 0) | rxTrigger_ << 4 | txTrigger_ << 6;
-        case UMCON: return umcon_;
-        case UTRSTAT:
-            return (rxFifo_.empty() ? 0 : 1) | (txFifo_.empty() ? 2 : 0) | (txFifo_.empty() && !shifting_ ? 4 : 0);
         case UERSTAT: {
             std::uint32_t e = errors_;
             errors_ = 0;
             return e;
         }
-        case UFSTAT: {
-            if (!fifo_) return 0;
-            std::uint32_t rx = rxFifo_.size() == kFifoDepth ? 0x100 : static_cast<std::uint32_t>(rxFifo_.size());
-            std::uint32_t tx = txFifo_.size() == kFifoDepth ? 0x200 : static_cast<std::uint32_t>(txFifo_.size()) << 4;
-            return rx | tx;
-        }
-        case UMSTAT: return 0;
         case UTXH: bus_.guestError(*this, "read of the write-only UTXH"); return 0;
         case URXH: {
             if (rxFifo_.empty()) {
@@ -141,8 +128,37 @@ std::uint32_t Uart::read(std::uint32_t offset, unsigned) {
             updateRequests();
             return byte;
         }
-        case UBRDIV: return ubrdiv_;
+        case ULCON:
+        case UCON:
+        case UFCON:
+        case UMCON:
+        case UTRSTAT:
+        case UFSTAT:
+        case UMSTAT:
+        case UBRDIV: return peek(offset);
         default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+    }
+}
+
+std::uint32_t Uart::peek(std::uint32_t offset) const {
+    switch (offset) {
+        case ULCON: return ulcon_;
+        case UCON: return ucon_;
+        case UFCON: return (fifo_ ? 1 : 0) | rxTrigger_ << 4 | txTrigger_ << 6;
+        case UMCON: return umcon_;
+        case UTRSTAT:
+            return (rxFifo_.empty() ? 0 : 1) | (txFifo_.empty() ? 2 : 0) | (txFifo_.empty() && !shifting_ ? 4 : 0);
+        case UERSTAT: return errors_;
+        case UFSTAT: {
+            if (!fifo_) return 0;
+            std::uint32_t rx = rxFifo_.size() == kFifoDepth ? 0x100 : static_cast<std::uint32_t>(rxFifo_.size());
+            std::uint32_t tx = txFifo_.size() == kFifoDepth ? 0x200 : static_cast<std::uint32_t>(txFifo_.size()) << 4;
+            return rx | tx;
+        }
+        case UMSTAT: return 0;
+        case URXH: return rxFifo_.empty() ? 0 : rxFifo_.front();
+        case UBRDIV: return ubrdiv_;
+        default: return 0;
     }
 }
 

@@ -64,11 +64,12 @@ public:
 
     // `rx` and `tx`: this UART's receive and transmit interrupt lines.
     Uart(const char* name, Bus& bus, Timing& timing, InterruptLine rx, InterruptLine tx);
-    void reset();
+    void reset() override;
 
     const char* name() const override { return name_; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     // Host side of the line.
     // Characters the host sends to RxD, back to back from now on.

@@ -54,13 +54,18 @@ void Watchdog::expire() {
 }
 
 std::uint32_t Watchdog::read(std::uint32_t offset, unsigned) {
+    if (offset > WTCNT || offset % 4) bus_.guestError(*this, "read at unknown offset " + hex32(offset));
+    return peek(offset);
+}
+
+std::uint32_t Watchdog::peek(std::uint32_t offset) const {
     switch (offset) {
         case WTCON:
             return prescaler_ << 8 | (enabled_ ? kEnable : 0) | divisionCode_ << 3 | (interrupt_ ? kInterrupt : 0) |
                    (resetEnabled_ ? kReset : 0);
         case WTDAT: return reload_;
         case WTCNT: return count();
-        default: bus_.guestError(*this, "read at unknown offset " + hex32(offset)); return 0;
+        default: return 0;
     }
 }
 

@@ -37,11 +37,12 @@ public:
 
     // `resetBoard` is called when the count runs out with the reset enabled.
     Watchdog(Bus& bus, Timing& timing, InterruptLine line, std::function<void()> resetBoard);
-    void reset();
+    void reset() override;
 
     const char* name() const override { return "watchdog"; }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
+    std::uint32_t peek(std::uint32_t offset) const override;
 
     bool enabled() const { return enabled_; }
     std::uint32_t count() const;

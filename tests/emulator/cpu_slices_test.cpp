@@ -36,7 +36,9 @@ class SliceBreaker : public Peripheral {
 public:
     explicit SliceBreaker(Timing& timing) : timing_(timing) {}
     const char* name() const override { return "slice breaker"; }
+    void reset() override { last = 0; }
     std::uint32_t read(std::uint32_t, unsigned) override { return last; }
+    std::uint32_t peek(std::uint32_t) const override { return last; }
     void write(std::uint32_t, std::uint32_t value, unsigned) override {
         last = value;
         ++writes;

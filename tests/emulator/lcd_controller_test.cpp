@@ -24,15 +24,9 @@ constexpr std::uint32_t kLcdcon2 = 0x13cef;
 
 class LcdModel : public ::testing::Test {
 protected:
-    LcdModel()
-        : bus(log, [] { return std::string("test"); }),
-          ram(kRamSize, 0),
-          lcd(bus, timing, [this](std::uint32_t address, std::uint32_t length) -> const std::uint8_t* {
-              if (address < kRamBase || address - kRamBase >= kRamSize || length > kRamBase + kRamSize - address)
-                  return nullptr;
-              return ram.data() + (address - kRamBase);
-          }) {
+    LcdModel() : bus(log, [] { return std::string("test"); }), ram(kRamSize, 0), memory(bus), lcd(bus, timing, memory) {
         log.setSink(nullptr);
+        memory.mapMemory(kRamBase, ram, true);
     }
 
     void write(std::uint32_t offset, std::uint32_t value) { lcd.write(offset, value, 4); }
@@ -75,6 +69,7 @@ protected:
     Bus bus;
     Timing timing;
     std::vector<std::uint8_t> ram;
+    AddressSpace memory;
     LcdController lcd;
 };
 

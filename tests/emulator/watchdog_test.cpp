@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bare_board.h"
 
@@ -40,6 +41,49 @@ TEST(Watchdog, RunsFromResetAndResetsTheBoard) {
     EXPECT_EQ(b.read(kIntc + INTMSK), 0x07ffffffu) << "the blocks are back at reset";
     EXPECT_EQ(b.read(kWatchdog + WTCNT), 0x8000u) << "and the watchdog runs again";
     EXPECT_EQ(b.board.read32(0x0c000100), 0x12345678u) << "RAM keeps its content";
+}
+
+// Every register of every block of the chip, as peek() sees it.
+std::vector<std::uint32_t> chipRegisters(const S3cev40& board) {
+    std::vector<std::uint32_t> words;
+    for (const S3cev40::Block& block : board.blocks())
+        if (block.chip)
+            for (std::uint32_t offset = 0; offset < block.size; offset += 4) words.push_back(block.model->peek(offset));
+    return words;
+}
+
+TEST(Watchdog, ItsResetPutsEveryBlockBackLcdZdmaAndAdcIncluded) {
+    const std::vector<std::uint32_t> atReset = chipRegisters(BareBoard(true).board);
+    BareBoard b(true);
+    // Blocks busy in every way: display on, a long copy running, the
+    // converter awake, a timer counting, ports and the UART set up.
+    b.write(LcdController::kBase + LcdController::LCDSADDR1, 2u << 27 | 0x0c100000 >> 1);
+    b.write(LcdController::kBase + LcdController::LCDSADDR3, 80);
+    b.write(LcdController::kBase + LcdController::LCDCON2, 0x13cef);
+    b.write(LcdController::kBase + LcdController::LCDCON1, 0x1c021);
+    b.write(Zdma::kBase + Zdma::ZDISRC, 1u << 28 | 0x0c000000);
+    b.write(Zdma::kBase + Zdma::ZDIDES, 2u << 30 | 1u << 28 | 0x0c200000);
+    b.write(Zdma::kBase + Zdma::ZDICNT, 0x24100000 | 0xfffff);
+    b.write(Zdma::kBase + Zdma::ZDCON, 1);
+    b.write(Adc::kBase + Adc::ADCPSR, 0x20);
+    b.write(Adc::kBase + Adc::ADCCON, 1u << 2);
+    b.write(PwmTimers::kBase + PwmTimers::TCNTB0, 0x1000);
+    b.write(PwmTimers::kBase + PwmTimers::TCON, 0xb);
+    b.write(Gpio::kBase + Gpio::PCOND, 0xaaaa);
+    b.write(Uart::kBase0 + Uart::ULCON, 0x3);
+    b.board.segs().write(0, 0x12, 1);
+    ASSERT_NE(chipRegisters(b.board), atReset);
+
+    std::uint32_t branch;
+    std::memcpy(&branch, b.board.bootRom().data(), 4);
+    b.board.cpu().addBreakpoint(8 + ((branch & 0xffffff) << 2));
+    b.board.setIdle(true);
+    ASSERT_EQ(b.board.runFor(seconds(2)).reason, RunResult::Reason::Breakpoint);
+    EXPECT_EQ(chipRegisters(b.board), atReset);
+    EXPECT_FALSE(b.board.lcd().displayOn());
+    EXPECT_EQ(b.board.zdma().status(0), Zdma::Status::Ready);
+    EXPECT_TRUE(b.board.adc().asleep());
+    EXPECT_EQ(b.board.segs().latch(), 0x12) << "the board's latch is not the chip's: it keeps its digit";
 }
 
 TEST(Watchdog, OffItNeverResets) {

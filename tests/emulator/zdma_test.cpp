@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "board/memory_map.h"
+#include "soc/dma_channel.h"
 #include "soc/interrupt_controller.h"
 #include "soc/zdma.h"
 
@@ -25,13 +27,10 @@ protected:
     ZdmaTest()
         : bus(log, [] { return std::string("test"); }),
           ram(0x10000),
+          memory(bus),
           intc(bus, timing),
-          zdma(bus, timing,
-               [this](std::uint32_t a, std::uint32_t n) -> std::uint8_t* {
-                   if (a < kRamBase || a + n > kRamBase + ram.size()) return nullptr;
-                   return ram.data() + (a - kRamBase);
-               },
-               {intc.line(InterruptSource::Zdma0), intc.line(InterruptSource::Zdma1)}) {
+          zdma(bus, timing, memory, {intc.line(InterruptSource::Zdma0), intc.line(InterruptSource::Zdma1)}) {
+        memory.mapMemory(kRamBase, ram, true);
         log.setSink(nullptr);
         std::iota(ram.begin(), ram.end(), 0);  // byte k holds k mod 256
     }
@@ -58,6 +57,7 @@ protected:
     Bus bus;
     Timing timing;
     std::vector<std::uint8_t> ram;
+    AddressSpace memory;
     InterruptController intc;
     Zdma zdma;
 };
@@ -158,11 +158,105 @@ TEST_F(ZdmaTest, StartWithoutEnableAndUnmodelledModesAreLogged) {
     EXPECT_EQ(zdma.status(0), Zdma::Status::Ready);
     EXPECT_TRUE(log.contains("started without its enable bit"));
 
-    start(kRamBase + 0x10, kRamBase + 0x20, 16, kByte | kInc, kInc, 0x40000000 | 1u << 21);
+    start(kRamBase + 0x10, kRamBase + 0x20, 16, kByte | kInc, kInc, 0x40000000);
     advance(16);
     EXPECT_TRUE(log.contains("transfer mode other than 0x24"));
-    EXPECT_TRUE(log.contains("auto-reload"));
     EXPECT_EQ(at(kRamBase + 0x20), 0x10);
+}
+
+TEST_F(ZdmaTest, AutoReloadRunsTheBlockAgainAndInterruptsAtEachEnd) {
+    const std::uint32_t zdma0 = 1u << bitOf(InterruptSource::Zdma0);
+    start(kRamBase + 0x10, kRamBase + 0x100, 8, kByte | kInc, kInc, kMode | 3u << 22 | 1u << 21);
+    advance(8);
+    EXPECT_EQ(at(kRamBase + 0x107), 0x17);
+    EXPECT_EQ(intc.pending(), zdma0);
+    EXPECT_EQ(zdma.status(0), Zdma::Status::Running);
+    EXPECT_EQ(reg(ZDCCNT), 8u) << "reloaded from ZDICNT";
+    EXPECT_EQ(reg(ZDCSRC), kRamBase + 0x10);
+
+    ram[0x10] = 0xaa;
+    intc.write(InterruptController::I_ISPC, zdma0, 4);
+    advance(8);
+    EXPECT_EQ(at(kRamBase + 0x100), 0xaa) << "the second run copies the block again";
+    EXPECT_EQ(intc.pending(), zdma0);
+}
+
+TEST_F(ZdmaTest, PeekSeesTheTransferAsAReadWouldWithoutMovingIt) {
+    start(kRamBase, kRamBase + 0x1000, 16, kByte | kInc, kInc);
+    advance(5);
+    EXPECT_EQ(zdma.peek(ZDCCNT), 11u);
+    EXPECT_EQ(zdma.peek(ZDCDES), kRamBase + 0x1005);
+    EXPECT_EQ(at(kRamBase + 0x1000), 0x00) << "peek moved nothing: the destination still holds its own byte";
+    EXPECT_EQ(reg(ZDCCNT), 11u);
+    EXPECT_EQ(at(kRamBase + 0x1004), 0x04) << "the read moved the units due";
+    advance(11);
+    EXPECT_EQ(zdma.peek(ZDCON), 2u << 4);
+    EXPECT_EQ(zdma.peek(ZDICNT) & kEnable, 0u);
+}
+
+// A register that keeps what is written to it, as a FIFO port would take it.
+class Port : public Peripheral {
+public:
+    const char* name() const override { return "port"; }
+    void reset() override { writes.clear(); }
+    std::uint32_t read(std::uint32_t, unsigned) override { return 0x5a5a; }
+    void write(std::uint32_t, std::uint32_t value, unsigned size) override { writes.push_back({value, size}); }
+    std::uint32_t peek(std::uint32_t) const override { return 0x5a5a; }
+    std::vector<std::pair<std::uint32_t, unsigned>> writes;
+};
+
+// A channel paced by its device's requests, as a bridge DMA channel feeding
+// a FIFO is: half-words from RAM to a fixed I/O address.
+class RequestedChannel : public ZdmaTest {
+protected:
+    static constexpr std::uint32_t kPortAddress = 0x01d18010;
+    RequestedChannel()
+        : channel(DmaChannel::Wiring{"BDMA0", port, bus, timing, memory, intc.line(InterruptSource::Bdma0), 4,
+                                     [](const DmaChannel::Setup&) { return DmaChannel::Pacing::OnRequest; }}) {
+        bus.attach(kPortAddress, 4, port);
+        memory.mapIo(kPortAddress, 4);
+    }
+    void startHalfWords(std::uint32_t source, std::uint32_t destination, std::uint32_t count, std::uint32_t control) {
+        channel.write(DmaChannel::DISRC, 1u << 30 | kInc | source);
+        channel.write(DmaChannel::DIDES, kFixed | destination);
+        channel.write(DmaChannel::DICNT, control | kEnable | count);
+        channel.write(DmaChannel::DCON, 1);
+    }
+    Port port;
+    DmaChannel channel;
+};
+
+TEST_F(RequestedChannel, EachRequestMovesOneUnitToTheDevice) {
+    const std::uint32_t bdma0 = 1u << bitOf(InterruptSource::Bdma0);
+    EXPECT_FALSE(channel.request()) << "not started";
+    startHalfWords(kRamBase + 0x20, kPortAddress, 6, 3u << 22 | 1u << 21);
+    advance(100);
+    EXPECT_TRUE(port.writes.empty()) << "time alone moves nothing";
+    ASSERT_TRUE(channel.waitingForRequests());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(channel.request());
+    const std::vector<std::pair<std::uint32_t, unsigned>> expected = {{0x2120, 2}, {0x2322, 2}, {0x2524, 2}};
+    EXPECT_EQ(port.writes, expected);
+    EXPECT_EQ(intc.pending(), bdma0) << "terminal count";
+    EXPECT_TRUE(channel.waitingForRequests()) << "auto-reload: the channel goes on";
+    EXPECT_EQ(channel.read(DmaChannel::DCSRC), kRamBase + 0x20);
+    channel.request();
+    EXPECT_EQ(port.writes.back().first, 0x2120u) << "from the start of the buffer again";
+}
+
+TEST_F(RequestedChannel, WithoutAutoReloadItStopsAtTerminalCount) {
+    startHalfWords(kRamBase, kPortAddress, 2, 0);
+    EXPECT_TRUE(channel.request());
+    EXPECT_FALSE(channel.waitingForRequests());
+    EXPECT_EQ(channel.status(), DmaChannel::Status::TerminalCount);
+    EXPECT_FALSE(channel.request());
+    EXPECT_EQ(intc.pending(), 0u) << "no interrupt asked for";
+}
+
+TEST_F(RequestedChannel, AUnitWhereNothingAnswersIsAGuestErrorAndNotMoved) {
+    startHalfWords(kRamBase, 0x01d1c000, 4, 0);
+    channel.request();
+    EXPECT_TRUE(log.contains("BDMA0: unit from 0x0c000000 to 0x01d1c000 where nothing answers"));
+    EXPECT_EQ(channel.read(DmaChannel::DCCNT), 2u) << "the channel steps on";
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+#include "dma_channel.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace emu {
+
+namespace {
+
+constexpr std::uint32_t kAddressMask = 0x0fffffff;  // 27:0
+
+// Address steps of the source and destination registers (29:28).
+constexpr std::uint32_t kStepIncrement = 1;
+constexpr std::uint32_t kStepDecrement = 2;
+
+// DICNT 31:20, as kept in control_.
+constexpr std::uint32_t kEnable = 1u << 0;      // bit 20
+constexpr std::uint32_t kAutoReload = 1u << 1;  // bit 21
+constexpr std::uint32_t kInterruptShift = 2;    // 23:22
+constexpr std::uint32_t kInterruptAtTerminalCount = 3;
+constexpr std::uint32_t kModeShift = 4;  // 31:24
+
+constexpr std::uint32_t kStartCommand = 1;
+
+// One unit of 1, 2 or 4 bytes, read whole before it is written.
+void copyUnit(const std::uint8_t* from, std::uint8_t* to, std::uint32_t size) {
+    switch (size) {
+        case 1: to[0] = from[0]; break;
+        case 2: {
+            const std::uint8_t b0 = from[0], b1 = from[1];
+            to[0] = b0;
+            to[1] = b1;
+            break;
+        }
+        default: {
+            const std::uint8_t b0 = from[0], b1 = from[1], b2 = from[2], b3 = from[3];
+            to[0] = b0;
+            to[1] = b1;
+            to[2] = b2;
+            to[3] = b3;
+        }
+    }
+}
+
+}  // namespace
+
+DmaChannel::DmaChannel(Wiring wiring) : w_(std::move(wiring)) {
+    done_.name = w_.name;
+    done_.callback = [this](VirtualTime) { catchUp(); };
+}
+
+void DmaChannel::reset() {
+    w_.timing.cancel(done_);
+    source_ = {};
+    destination_ = {};
+    count_ = 0;
+    control_ = 0;
+    pacing_ = Pacing::Block;
+    unitSize_ = 1;
+    unitsTotal_ = 0;
+    progress_ = {};
+    status_ = Status::Ready;
+    interrupt_ = false;
+}
+
+void DmaChannel::guestError(const std::string& what) const {
+    w_.bus.guestError(w_.owner, std::string(w_.name) + ": " + what);
+}
+
+DmaChannel::Status DmaChannel::status() {
+    catchUp();
+    return status_;
+}
+
+std::uint32_t DmaChannel::read(std::uint32_t reg) {
+    catchUp();
+    if (reg > DCCNT || reg % 4) guestError("read of the unused offset " + hex32(reg));
+    return peek(reg);
+}
+
+std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
+    auto pack = [](const Endpoint& e) { return e.bits << 30 | e.step << 28 | e.address; };
+    // A Block transfer's units due by now, as a read would find them moved.
+    Progress p = progress_;
+    Status status = status_;
+    std::uint32_t control = control_;
+    if (status_ == Status::Running && pacing_ == Pacing::Block) {
+        advance(p, unitsDue() - p.unitsMoved);
+        if (p.unitsMoved == unitsTotal_ && !(control_ & kAutoReload)) {
+            status = Status::TerminalCount;
+            control &= ~kEnable;
+        }
+    }
+    switch (reg) {
+        case DCON: return static_cast<std::uint32_t>(status) << 4;
+        case DISRC: return pack(source_);
+        case DIDES: return pack(destination_);
+        case DICNT: return control << 20 | count_;
+        case DCSRC: return p.source;
+        case DCDES: return p.destination;
+        case DCCNT: return p.remaining & kCountMask;
+        default: return 0;
+    }
+}
+
+bool DmaChannel::pollHolds(std::uint32_t reg, std::uint32_t mask) const {
+    // Until the end event the units due are fewer than all, so bytes remain;
+    // a mask of every count bit sees them.
+    return reg == DCCNT && status_ == Status::Running && pacing_ == Pacing::Block && done_.scheduled &&
+           (mask & kCountMask) == kCountMask;
+}
+
+void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
+    catchUp();
+    auto unpack = [](Endpoint& e, std::uint32_t v) {
+        e.bits = v >> 30;
+        e.step = (v >> 28) & 3;
+        e.address = v & kAddressMask;
+    };
+    if (reg != DCON && reg <= DICNT && status_ == Status::Running) guestError("set up again while its transfer runs");
+    switch (reg) {
+        case DCON:
+            switch (value & 3) {
+                case 0: return;
+                case kStartCommand: return start();
+                default: w_.bus.unimplemented(w_.owner, "pause and cancel commands"); return;
+            }
+        case DISRC: unpack(source_, value); return;
+        case DIDES: unpack(destination_, value); return;
+        case DICNT:
+            count_ = value & kCountMask;
+            control_ = value >> 20;
+            return;
+        case DCSRC:
+        case DCDES:
+        case DCCNT: guestError("write to a read-only current register"); return;
+        default: guestError("write to the unused offset " + hex32(reg)); return;
+    }
+}
+
+void DmaChannel::start() {
+    if (status_ == Status::Running) return guestError("started while its transfer runs");
+    if (!(control_ & kEnable)) return guestError("started without its enable bit (DICNT bit 20)");
+    pacing_ = w_.pacing(Setup{control_ >> kModeShift, destination_.bits});
+    const std::uint32_t interruptMode = (control_ >> kInterruptShift) & 3;
+    if (interruptMode != 0 && interruptMode != kInterruptAtTerminalCount)
+        w_.bus.unimplemented(w_.owner, "interrupt modes 01 and 10 (DICNT bits 23:22)");
+    std::uint32_t sizeCode = source_.bits;
+    if (sizeCode == 3) {
+        guestError("reserved data size 11 (DISRC bits 31:30): bytes are moved");
+        sizeCode = 0;
+    }
+    unitSize_ = 1u << sizeCode;
+    if (count_ % unitSize_ != 0) guestError("byte count not a multiple of the data size");
+    if (source_.step == 0 || destination_.step == 0) guestError("reserved address step 00: the address stays fixed");
+    status_ = Status::Running;
+    interrupt_ = false;
+    load();
+}
+
+// Current registers from the initial ones, at a start or an auto-reload.
+void DmaChannel::load() {
+    progress_ = {source_.address, destination_.address, count_, 0};
+    unitsTotal_ = count_ / unitSize_;
+    started_ = w_.timing.now();
+    if (unitsTotal_ == 0) return terminalCount();
+    if (pacing_ == Pacing::Block) w_.timing.schedule(done_, unitTime() * unitsTotal_);
+}
+
+VirtualTime DmaChannel::unitTime() const { return cyclesToTime(w_.cyclesPerUnit, w_.timing.mclk()); }
+
+std::uint32_t DmaChannel::unitsDue() const {
+    const std::uint64_t due = (w_.timing.now() - started_) / unitTime();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(due, unitsTotal_));
+}
+
+void DmaChannel::catchUp() {
+    if (status_ != Status::Running || pacing_ != Pacing::Block) return;
+    const std::uint32_t target = unitsDue();
+    if (target > progress_.unitsMoved) moveUnits(target - progress_.unitsMoved);
+    if (progress_.unitsMoved == unitsTotal_) terminalCount();
+}
+
+bool DmaChannel::request() {
+    if (!waitingForRequests()) return false;
+    moveUnits(1);
+    if (progress_.unitsMoved == unitsTotal_) terminalCount();
+    return true;
+}
+
+std::int32_t DmaChannel::stride(std::uint32_t step) const {
+    switch (step) {
+        case kStepIncrement: return static_cast<std::int32_t>(unitSize_);
+        case kStepDecrement: return -static_cast<std::int32_t>(unitSize_);
+        default: return 0;
+    }
+}
+
+// The current registers after `units` more units.
+void DmaChannel::advance(Progress& p, std::uint32_t units) const {
+    p.source = (p.source + static_cast<std::uint32_t>(stride(source_.step)) * units) & kAddressMask;
+    p.destination = (p.destination + static_cast<std::uint32_t>(stride(destination_.step)) * units) & kAddressMask;
+    p.remaining -= unitSize_ * units;
+    p.unitsMoved += units;
+}
+
+void DmaChannel::moveUnits(std::uint32_t units) {
+    const std::int32_t srcStep = stride(source_.step);
+    const std::int32_t dstStep = stride(destination_.step);
+    // The host memory of a run that lies in RAM is looked up once; other
+    // units go through the address space one by one.
+    const std::uint8_t* src = span(progress_.source, srcStep, units, false);
+    std::uint8_t* dst = span(progress_.destination, dstStep, units, true);
+    for (std::uint32_t i = 0; i < units; ++i) {
+        if (src && dst) {
+            copyUnit(src, dst, unitSize_);
+        } else if (!moveUnit(progress_.source, progress_.destination)) {
+            guestError("unit from " + hex32(progress_.source) + " to " + hex32(progress_.destination) +
+                       " where nothing answers: not moved");
+        }
+        if (src) src += srcStep;
+        if (dst) dst += dstStep;
+        advance(progress_, 1);
+    }
+}
+
+bool DmaChannel::moveUnit(std::uint32_t from, std::uint32_t to) {
+    std::uint32_t value = 0;
+    return w_.memory.read(from, unitSize_, value) && w_.memory.write(to, value, unitSize_);
+}
+
+// Host memory of the first of `units` units from `address` on, stepping by
+// `step`, when all of them lie in one memory region; null otherwise.
+std::uint8_t* DmaChannel::span(std::uint32_t address, std::int32_t step, std::uint32_t units, bool forWrite) const {
+    const std::uint64_t reach = static_cast<std::uint64_t>(units - 1) * static_cast<std::uint32_t>(std::abs(step));
+    const std::uint64_t low = step < 0 ? static_cast<std::uint64_t>(address) - reach : address;
+    if (static_cast<std::int64_t>(low) < 0 || low + reach + unitSize_ > kAddressMask + 1ull) return nullptr;
+    std::uint8_t* base =
+        w_.memory.memory(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(reach + unitSize_), forWrite);
+    return base ? base + (address - low) : nullptr;
+}
+
+void DmaChannel::terminalCount() {
+    w_.timing.cancel(done_);
+    if (((control_ >> kInterruptShift) & 3) == kInterruptAtTerminalCount) {
+        interrupt_ = true;
+        w_.line.pulse();
+    }
+    // A count of 0 is not reloaded: it would end again at once, for ever.
+    if ((control_ & kAutoReload) && unitsTotal_ > 0) return load();
+    progress_.remaining = 0;
+    status_ = Status::TerminalCount;
+    control_ &= ~kEnable;
+}
+
+}  // namespace emu

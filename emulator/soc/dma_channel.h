@@ -1,0 +1,177 @@
+// One DMA channel of the S3C44B0X, the engine of both DMA controllers: the
+// zero-wait DMA (ZDMA0 and ZDMA1, 0x01e80000, zdma.h) and the bridge DMA
+// (BDMA0 and BDMA1, 0x01f80000), whose channels have the same seven
+// registers.  The controller that owns a channel places its registers on
+// the bus and decides how its transfers are paced; the channel does the
+// rest.
+//
+// Registers, at these offsets within the channel's block:
+//   DCON   1:0 command (01 start; reads 00), 5:4 status (read only:
+//          00 ready, 01 running, 10 terminal count reached)
+//   DISRC  31:30 data size (00 byte, 01 half-word, 10 word), 29:28 address
+//          step (01 increment, 10 decrement, 11 fixed), 27:0 address
+//   DIDES  31:30 transfer direction or option bits (the controller's to
+//          read), 29:28 step, 27:0 address
+//   DICNT  31:24 request source, handshake and transfer mode (the
+//          controller's to read), 23:22 interrupt (00 none, 11 at terminal
+//          count), 21 auto-reload, 20 enable, 19:0 byte count
+//   DCSRC, DCDES, DCCNT  the current source, destination and remaining byte
+//          count (bits 19:0; upper bits read 0), loaded from the initial
+//          registers by the start command; read only.
+//
+// Pacing, chosen by the controller's rule when a transfer starts:
+//   Block      the whole count is moved from the start on, one unit after
+//              another at `cyclesPerUnit` MCLK cycles each (the software-
+//              started memory-to-memory transfer of ZDMA).  Units due by
+//              the current virtual time are moved when the channel is next
+//              looked at (a register access, the end event), so a poll of
+//              DCCNT or DCSRC sees the transfer progress.
+//   OnRequest  the started channel waits for the device wired to it: each
+//              request() moves one unit at once (a FIFO with room asking
+//              for the next sample, say).  The bus time of the unit is not
+//              modelled.
+// Units move in order, each read whole before it is written, so an
+// ascending copy to a lower address and a descending copy to a higher one
+// read every source unit before it is overwritten, as on the chip.
+//
+// Memory: every unit is read and written through the system address space
+// (core/address_space.h): RAM directly, I/O registers through their models
+// (a unit written to a FIFO register reaches that FIFO).  A unit from or to
+// an address nothing serves is a guest error and is not moved.
+//
+// Terminal count: when DICNT's interrupt field is 11 the channel pulses its
+// interrupt line.  With auto-reload it then reloads its current registers
+// from the initial ones and goes on (a Block transfer runs again, an
+// OnRequest channel waits for the next request); without, it clears its
+// enable bit and reports terminal count.
+//
+// Guest errors (logged under the controller's name): a start while running
+// or without the enable bit, a reserved data size (bytes are moved) or
+// address step (the address stays fixed), a count that is not a multiple of
+// the unit, a set-up change while running, writes to the current registers.
+// Not modelled: the pause and cancel commands (logged).  The core is not
+// slowed down by the DMA's bus cycles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/address_space.h"
+#include "core/bus.h"
+#include "core/peripheral.h"
+#include "core/timing.h"
+#include "soc/interrupt_line.h"
+
+namespace emu {
+
+class DmaChannel {
+public:
+    // Register offsets within a channel's block.
+    enum Register : std::uint32_t {
+        DCON = 0x00,
+        DISRC = 0x04,
+        DIDES = 0x08,
+        DICNT = 0x0c,
+        DCSRC = 0x10,
+        DCDES = 0x14,
+        DCCNT = 0x18,
+    };
+    static constexpr std::uint32_t kBlockSize = 0x20;
+    static constexpr std::uint32_t kCountMask = 0x000fffff;  // DICNT, DCCNT 19:0
+
+    enum class Status { Ready, Running, TerminalCount };
+    enum class Pacing { Block, OnRequest };
+
+    // What the controller reads of a transfer's set-up at its start to
+    // choose its pacing (and to log the modes it does not model).
+    struct Setup {
+        std::uint32_t mode;             // DICNT 31:24
+        std::uint32_t destinationBits;  // DIDES 31:30
+    };
+    using PacingRule = std::function<Pacing(const Setup& setup)>;
+
+    struct Wiring {
+        const char* name;   // "ZDMA0": for the log
+        Peripheral& owner;  // the controller, whose name heads log entries
+        Bus& bus;           // the log's guest-error and unimplemented headings
+        Timing& timing;
+        AddressSpace& memory;  // what the units are read from and written to
+        InterruptLine line;
+        std::uint64_t cyclesPerUnit;  // Block pacing
+        PacingRule pacing;
+    };
+
+    explicit DmaChannel(Wiring wiring);
+    DmaChannel(const DmaChannel&) = delete;
+    DmaChannel& operator=(const DmaChannel&) = delete;
+
+    // The chip's reset: every register 0, no transfer, no request.
+    void reset();
+    // Register I/O at `reg` (a Register).  Reads of DCSRC, DCDES, DCCNT and
+    // DCON see the units due by now.
+    std::uint32_t read(std::uint32_t reg);
+    void write(std::uint32_t reg, std::uint32_t value);
+    // What read() would return, without moving anything.
+    std::uint32_t peek(std::uint32_t reg) const;
+    // Peripheral::pollHolds for a register of this channel: a Block
+    // transfer's DCCNT reads non-zero until its end event.
+    bool pollHolds(std::uint32_t reg, std::uint32_t mask) const;
+
+    Status status();
+    // The device wired to an OnRequest channel asks for one unit; false
+    // (nothing moved) when the channel is not running on requests.
+    bool request();
+    bool waitingForRequests() const { return status_ == Status::Running && pacing_ == Pacing::OnRequest; }
+
+    // The channel's own record of its interrupt request: raised at terminal
+    // count when asked for, lowered by acknowledgeInterrupt() or the next
+    // start.
+    bool interruptRequested() const { return interrupt_; }
+    void acknowledgeInterrupt() { interrupt_ = false; }
+
+private:
+    struct Endpoint {
+        std::uint32_t address = 0;  // bits 27:0
+        std::uint32_t step = 0;     // bits 29:28
+        std::uint32_t bits = 0;     // bits 31:30
+    };
+    // Where a transfer is: its current registers and the units moved.
+    struct Progress {
+        std::uint32_t source = 0;
+        std::uint32_t destination = 0;
+        std::uint32_t remaining = 0;  // bytes
+        std::uint32_t unitsMoved = 0;
+    };
+
+    void start();
+    void load();
+    // Block pacing: moves the units due by now; finishes when all are moved.
+    void catchUp();
+    std::uint32_t unitsDue() const;
+    void moveUnits(std::uint32_t units);
+    void advance(Progress& p, std::uint32_t units) const;
+    std::uint8_t* span(std::uint32_t address, std::int32_t step, std::uint32_t units, bool forWrite) const;
+    bool moveUnit(std::uint32_t from, std::uint32_t to);
+    void terminalCount();
+    std::int32_t stride(std::uint32_t step) const;
+    VirtualTime unitTime() const;
+    void guestError(const std::string& what) const;
+
+    Wiring w_;
+    Endpoint source_;
+    Endpoint destination_;
+    std::uint32_t count_ = 0;    // DICNT 19:0
+    std::uint32_t control_ = 0;  // DICNT 31:20
+    // The running transfer, decoded at its start.
+    Pacing pacing_ = Pacing::Block;
+    std::uint32_t unitSize_ = 1;
+    std::uint32_t unitsTotal_ = 0;
+    Progress progress_;
+    VirtualTime started_ = 0;
+    Status status_ = Status::Ready;
+    bool interrupt_ = false;
+    Event done_;
+};
+
+}  // namespace emu
