@@ -9,6 +9,7 @@
 
 #include "album_folder.h"
 #include "album_map.h"
+#include "album_writer.h"
 #include "check.h"
 #include "formats/bmp4.h"
 #include "formats/wav.h"
@@ -138,6 +139,21 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
         std::snprintf(address, sizeof address, "0x%08x", slot.address);
         EXPECT_NE(text.str().find(slot.name + "\" binary " + address), std::string::npos) << slot.name;
     }
+}
+
+TEST(AlbumPackFolder, PathsInTheLoadScriptCannotAddCommands) {
+    std::string quoted;
+    ASSERT_TRUE(gdbQuoted("/home/ana/my \"best\" album\\x/photo00.bmp", quoted));
+    EXPECT_EQ(quoted, "\"/home/ana/my \\\"best\\\" album\\\\x/photo00.bmp\"");
+    EXPECT_FALSE(gdbQuoted("/tmp/a\nshell id\n/photo00.bmp", quoted));
+
+    tests::ScratchDir dir;
+    Options o;
+    o.photos = photos(dir, 14);
+    o.output = (dir.dir() / "album\nshell id").string();
+    o.quiet = true;
+    EXPECT_EQ(runPack(o), 1);
+    EXPECT_FALSE(fs::exists(o.output));
 }
 
 TEST(AlbumPackFolder, TheFirmwaresOwnConversionsGiveTheIntendedImages) {

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,22 @@ bool parseDither(const std::string& name, Dither& d) {
             return true;
         }
     return false;
+}
+
+// HOST:PORT, the host a name or an IPv4 address: the value goes into the GDB
+// script's "target extended-remote" line, so nothing else may pass.
+bool validRemote(const std::string& remote) {
+    const auto colon = remote.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == remote.size() || remote.size() - colon > 6)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(remote[i])) && remote[i] != '.' && remote[i] != '-') return false;
+    long port = 0;
+    for (std::size_t i = colon + 1; i < remote.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(remote[i]))) return false;
+        port = port * 10 + (remote[i] - '0');
+    }
+    return port >= 1 && port <= 65535;
 }
 
 }  // namespace
@@ -117,6 +134,10 @@ bool parseOptions(int argc, char** argv, Options& o, bool& help, std::string& er
             if (!value(o.elf)) return false;
         } else if (arg == "--gdb-remote") {
             if (!value(o.gdbRemote)) return false;
+            if (!validRemote(o.gdbRemote)) {
+                error = "--gdb-remote takes HOST:PORT (a host name or address and a port), not '" + o.gdbRemote + "'";
+                return false;
+            }
         } else if (arg == "--check") {
             if (!value(o.check)) return false;
         } else if (arg == "--quiet") {
