@@ -49,6 +49,22 @@ void writePngRgb(const std::string& path, int width, int height, const std::uint
     writePng(path, width, height, pixels, PNG_COLOR_TYPE_RGB, 3);
 }
 
+GrayImage readPngGray(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw ImageError(path + ": cannot read as PNG (" + image.message + ")");
+    image.format = PNG_FORMAT_GRAY;
+    GrayImage gray{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+    gray.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, gray.pixels.data(), 0, nullptr)) {
+        std::string why = image.message;
+        png_image_free(&image);
+        throw ImageError(path + ": cannot read as PNG (" + why + ")");
+    }
+    return gray;
+}
+
 GifWriter::GifWriter(const std::string& path, int width, int height, const std::vector<std::uint32_t>& paletteRgb)
     : path_(path), width_(width), height_(height) {
     int error = 0;

@@ -24,6 +24,14 @@ public:
 void writePngGray(const std::string& path, int width, int height, const std::uint8_t* pixels);
 void writePngRgb(const std::string& path, int width, int height, const std::uint8_t* pixels);
 
+// An 8-bit grayscale picture read from any PNG (colour converted by libpng).
+struct GrayImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // rows from the top
+};
+GrayImage readPngGray(const std::string& path);
+
 // An animated GIF written frame by frame.  Pixels are palette indices.
 class GifWriter {
 public:

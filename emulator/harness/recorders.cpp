@@ -25,6 +25,17 @@ void writeLcdPng(const std::string& path, const LcdFrame& frame) {
     writePngGray(path, LcdFrame::kWidth, LcdFrame::kHeight, gray.data());
 }
 
+LcdFrame readLcdPng(const std::string& path) {
+    GrayImage image = readPngGray(path);
+    if (image.width != LcdFrame::kWidth || image.height != LcdFrame::kHeight)
+        throw ImageError(path + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                         " pixels, not the LCD's 320 x 240");
+    LcdFrame frame;
+    for (std::size_t i = 0; i < frame.codes.size(); ++i)
+        frame.codes[i] = static_cast<std::uint8_t>((255 - image.pixels[i] + 8) / 17);
+    return frame;
+}
+
 FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : session_(session), dir_(std::move(dir)) {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);

@@ -26,6 +26,9 @@
 namespace emu {
 
 void writeLcdPng(const std::string& path, const LcdFrame& frame);
+// A PNG of the LCD's size back into gray codes, each gray taken as the
+// nearest of the panel's sixteen.  Throws ImageError for another size.
+LcdFrame readLcdPng(const std::string& path);
 
 class FrameRecorder {
 public:

@@ -153,9 +153,14 @@ VirtualTime ScenarioArgs::duration() {
 }
 
 VirtualTime ScenarioArgs::optionalDuration(const char* keyword, VirtualTime fallback) {
-    if (atEnd() || lower(words_[pos_]) != keyword) return fallback;
-    ++pos_;
+    if (!optionalKeyword(keyword)) return fallback;
     return duration();
+}
+
+bool ScenarioArgs::optionalKeyword(const char* keyword) {
+    if (atEnd() || lower(words_[pos_]) != keyword) return false;
+    ++pos_;
+    return true;
 }
 
 Scenario parseScenario(const std::string& text, const std::string& file) {

@@ -67,6 +67,8 @@ public:
     VirtualTime duration();
     // `KEYWORD DURATION` when the next word is KEYWORD, else `fallback`.
     VirtualTime optionalDuration(const char* keyword, VirtualTime fallback);
+    // True, and the word taken, when the next word is KEYWORD.
+    bool optionalKeyword(const char* keyword);
 
 private:
     std::vector<std::string> words_;

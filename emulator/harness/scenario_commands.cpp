@@ -1,9 +1,13 @@
 // The commands of the scenario language and their table.  The user's guide
 // is docs/album-sim.md; how to add one is in scenario_command.h.
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
+#include "harness/image_files.h"
 #include "harness/recorders.h"
 #include "harness/scenario_command.h"
+#include "harness/screen_text.h"
 
 namespace emu {
 
@@ -157,6 +161,85 @@ private:
     std::string text_;
 };
 
+// expect text "TEXT" [at X Y] [within DURATION]: the LCD shows TEXT in the
+// firmware's font, at pixel (X, Y) or anywhere.
+class ExpectText : public Expectation {
+public:
+    ExpectText(std::string text, std::optional<std::pair<int, int>> at, VirtualTime within)
+        : Expectation(within), text_(std::move(text)), at_(at) {}
+    ScenarioStep start(Session& s) override {
+        try {
+            font_.emplace(ScreenText::ofFirmware(s.firmware()));
+        } catch (const std::exception& e) {
+            return ScenarioStep::fail(e.what());
+        }
+        return Expectation::start(s);
+    }
+
+private:
+    bool holds(Session& s) const override {
+        if (at_) return font_->showsAt(s.frame(), text_, at_->first, at_->second);
+        return font_->find(s.frame(), text_).has_value();
+    }
+    std::string mismatch(Session& s) const override {
+        std::string wanted = "expected the screen to show \"" + text_ + "\"";
+        if (at_) wanted += " at " + std::to_string(at_->first) + " " + std::to_string(at_->second);
+        std::vector<ScreenLine> lines = font_->lines(s.frame());
+        if (lines.empty()) return wanted + "; it shows no text";
+        std::string seen;
+        for (const ScreenLine& l : lines)
+            seen += "\n  \"" + l.text + "\" at " + std::to_string(l.x) + " " + std::to_string(l.y);
+        return wanted + "; it shows:" + seen;
+    }
+    std::string text_;
+    std::optional<std::pair<int, int>> at_;
+    std::optional<ScreenText> font_;
+};
+
+// expect screen FILE.png [within DURATION]: the LCD equals a screenshot.  On
+// failure the frame seen and a difference image (differing pixels red) are
+// written beside FILE, as FILE.actual.png and FILE.diff.png.
+class ExpectScreen : public Expectation {
+public:
+    ExpectScreen(std::string path, VirtualTime within) : Expectation(within), path_(std::move(path)) {}
+    ScenarioStep start(Session& s) override {
+        try {
+            expected_ = readLcdPng(path_);
+        } catch (const std::exception& e) {
+            return ScenarioStep::fail(e.what());
+        }
+        return Expectation::start(s);
+    }
+
+private:
+    bool holds(Session& s) const override { return s.frame() == expected_; }
+    std::string mismatch(Session& s) const override {
+        const LcdFrame& seen = s.frame();
+        std::vector<std::uint8_t> diff(seen.codes.size() * 3);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < seen.codes.size(); ++i) {
+            bool same = seen.codes[i] == expected_.codes[i];
+            differing += same ? 0 : 1;
+            std::uint8_t faint = static_cast<std::uint8_t>(192 + grayLevel(seen.codes[i]) / 4);
+            diff[3 * i] = same ? faint : 255;
+            diff[3 * i + 1] = same ? faint : 0;
+            diff[3 * i + 2] = same ? faint : 0;
+        }
+        std::string base = std::filesystem::path(path_).replace_extension().string();
+        std::string written;
+        try {
+            writeLcdPng(base + ".actual.png", seen);
+            writePngRgb(base + ".diff.png", LcdFrame::kWidth, LcdFrame::kHeight, diff.data());
+            written = "; the screen is in " + base + ".actual.png, the difference in " + base + ".diff.png";
+        } catch (const std::exception& e) {
+            written = std::string("; ") + e.what();
+        }
+        return "expected the screen to equal " + path_ + "; " + std::to_string(differing) + " pixels differ" + written;
+    }
+    std::string path_;
+    LcdFrame expected_;
+};
+
 // quit
 class Quit : public ScenarioCommand {
 public:
@@ -205,6 +288,24 @@ std::unique_ptr<ScenarioCommand> parseExpectConsole(ScenarioArgs& a) {
     return std::make_unique<ExpectConsole>(std::move(text), a.optionalDuration("within", 0));
 }
 
+std::unique_ptr<ScenarioCommand> parseExpectText(ScenarioArgs& a) {
+    std::string text = a.word("the text (in double quotes when it has spaces)");
+    if (text.empty()) a.fail("the expected screen text is empty");
+    std::optional<std::pair<int, int>> at;
+    if (a.optionalKeyword("at")) {
+        int x = a.integer("x", 0, LcdFrame::kWidth - 1);
+        int y = a.integer("y", 0, LcdFrame::kHeight - 1);
+        at.emplace(x, y);
+    }
+    return std::make_unique<ExpectText>(std::move(text), at, a.optionalDuration("within", 0));
+}
+
+std::unique_ptr<ScenarioCommand> parseExpectScreen(ScenarioArgs& a) {
+    std::string path = a.word("a PNG file");
+    if (path.empty()) a.fail("the screen's file name is empty");
+    return std::make_unique<ExpectScreen>(std::move(path), a.optionalDuration("within", 0));
+}
+
 std::unique_ptr<ScenarioCommand> parseQuit(ScenarioArgs&) { return std::make_unique<Quit>(); }
 
 }  // namespace
@@ -218,6 +319,8 @@ const std::vector<ScenarioCommandType>& scenarioCommands() {
         {"screenshot", parseScreenshot},
         {"expect digit", parseExpectDigit},
         {"expect console", parseExpectConsole},
+        {"expect text", parseExpectText},
+        {"expect screen", parseExpectScreen},
         {"quit", parseQuit},
     };
     return table;
