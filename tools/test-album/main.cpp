@@ -56,11 +56,13 @@ int photoPixel(int i, int x, int y) {
     const int left = (kPhotoWidth - textWidth) / 2, top = (kPhotoHeight - 5 * kDigitScale) / 2 - 8;
     if (x >= left - kDigitScale && x < left + textWidth + kDigitScale && y >= top - kDigitScale &&
         y < top + 6 * kDigitScale) {
-        int dx = x - left, dy = (y - top) / kDigitScale;
-        if (dx < 0 || dy >= 5) return 15;
-        int d = dx / digitWidth, col = dx % digitWidth / kDigitScale;
+        // The margin is tested before dividing: division rounds the margin's
+        // negative offsets towards zero, into the font's first row.
+        int dx = x - left, dy = y - top;
+        if (dx < 0 || dy < 0 || dy >= 5 * kDigitScale) return 15;
+        int d = dx / digitWidth, col = dx % digitWidth / kDigitScale, row = dy / kDigitScale;
         if (d >= static_cast<int>(number.size()) || col > 2) return 15;
-        bool dot = kDigits[number[d] - '0'][dy] >> (2 - col) & 1;
+        bool dot = kDigits[number[d] - '0'][row] >> (2 - col) & 1;
         return dot ? 0 : 15;
     }
 
