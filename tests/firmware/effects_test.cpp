@@ -338,24 +338,84 @@ void expectFrame(const Image& frame, const Image& old, const Image& photo,
 Source fromOld(int b, int y) { return {false, b, y}; }
 Source fromPhoto(int b, int y) { return {true, b, y}; }
 
-TEST_F(EffectFrames, PushLeftMovesTheScreenAndFeedsThePhotoInFromTheRight) {
-    const Image old = imageOf([](int b, int) { return static_cast<std::uint8_t>(b); });
-    const Image photo = imageOf([](int b, int y) { return static_cast<std::uint8_t>(160 + (b + y) % 96); });
-    const Image after10 = frameAt("efectoEmpuje", LEFT, "lcd_shift", 10, old, photo);
-    expectFrame(after10, old, photo, [](int b, int y) { return b < 150 ? fromOld(b + 10, y) : fromPhoto(b - 150, y); });
-}
+// The four sliding effects in every direction, after n steps, as a person
+// sees them: where the old picture still shows (and whether it has moved)
+// and from which side the photo has come in (and whether it moves). A rule
+// gives, for screen byte (b, y), the old or photo byte that it must show.
+struct Slide {
+    const char* effect;
+    std::uint32_t sense;
+    const char* seen;
+    std::function<Source(int b, int y, int n)> rule;
+};
 
-TEST_F(EffectFrames, RevealDownAndCoverUpAfterAHundredSteps) {
+void PrintTo(const Slide& s, std::ostream* os) { *os << s.effect << " " << s.sense; }
+
+constexpr int kW = kCols, kH = kRows;
+
+const Slide kSlides[] = {
+    // Push: both pictures move together; the photo enters from the side
+    // opposite the direction.
+    {"efectoEmpuje", LEFT, "both move left, the photo enters from the right",
+     [](int b, int y, int n) { return b < kW - n ? fromOld(b + n, y) : fromPhoto(b - (kW - n), y); }},
+    {"efectoEmpuje", RIGHT, "both move right, the photo enters from the left",
+     [](int b, int y, int n) { return b >= n ? fromOld(b - n, y) : fromPhoto(b + kW - n, y); }},
+    {"efectoEmpuje", UP, "both move up, the photo enters from the bottom",
+     [](int b, int y, int n) { return y < kH - n ? fromOld(b, y + n) : fromPhoto(b, y - (kH - n)); }},
+    {"efectoEmpuje", DOWN, "both move down, the photo enters from the top",
+     [](int b, int y, int n) { return y >= n ? fromOld(b, y - n) : fromPhoto(b, y + kH - n); }},
+    // Wipe: nothing moves; the boundary travels in the direction.
+    {"efectoBarrido", LEFT, "the photo is painted in from the right edge",
+     [](int b, int y, int n) { return b >= kW - n ? fromPhoto(b, y) : fromOld(b, y); }},
+    {"efectoBarrido", RIGHT, "the photo is painted in from the left edge",
+     [](int b, int y, int n) { return b < n ? fromPhoto(b, y) : fromOld(b, y); }},
+    {"efectoBarrido", UP, "the photo is painted in from the bottom edge",
+     [](int b, int y, int n) { return y >= kH - n ? fromPhoto(b, y) : fromOld(b, y); }},
+    {"efectoBarrido", DOWN, "the photo is painted in from the top edge",
+     [](int b, int y, int n) { return y < n ? fromPhoto(b, y) : fromOld(b, y); }},
+    // Reveal: the old picture slides out in the direction; the photo stays.
+    {"efectoRevelado", LEFT, "the old picture leaves to the left over the still photo",
+     [](int b, int y, int n) { return b >= kW - n ? fromPhoto(b, y) : fromOld(b + n, y); }},
+    {"efectoRevelado", RIGHT, "the old picture leaves to the right over the still photo",
+     [](int b, int y, int n) { return b < n ? fromPhoto(b, y) : fromOld(b - n, y); }},
+    {"efectoRevelado", UP, "the old picture leaves upwards over the still photo",
+     [](int b, int y, int n) { return y >= kH - n ? fromPhoto(b, y) : fromOld(b, y + n); }},
+    {"efectoRevelado", DOWN, "the old picture leaves downwards over the still photo",
+     [](int b, int y, int n) { return y < n ? fromPhoto(b, y) : fromOld(b, y - n); }},
+    // Cover: the photo slides in in the direction; the old picture stays.
+    {"efectoCobertura", LEFT, "the photo slides in from the right over the still old picture",
+     [](int b, int y, int n) { return b >= kW - n ? fromPhoto(b - (kW - n), y) : fromOld(b, y); }},
+    {"efectoCobertura", RIGHT, "the photo slides in from the left over the still old picture",
+     [](int b, int y, int n) { return b < n ? fromPhoto(b + kW - n, y) : fromOld(b, y); }},
+    {"efectoCobertura", UP, "the photo slides in from the bottom over the still old picture",
+     [](int b, int y, int n) { return y >= kH - n ? fromPhoto(b, y - (kH - n)) : fromOld(b, y); }},
+    {"efectoCobertura", DOWN, "the photo slides in from the top over the still old picture",
+     [](int b, int y, int n) { return y < n ? fromPhoto(b, y + kH - n) : fromOld(b, y); }},
+};
+
+class Sliding : public EffectFrames, public ::testing::WithParamInterface<Slide> {};
+
+TEST_P(Sliding, ShowsTheOldPictureLeavingAndThePhotoArrivingFromItsSide) {
+    const Slide& s = GetParam();
+    SCOPED_TRACE(s.seen);
     const Image old = randomImage(11);
     Image photo = old;
     for (auto& b : photo) b = static_cast<std::uint8_t>(~b);
-
-    const Image reveal = frameAt("efectoRevelado", DOWN, "lcd_shift", 100, old, photo);
-    expectFrame(reveal, old, photo, [](int b, int y) { return y < 100 ? fromPhoto(b, y) : fromOld(b, y - 100); });
-
-    const Image cover = frameAt("efectoCobertura", UP, "lcd_shift", 100, old, photo);
-    expectFrame(cover, old, photo, [](int b, int y) { return y >= 140 ? fromPhoto(b, y - 140) : fromOld(b, y); });
+    // A number of steps that is neither half nor a quarter of the screen, so
+    // that a mirrored rule does not pass by symmetry. The wipe's marker, its
+    // wait, closes a step; lcd_shift opens one.
+    const int n = s.sense == LEFT || s.sense == RIGHT ? 37 : 53;
+    const bool wipe = std::string_view(s.effect) == "efectoBarrido";
+    const Image frame = frameAt(s.effect, s.sense, wipe ? "sw_delay_ms" : "lcd_shift", wipe ? n - 1 : n, old, photo);
+    expectFrame(frame, old, photo, [&](int b, int y) { return s.rule(b, y, n); });
 }
+
+std::string slideName(const ::testing::TestParamInfo<Slide>& info) {
+    static const char* const names[] = {"Left", "Right", "Up", "Down"};
+    return std::string(info.param.effect) + names[info.param.sense];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDirection, Sliding, ::testing::ValuesIn(kSlides), slideName);
 
 TEST_F(EffectFrames, SplitsAfterFortySteps) {
     const Image old = randomImage(12);
