@@ -9,6 +9,7 @@
 #include "board/bootrom/layout.h"
 #include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
+#include "screen.h"
 
 namespace emu {
 namespace {
@@ -184,46 +185,75 @@ TEST_F(Slideshow, TestStopsOnOneWrongByteWhileHandlersStillRun) {
     EXPECT_EQ(fw.read8(fw.address("flagTs")), 1);
 }
 
-// The product from its entry: start-up calibrates the touchscreen (a host
-// finger touches the boxes it shows) and converts the album, then each photo
-// comes with its (random) effect, passes the check and is held 3 s.
-TEST(SlideshowEndToEnd, ShowsPhotosInOrderWithTheirEffectsAndChecks) {
+// The product from its entry, checked at each step of its start-up as one
+// would see it: the calibration (a host finger touches the boxes it shows)
+// and the flags it raised forgotten; the loading text in its place while the
+// album is converted; the stopwatch's ticks as the generator's seed; the
+// album's size and index; a white screen before the first effect. Then each
+// photo comes with its (random) effect and the direction of its defaults,
+// passes the self-check on its own photo and is held 3 s.
+TEST(StartUp, CalibratesLoadsSeedsAndRunsTheSlideshowWithItsChecks) {
     Firmware fw;
     AutoCalibrator finger(fw.board());
-    const std::uint32_t albumAt = fw.address("album");
+    const std::uint32_t albumAt = fw.address("album"), lcd = fw.address("lcd_buffer");
+    auto screenNow = [&] { return screen::Screen::decode(fw.readBytes(lcd, kScreenBytes)); };
+
+    ASSERT_EQ(fw.runUntil("loadAlbum", seconds(10)).reason, RunResult::Reason::Breakpoint);
+    EXPECT_EQ(finger.touches(), 3);
+    for (const char* flag : {"flagPb", "flagKeyPad", "flagTs", "flagExit", "aleatorio"})
+        EXPECT_EQ(fw.read8(fw.address(flag)), 0) << flag;
+    screen::Screen loading;
+    const std::vector<std::uint8_t> font = fw.symbolBytes("font");
+    const std::string text = "Cargando imagenes...";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        loading.glyph(80 + 8 * static_cast<int>(i), 112, &font[static_cast<unsigned char>(text[i]) * 16u],
+                      screen::kBlack);
+    EXPECT_TRUE(screen::same(screenNow(), loading)) << "the loading text";
+
+    // The ticks the conversion took, whatever they are, become the seed.
+    const int stopwatch = fw.standIn("timer3_stop", [](const CallSite&) { return 4321u; });
+    ASSERT_EQ(fw.runUntil("initPack", seconds(10)).reason, RunResult::Reason::Breakpoint);
+    fw.remove(stopwatch);
+    EXPECT_EQ(fw.read32(fw.address("next")), 4321u);
+    EXPECT_EQ(fw.read8(albumAt), kPhotos);
+    EXPECT_EQ(fw.read16(albumAt + kIndexOffset), 0u);
+
+    ASSERT_EQ(fw.runUntil("photoSlider", seconds(1)).reason, RunResult::Reason::Breakpoint);
+    EXPECT_TRUE(screen::same(screenNow(), screen::Screen{})) << "the first effect starts from white";
+    EXPECT_EQ(fw.read8(fw.address("volumen")), 32);
+
     struct Shown {
         std::uint32_t index, photo, sense;
         VirtualTime at;
     };
     std::vector<Shown> effects;
-    std::vector<int> checked;
+    std::vector<std::uint32_t> checks;  // photo argument of each test()
+    std::vector<int> held;              // photos on screen when the hold begins
     fw.observe("efectoAleatorio", [&](const CallSite& c) {
         effects.push_back({fw.read16(albumAt + kIndexOffset), c.arg[0], c.arg[1], c.time});
     });
+    fw.observe("test", [&](const CallSite& c) { checks.push_back(c.arg[0]); });
     fw.observe("sw_delay_s", [&](const CallSite& c) {
-        // The check has passed: the screen holds the photo now.
         const std::uint32_t i = fw.read16(albumAt + kIndexOffset);
-        if (c.arg[0] == 3 && fw.readBytes(fw.address("lcd_buffer"), kScreenBytes) ==
-                                 fw.readBytes(pack(albumAt, static_cast<int>(i)), kScreenBytes))
-            checked.push_back(static_cast<int>(i));
+        if (c.arg[0] == 3 && checks.size() == held.size() + 1 &&
+            fw.readBytes(lcd, kScreenBytes) == fw.readBytes(pack(albumAt, static_cast<int>(i)), kScreenBytes))
+            held.push_back(static_cast<int>(i));
     });
-    // The calibration (about 3.5 s), then three photos, each brought by its
-    // effect (up to about 2 s) and held 3 s.
-    for (const VirtualTime end = fw.now() + seconds(25); checked.size() < 3 && fw.now() < end;)
-        fw.run(milliseconds(500));
-    EXPECT_EQ(finger.touches(), 3);
+    // Three photos, each brought by its effect (up to about 2 s) and held 3 s.
+    for (const VirtualTime end = fw.now() + seconds(20); held.size() < 3 && fw.now() < end;) fw.run(milliseconds(500));
 
     ASSERT_GE(effects.size(), 3u);
     for (std::uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(effects[i].index, i);
         EXPECT_EQ(effects[i].photo, pack(albumAt, static_cast<int>(i)));
         EXPECT_EQ(effects[i].sense, i % 4);
+        EXPECT_EQ(checks.at(i), pack(albumAt, static_cast<int>(i))) << "the self-check of photo " << i;
     }
     EXPECT_GE(effects[1].at - effects[0].at, seconds(3));
-    EXPECT_EQ(checked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(held, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(fw.board().segs().character(), ' ');
     // The album holds the converted test photos: photo 1 from its file.
-    const std::uint32_t file = 0x0c220000;
+    const std::uint32_t file = MAP_PHOTO_FILE(1);
     const Image pixels = fw.readBytes(file + 118, kScreenBytes);
     EXPECT_EQ(static_cast<std::uint8_t>(~pixels[0]), fw.read8(pack(albumAt, 1) + 239 * kCols));
 }
