@@ -10,12 +10,8 @@ namespace emu {
 namespace {
 
 using enum InterruptController::Register;
-using enum Watchdog::Register;
-using enum ClockPower::Register;
 using enum Gpio::Register;
 constexpr std::uint32_t kIntc = InterruptController::kBase;
-constexpr std::uint32_t kWatchdog = Watchdog::kBase;
-constexpr std::uint32_t kClock = ClockPower::kBase;
 constexpr std::uint32_t kGpio = Gpio::kBase;
 constexpr std::uint32_t kFatal = 0x75;
 
@@ -39,16 +35,38 @@ TEST_F(SysInit, LeavesTheProcessorAndClocksAsTheSystemAssumes) {
     EXPECT_EQ(cpu.mode(), CpuMode::Supervisor);
     EXPECT_EQ(cpu.cpsr() & (kCpsrI | kCpsrF), kCpsrF) << "IRQs accepted, FIQs refused";
     EXPECT_EQ(fw->board().timing().mclk(), 64'000'000u);
-    EXPECT_EQ(reg(kClock + PLLCON), 0x38021u);
     EXPECT_FALSE(fw->board().watchdog().enabled());
-    EXPECT_EQ(reg(kWatchdog + WTCON), 0u);
+    EXPECT_FALSE(fw->board().intc().irqRequested());
 }
 
-TEST_F(SysInit, MasksEverySourceWithVectoredIrqsOn) {
-    EXPECT_EQ(reg(kIntc + INTMSK), 0x03ffffffu) << "every source masked, the global bit clear";
-    EXPECT_EQ(reg(kIntc + INTCON), 0x1u);
-    EXPECT_EQ(reg(kIntc + INTMOD), 0u);
-    EXPECT_FALSE(fw->board().intc().irqRequested());
+// Every register of the board's set-up, as it reads back once sys_init has
+// run, by the chip's register addresses.
+struct RegisterValue {
+    const char* name;
+    std::uint32_t address;
+    std::uint32_t value;
+};
+
+const RegisterValue kSetUp[] = {
+    {"WTCON", 0x01d30000, 0x0},                                            // watchdog off
+    {"LOCKTIME", 0x01d8000c, 0xfff},     {"PLLCON", 0x01d80000, 0x38021},  // 64 MHz
+    {"CLKSLOW", 0x01d80008, 0x8},        {"CLKCON", 0x01d80004, 0x7ff8},   // every block's clock
+    {"SBUSCON", 0x01c40000, 0x8000001b}, {"SYSCFG", 0x01c00000, 0x0},      // no cache, no write buffer
+    {"I_PMST", 0x01e00014, 0x1f1b},      {"I_PSLV", 0x01e00010, 0x1b1b1b1b}, {"INTMOD", 0x01e00008, 0x0},
+    {"INTMSK", 0x01e0000c, 0x03ffffff},  // reads 0 in the unused bits 31:27
+    {"INTCON", 0x01e00000, 0x1},         // vectored, IRQ on, FIQ off
+    {"PCONA", 0x01d20000, 0xfe},         {"PCONB", 0x01d20008, 0x14f},       {"PCONC", 0x01d20010, 0x5ff555ff},
+    {"PUPC", 0x01d20018, 0x94fb},        {"PCOND", 0x01d2001c, 0xaaaa},      {"PUPD", 0x01d20024, 0xff},
+    {"PCONE", 0x01d20028, 0x255a9},      {"PUPE", 0x01d20030, 0xfb},         {"PCONF", 0x01d20034, 0x251a},
+    {"PUPF", 0x01d2003c, 0x74},          {"PCONG", 0x01d20040, 0xf5ff},      {"PUPG", 0x01d20048, 0x30},
+    {"SPUCR", 0x01d2004c, 0x7},          {"EXTINT", 0x01d20050, 0x22000220}, {"EXTINTPND", 0x01d20054, 0x0},
+    {"UFCON0", 0x01d00008, 0x1},                                       // FIFOs on
+    {"UMCON0", 0x01d0000c, 0x0},         {"ULCON0", 0x01d00000, 0x3},  // 8 data bits, no parity, 1 stop bit
+    {"UBRDIV0", 0x01d00028, 0x22},       {"UCON0", 0x01d00004, 0x5},
+};
+
+TEST_F(SysInit, SetsEveryRegisterOfTheBoardsSetUp) {
+    for (const RegisterValue& r : kSetUp) EXPECT_EQ(reg(r.address), r.value) << r.name;
 }
 
 TEST_F(SysInit, PutsADummyHandlerInEverySlotButReset) {
@@ -60,10 +78,7 @@ TEST_F(SysInit, PutsADummyHandlerInEverySlotButReset) {
     }
 }
 
-TEST_F(SysInit, ConfiguresThePortsBlanksTheDigitAndReadiesTheConsole) {
-    EXPECT_EQ(reg(kGpio + PCONE), 0x255a9u);
-    EXPECT_EQ(reg(kGpio + PCONG), 0xf5ffu);
-    EXPECT_EQ(reg(kGpio + EXTINT), 0x22000220u);
+TEST_F(SysInit, BlanksTheDigitDarkensTheLedsAndReadiesTheConsole) {
     EXPECT_TRUE(fw->board().segs().blank());
     EXPECT_FALSE(fw->board().leds().left());
     EXPECT_FALSE(fw->board().leds().right());
