@@ -78,6 +78,48 @@ TEST_F(Copies, WholePhotoWaitsForTheTransfer) {
     EXPECT_GE(r.duration, microseconds(3000));
 }
 
+// Every field of ZDMA0 after a copy, as the channel reads back at its end:
+// byte units (the word units of the clear), the address steps, the
+// destination's option bits 10, the request mode 0x24 with no interrupt,
+// the count (the enable bit cleared at terminal count); no interrupt
+// request, and ZDMA1 untouched.
+TEST_F(Copies, EachCopyProgramsEveryFieldOfZdma0) {
+    constexpr std::uint32_t kZdma0 = 0x01e80000, kZdma1 = 0x01e80020;
+    constexpr std::uint32_t kIsrc = 0x4, kIdes = 0x8, kIcnt = 0xc, kIntpnd = 0x01e00004, kZdma0Source = 1u << 19;
+    auto reg = [&](std::uint32_t address) { return fw.board().bus().read(address, 4); };
+    struct Case {
+        const char* copy;
+        std::vector<Arg> args;
+        std::uint32_t src, dst, count;  // the expected ZDISRC0, ZDIDES0, ZDICNT0
+    };
+    const Case cases[] = {
+        {"zDMA_transfer", {photoAt, lcd, 1000, kAscending}, 0x10000000 | photoAt, 0x90000000 | lcd, 0x24000000 | 1000},
+        {"zDMA_transfer",
+         {lcd + 999, lcd + 1999, 1000, kDescending},
+         0x20000000 | (lcd + 999),
+         0xa0000000 | (lcd + 1999),
+         0x24000000 | 1000},
+        {"lcd_clearDMA", {}, 0, 0x90000000 | lcd, 0x24009600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy);
+        call(c.copy, c.args);
+        if (c.src != 0) {
+            EXPECT_EQ(reg(kZdma0 + kIsrc), c.src);
+        } else {
+            // Word units from a fixed zero word on the caller's stack.
+            EXPECT_EQ(reg(kZdma0 + kIsrc) >> 28, 0xbu);
+            const std::uint32_t word = reg(kZdma0 + kIsrc) & 0x0fffffff;
+            EXPECT_GE(word, static_cast<std::uint32_t>(MAP_STACKS_FLOOR));
+            EXPECT_LT(word, static_cast<std::uint32_t>(MAP_SVC_STACK));
+        }
+        EXPECT_EQ(reg(kZdma0 + kIdes), c.dst);
+        EXPECT_EQ(reg(kZdma0 + kIcnt), c.count);
+        EXPECT_EQ(reg(kIntpnd) & kZdma0Source, 0u);
+        for (std::uint32_t r : {kIsrc, kIdes, kIcnt}) EXPECT_EQ(reg(kZdma1 + r), 0u) << "ZDMA1 register " << r;
+    }
+}
+
 TEST_F(Copies, RowsColumnsSquaresAndBoxes) {
     // A row of one byte, then a row moved to another place.
     call("lcd_putRow", {10, 10, 30, 30, 30, photoAt});

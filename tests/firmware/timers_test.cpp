@@ -199,6 +199,80 @@ TEST_F(Timers, IntervalInterruptsEveryPeriodUntilClosed) {
     fw->board().bus().write(kIntc + INTMSK, others | kTimer0 | (1u << 1), 4);
 }
 
+// The fields of the other timers, set from the host, survive every timer-3
+// and timer-0 operation: each changes its own prescaler, divider and TCON
+// group by a read-modify-write.
+TEST_F(Timers, EachOperationChangesOnlyItsOwnTimersFields) {
+    struct Own {
+        std::uint32_t tcfg0, tcfg1, tcon;
+    };
+    constexpr Own kTimer3 = {0xff00, 0xf000, 0xf0000}, kTimer0Fields = {0xff, 0xf, 0xf};
+    // Prescalers 0x11, 0x22, 0x33; dividers 1/4, 1/8, 1/16 in turn; the
+    // auto-reload bit of every timer, none started.
+    constexpr std::uint32_t kTcfg0 = 0x332211, kTcfg1 = 0x321321, kTcon = 0x4888808;
+    HostHandler handler(*fw, 13);
+    struct Case {
+        const char* function;
+        std::vector<Arg> args;
+        Own own;
+    };
+    const Case cases[] = {
+        {"timer3_start", {}, kTimer3},
+        {"timer3_start_timeout", {100}, kTimer3},
+        {"wait_for_1ms", {}, kTimer3},
+        {"timer3_stop", {}, kTimer3},
+        {"timer0_open_ms", {handler.address(), 500, 1}, kTimer0Fields},
+        {"timer0_open_tick", {handler.address(), 100}, kTimer0Fields},
+        {"timer0_close", {}, kTimer0Fields},
+    };
+    auto set = [&](std::uint32_t r, std::uint32_t v) { fw->board().bus().write(kTimers + r, v, 4); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        set(TCFG0, kTcfg0);
+        set(TCFG1, kTcfg1);
+        set(TCON, kTcon);
+        took(c.function, c.args);
+        EXPECT_EQ(reg(kTimers + TCFG0) & ~c.own.tcfg0, kTcfg0 & ~c.own.tcfg0);
+        EXPECT_EQ(reg(kTimers + TCFG1) & ~c.own.tcfg1, kTcfg1 & ~c.own.tcfg1);
+        EXPECT_EQ(reg(kTimers + TCON) & ~c.own.tcon, kTcon & ~c.own.tcon);
+    }
+    set(TCON, 0);
+    set(TCFG0, 0);
+    set(TCFG1, 0);
+}
+
+// timer3_stop leaves timer 3 stopped: its count no longer moves.
+TEST_F(Timers, StopwatchStopsTheTimer) {
+    took("timer3_start");
+    idle(*fw, milliseconds(10));
+    took("timer3_stop");
+    EXPECT_EQ(reg(kTimers + TCON) & (1u << 16), 0u);
+    const std::uint32_t count = reg(kTimers + TCNTO3);
+    idle(*fw, milliseconds(10));
+    EXPECT_EQ(reg(kTimers + TCNTO3), count);
+}
+
+// timers_init stops every timer that runs and zeroes every buffer: the
+// counts freeze and TCON ends with nothing started or held in update.
+TEST_F(Timers, InitStopsRunningTimers) {
+    auto set = [&](std::uint32_t r, std::uint32_t v) { fw->board().bus().write(kTimers + r, v, 4); };
+    for (std::uint32_t buffer : {TCNTB1, TCNTB2, TCNTB4, TCNTB5}) set(buffer, 0xffff);
+    // Timers 1, 2, 4 and 5 loaded, then started with auto-reload.
+    set(TCON, 0x2202200);
+    set(TCON, 0x5909900);
+    idle(*fw, milliseconds(1));
+    took("timers_init");
+    EXPECT_EQ(reg(kTimers + TCON), 0u);
+    std::vector<std::uint32_t> counts;
+    for (std::uint32_t observation : {TCNTO1, TCNTO2, TCNTO4, TCNTO5}) counts.push_back(reg(kTimers + observation));
+    idle(*fw, milliseconds(5));
+    std::size_t i = 0;
+    for (std::uint32_t observation : {TCNTO1, TCNTO2, TCNTO4, TCNTO5})
+        EXPECT_EQ(reg(kTimers + observation), counts[i++]) << "observation register " << observation;
+    for (std::uint32_t buffer : {TCNTB0, TCMPB0, TCNTB1, TCMPB1, TCNTB2, TCMPB2, TCNTB4, TCMPB4, TCNTB5})
+        EXPECT_EQ(reg(kTimers + buffer), 0u) << "buffer register " << buffer;
+}
+
 TEST(TimersBeforeInit, SoftwareDelaysReturnAtOnce) {
     Firmware fw;
     CallResult r = fw.call("sw_delay_ms", {1000});
