@@ -1,8 +1,8 @@
 // Start-up and the slideshow's main loop.
 //
-// The drivers of the codec and the IIS interface, and the main and pause
-// menus, are not in this build yet: the steps that need them are named where
-// they belong and left out.
+// The main and pause menus are not in this build yet: the steps that need
+// them are named where they belong and left out.
+#include "iis.h"
 #include "keypad.h"
 #include "lcd.h"
 #include "pbs.h"
@@ -11,9 +11,7 @@
 #include "system.h"
 #include "timers.h"
 #include "ts.h"
-
-// Codec volume at start-up (the middle of 0 to 63).
-static constexpr uint8 START_VOLUME = 32;
+#include "uda1341ts.h"
 
 static char loadingText[] = "Cargando imagenes...";
 
@@ -35,8 +33,8 @@ int main() {
     segs_init();
     timers_init();
     keypad_init();
-    // Here the codec is set up (uda1341ts_init) and the IIS interface for
-    // DMA transfers (iis_init(IIS_DMA)).
+    uda1341ts_init();
+    iis_init(IIS_DMA);
     pbs_open(isr_pb);
     keypad_open(isr_keyPad);
     ts_open(isr_ts);
@@ -57,9 +55,13 @@ int main() {
     next = timer3_stop();
     initPack();
 
-    // Here the codec's volume is set and the music at 0x0c704FB0 starts in
-    // an endless loop; then the main menu runs.
-    volumen = START_VOLUME;
+    uda1341ts_setvol(VOL_MED);
+    volumen = VOL_MED;
+    // The background music, a WAV file the loader places at 0x0c704FB0,
+    // plays for ever from here on.
+    iis_playWawFile((int16*)0x0c704FB0, TRUE);
+
+    // Here the main menu runs.
     lcd_clear();
 
     // The flags are looked at between photos only; the pause menu opens on
