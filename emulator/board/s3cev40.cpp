@@ -35,6 +35,10 @@ S3cev40::S3cev40()
       keypad_(bus_, gpio_),
       touch_(gpio_),
       zdma_(bus_, timing_, addressSpace_, {intc_.line(InterruptSource::Zdma0), intc_.line(InterruptSource::Zdma1)}),
+      iis_(bus_, timing_),
+      bdma_(bus_, timing_, addressSpace_, iis_,
+            {intc_.line(InterruptSource::Bdma0), intc_.line(InterruptSource::Bdma1)}),
+      codec_(gpio_, timing_, iis_, log_, [this] { return describe(cpu_.pc()); }),
       clock_(bus_, timing_,
              [this] {
                  idle_ = true;
@@ -69,6 +73,8 @@ S3cev40::S3cev40()
           {Uart::kBase1, Uart::kSize, &uart1_, true},
           {Adc::kBase, Adc::kSize, &adc_, true},
           {Zdma::kBase, Zdma::kSize, &zdma_, true},
+          {Iis::kBase, Iis::kSize, &iis_, true},
+          {Bdma::kBase, Bdma::kSize, &bdma_, true},
           {LcdController::kBase, LcdController::kSize, &lcd_, true},
           // The board's devices on the bus, which the chip's reset does not reach.
           {SevenSegment::kBase, SevenSegment::kSize, &segs_, false},
@@ -184,6 +190,7 @@ void S3cev40::reset(CpuMode mode) {
     std::memcpy(rom_.data() + BOOTROM_PARAM_MODE, &modeWord, 4);
     for (const Block& b : blocks_)
         if (!b.chip) b.model->reset();
+    codec_.reset();  // on the IIS and the ports, not on the bus
     restart();
 }
 

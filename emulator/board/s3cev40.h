@@ -23,6 +23,7 @@
 #include "board/push_buttons.h"
 #include "board/seven_segment.h"
 #include "board/touch_panel.h"
+#include "board/uda1341ts.h"
 #include "core/address_space.h"
 #include "core/bus.h"
 #include "core/interrupt_lines.h"
@@ -30,8 +31,10 @@
 #include "core/timing.h"
 #include "cpu/arm_core.h"
 #include "soc/adc.h"
+#include "soc/bdma.h"
 #include "soc/clock_power.h"
 #include "soc/gpio.h"
+#include "soc/iis.h"
 #include "soc/interrupt_controller.h"
 #include "soc/lcd_controller.h"
 #include "soc/pwm_timers.h"
@@ -129,6 +132,9 @@ public:
     Uart& uart1() { return uart1_; }
     SevenSegment& segs() { return segs_; }
     Zdma& zdma() { return zdma_; }
+    Iis& iis() { return iis_; }
+    Bdma& bdma() { return bdma_; }
+    Uda1341ts& codec() { return codec_; }
     const Leds& leds() const { return leds_; }
     Adc& adc() { return adc_; }
     PushButtons& buttons() { return buttons_; }
@@ -158,6 +164,9 @@ private:
     Keypad keypad_;
     TouchPanel touch_;
     Zdma zdma_;
+    Iis iis_;
+    Bdma bdma_;
+    Uda1341ts codec_;
     ClockPower clock_;
     Watchdog watchdog_;
     PwmTimers timers_;

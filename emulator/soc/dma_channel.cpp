@@ -117,7 +117,12 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
         e.step = (v >> 28) & 3;
         e.address = v & kAddressMask;
     };
-    if (reg != DCON && reg <= DICNT && status_ == Status::Running) guestError("set up again while its transfer runs");
+    // A channel paced on requests takes new mode bits while it runs, and
+    // stops when its enable bit is cleared.
+    const bool modeChange = reg == DICNT && status_ == Status::Running && pacing_ == Pacing::OnRequest;
+    if (modeChange && !((value >> 20) & kEnable)) status_ = Status::Ready;
+    if (reg != DCON && reg <= DICNT && status_ == Status::Running && !modeChange)
+        guestError("set up again while its transfer runs");
     switch (reg) {
         case DCON:
             switch (value & 3) {
@@ -128,6 +133,10 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
         case DISRC: unpack(source_, value); return;
         case DIDES: unpack(destination_, value); return;
         case DICNT:
+            if (modeChange) {
+                control_ = value >> 20;  // the count runs on as loaded
+                return;
+            }
             count_ = value & kCountMask;
             control_ = value >> 20;
             return;

@@ -45,6 +45,10 @@
 // OnRequest channel waits for the next request); without, it clears its
 // enable bit and reports terminal count.
 //
+// A channel running on requests takes a DICNT write that keeps its enable
+// bit as new mode bits (auto-reload, interrupt), its count running on; one
+// that clears the bit stops it.
+//
 // Guest errors (logged under the controller's name): a start while running
 // or without the enable bit, a reserved data size (bytes are moved) or
 // address step (the address stays fixed), a count that is not a multiple of

@@ -1,0 +1,246 @@
+#include "iis.h"
+
+#include <string>
+
+namespace emu {
+
+namespace {
+
+// IISCON bits.
+constexpr std::uint32_t kEnable = 1u << 0;
+constexpr std::uint32_t kPrescalerOn = 1u << 1;
+constexpr std::uint32_t kRxDmaRequest = 1u << 4;
+constexpr std::uint32_t kTxDmaRequest = 1u << 5;
+constexpr std::uint32_t kRxReady = 1u << 6;
+constexpr std::uint32_t kTxReady = 1u << 7;
+
+// IISMOD fields.
+constexpr std::uint32_t kModMask = 0x1ff;
+constexpr std::uint32_t kSlave = 1u << 8;
+constexpr std::uint32_t kModeShift = 6;  // 7:6
+constexpr std::uint32_t kModeReceive = 1;
+constexpr std::uint32_t kModeTransmit = 2;
+constexpr std::uint32_t kMsbJustified = 1u << 4;
+constexpr std::uint32_t kSixteenBit = 1u << 3;
+constexpr std::uint32_t kCodec384 = 1u << 2;
+constexpr std::uint32_t kBitClockMask = 3;  // 1:0
+constexpr std::uint32_t kBitClock16fs = 0;
+
+// IISFCON 11:8.
+constexpr std::uint32_t kRxFifoOn = 1u << 8;
+constexpr std::uint32_t kTxFifoOn = 1u << 9;
+constexpr std::uint32_t kRxFifoDma = 1u << 10;
+constexpr std::uint32_t kTxFifoDma = 1u << 11;
+
+}  // namespace
+
+Iis::Iis(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {}
+
+void Iis::reset() {
+    enable_ = prescaler_ = rxDmaRequest_ = txDmaRequest_ = false;
+    rxFifoOn_ = txFifoOn_ = rxFifoDma_ = txFifoDma_ = false;
+    mod_ = psr_ = 0;
+    tx_.clear();
+    rx_.clear();
+    slotsDone_ = 0;
+    nextLeft_ = true;
+    slotCycles_ = cyclesPerSlot();
+}
+
+bool Iis::running() const { return enable_ && prescaler_; }
+bool Iis::transmitting() const { return running() && ((mod_ >> kModeShift) & kModeTransmit) && txFifoOn_; }
+bool Iis::receiving() const { return running() && ((mod_ >> kModeShift) & kModeReceive) && rxFifoOn_; }
+
+bool Iis::dmaServes(Direction direction) const {
+    if (direction == Direction::Transmit) return txDma_ && txDmaRequest_ && txFifoDma_ && transmitting();
+    return rxDma_ && rxDmaRequest_ && rxFifoDma_ && receiving();
+}
+
+// A frame is 256 (or 384) codec clocks, two slots; a codec clock is
+// prescaler A + 1 MCLK cycles.
+std::uint64_t Iis::cyclesPerSlot() const {
+    const std::uint64_t prescaler = ((psr_ >> 4) & 0xf) + 1;
+    return prescaler * static_cast<std::uint64_t>(codecClockFs()) / 2;
+}
+
+int Iis::codecClockFs() const { return (mod_ & kCodec384) ? 384 : 256; }
+
+double Iis::frameRate() const { return static_cast<double>(timing_.mclk()) / static_cast<double>(2 * cyclesPerSlot()); }
+
+void Iis::attachDma(Direction direction, IisDmaChannel* channel) {
+    update();
+    (direction == Direction::Transmit ? txDma_ : rxDma_) = channel;
+    // A transmit channel answers the room the FIFO already has at once.
+    topUpTransmit();
+    drainReceive();
+}
+
+void Iis::detachDma(IisDmaChannel* channel) {
+    if (txDma_ == channel) txDma_ = nullptr;
+    if (rxDma_ == channel) rxDma_ = nullptr;
+}
+
+void Iis::update() {
+    if (working_ || !running()) return;
+    const std::uint64_t slots = (timing_.cycles() - anchorCycle_) / slotCycles_;
+    if (slots > slotsDone_) workOff(slots - slotsDone_);
+    topUpTransmit();
+}
+
+// The channel's IISFIF accesses come back here while working_ is set, and
+// then only move the FIFO.
+void Iis::topUpTransmit() {
+    if (tx_.full() || !dmaServes(Direction::Transmit)) return;
+    const bool outer = working_;
+    working_ = true;
+    txDma_->serveIis(static_cast<std::uint32_t>(kFifoDepth - tx_.size()));
+    working_ = outer;
+}
+
+void Iis::drainReceive() {
+    if (rx_.empty() || !dmaServes(Direction::Receive)) return;
+    const bool outer = working_;
+    working_ = true;
+    rxDma_->serveIis(static_cast<std::uint32_t>(rx_.size()));
+    working_ = outer;
+}
+
+// The slots in order: each takes the transmit FIFO's front entry (after the
+// DMA has filled the room the slot before left) and gives the codec's sample
+// to the receive FIFO.  slotsDone_ counts each slot as it ends, so that a
+// channel reaching its terminal count meanwhile times its next one right.
+void Iis::workOff(std::uint64_t slots) {
+    working_ = true;
+    const bool firstLeft = nextLeft_;
+    const bool tx = transmitting(), rx = receiving();
+    sent_.clear();
+    for (std::uint64_t i = 0; i < slots; ++i) {
+        if (tx) {
+            topUpTransmit();
+            if (tx_.empty() && !rx && !dmaServes(Direction::Transmit)) {
+                // Nothing can fill the FIFO before the next register access:
+                // the remaining slots all send 0.
+                sent_.insert(sent_.end(), slots - i, 0);
+                nextLeft_ = ((slots - i) % 2 == 0) == nextLeft_;
+                slotsDone_ += slots - i;
+                break;
+            }
+            sent_.push_back(tx_.empty() ? 0 : tx_.pop());
+        }
+        if (rx) {
+            std::int16_t sample = device_ ? device_->receive(nextLeft_) : 0;
+            if (!rx_.full()) rx_.push(sample);
+            drainReceive();
+        }
+        nextLeft_ = !nextLeft_;
+        ++slotsDone_;
+    }
+    working_ = false;
+    if (device_ && !sent_.empty()) device_->transmit(sent_.data(), sent_.size(), firstLeft);
+}
+
+std::optional<std::uint64_t> Iis::cycleOfRequest(Direction direction, std::uint64_t k) {
+    update();
+    if (!dmaServes(direction)) return std::nullopt;
+    const std::uint64_t ready = direction == Direction::Transmit ? kFifoDepth - tx_.size() : rx_.size();
+    if (k <= ready) return timing_.cycles();
+    return anchorCycle_ + (slotsDone_ + (k - ready)) * slotCycles_;
+}
+
+std::uint32_t Iis::readFcon() const {
+    return static_cast<std::uint32_t>(rx_.size()) | static_cast<std::uint32_t>(tx_.size()) << 4 |
+           (rxFifoOn_ ? kRxFifoOn : 0) | (txFifoOn_ ? kTxFifoOn : 0) | (rxFifoDma_ ? kRxFifoDma : 0) |
+           (txFifoDma_ ? kTxFifoDma : 0);
+}
+
+std::uint32_t Iis::peek(std::uint32_t offset) const {
+    switch (offset) {
+        case IISCON:
+            return (enable_ ? kEnable : 0) | (prescaler_ ? kPrescalerOn : 0) | (rxDmaRequest_ ? kRxDmaRequest : 0) |
+                   (txDmaRequest_ ? kTxDmaRequest : 0) | (rx_.empty() ? 0 : kRxReady) | (tx_.full() ? 0 : kTxReady);
+        case IISMOD: return mod_;
+        case IISPSR: return psr_;
+        case IISFCON: return readFcon();
+        case IISFIF: return rx_.empty() ? 0 : static_cast<std::uint16_t>(rx_.front());
+        default: return 0;
+    }
+}
+
+std::uint32_t Iis::read(std::uint32_t offset, unsigned) {
+    update();
+    switch (offset) {
+        case IISCON:
+        case IISMOD:
+        case IISPSR:
+        case IISFCON: return peek(offset);
+        case IISFIF:
+            if (rx_.empty()) {
+                bus_.guestError(*this, "read of IISFIF with the receive FIFO empty");
+                return 0;
+            }
+            return static_cast<std::uint16_t>(rx_.pop());
+        default: bus_.guestError(*this, "read of the unused offset " + hex32(offset)); return 0;
+    }
+}
+
+void Iis::write(std::uint32_t offset, std::uint32_t value, unsigned) {
+    update();
+    if (offset == IISFIF) {
+        if (tx_.full()) {
+            bus_.guestError(*this, "write of IISFIF with the transmit FIFO full: the sample is lost");
+            return;
+        }
+        tx_.push(static_cast<std::int16_t>(value & 0xffff));
+        return;
+    }
+    writeControl(offset, value);
+}
+
+void Iis::writeControl(std::uint32_t offset, std::uint32_t value) {
+    const bool wasRunning = running();
+    const std::uint64_t oldSlot = slotCycles_;
+    switch (offset) {
+        case IISCON:
+            enable_ = value & kEnable;
+            prescaler_ = value & kPrescalerOn;
+            rxDmaRequest_ = value & kRxDmaRequest;
+            txDmaRequest_ = value & kTxDmaRequest;
+            break;
+        case IISMOD: mod_ = value & kModMask; break;
+        case IISPSR: psr_ = value & 0xff; break;
+        case IISFCON:
+            rxFifoOn_ = value & kRxFifoOn;
+            txFifoOn_ = value & kTxFifoOn;
+            rxFifoDma_ = value & kRxFifoDma;
+            txFifoDma_ = value & kTxFifoDma;
+            break;
+        default: bus_.guestError(*this, "write of the unused offset " + hex32(offset)); return;
+    }
+    slotCycles_ = cyclesPerSlot();
+    if (running() && (!wasRunning || slotCycles_ != oldSlot)) {
+        anchorCycle_ = timing_.cycles();
+        slotsDone_ = 0;
+        checkSettings();
+    }
+    if (wasRunning != running() || slotCycles_ != oldSlot || offset == IISMOD || offset == IISFCON) repace();
+}
+
+// The DMA channels learn the new pace, and a transmit channel fills the
+// room it may now serve.
+void Iis::repace() {
+    topUpTransmit();
+    drainReceive();
+    if (txDma_) txDma_->iisPaceChanged();
+    if (rxDma_ && rxDma_ != txDma_) rxDma_->iisPaceChanged();
+}
+
+void Iis::checkSettings() {
+    if (mod_ & kSlave) bus_.unimplemented(*this, "slave mode (IISMOD bit 8)");
+    if (mod_ & kMsbJustified) bus_.unimplemented(*this, "MSB-justified format (IISMOD bit 4)");
+    if (!(mod_ & kSixteenBit)) bus_.unimplemented(*this, "8-bit channels (IISMOD bit 3)");
+    if ((mod_ & kBitClockMask) == kBitClock16fs && (mod_ & kSixteenBit))
+        bus_.guestError(*this, "a 16 fs bit clock cannot carry 16-bit channels (IISMOD 1:0)");
+    if ((psr_ >> 4) != (psr_ & 0xf)) bus_.unimplemented(*this, "prescalers A and B differing (IISPSR)");
+}
+
+}  // namespace emu
