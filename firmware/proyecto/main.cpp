@@ -2,6 +2,7 @@
 //
 // The main and pause menus are not in this build yet: the steps that need
 // them are named where they belong and left out.
+#include "album_map.h"
 #include "iis.h"
 #include "keypad.h"
 #include "lcd.h"
@@ -59,7 +60,7 @@ int main() {
     volumen = VOL_MED;
     // The background music, a WAV file the loader places at 0x0c704FB0,
     // plays for ever from here on.
-    iis_playWawFile((int16*)0x0c704FB0, TRUE);
+    iis_playWawFile((int16*)MAP_MUSIC_FILE, TRUE);
 
     // Here the main menu runs.
     lcd_clear();

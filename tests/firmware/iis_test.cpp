@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "album_map.h"
 #include "started_firmware.h"
 
 namespace emu {
@@ -20,7 +21,6 @@ constexpr int kVolMax = 63;  // 0 dB: the output is the samples themselves
 // One slot of the interface at 64 MHz: 1024 MCLK cycles, 16 us; a frame 32 us.
 constexpr VirtualTime kFrame = 32 * kPicosPerMicro;
 constexpr std::uint32_t kBuffer = kScratch;  // the samples played
-constexpr std::uint32_t kMusicWindowEnd = 0x0c7fc000;
 
 class Iis : public ::testing::Test {
 protected:
@@ -162,7 +162,7 @@ TEST_F(Iis, WavSizeIsCountedModulo2To20) {
 
 TEST_F(Iis, WavWithoutDataInTheMusicWindowPlaysNothing) {
     // "data" only where its size would leave the music's window.
-    const std::uint32_t at = kMusicWindowEnd - 0x100;
+    const std::uint32_t at = MAP_MUSIC_END - 0x100;
     std::vector<std::uint8_t> tail(0x100, 0);
     std::memcpy(tail.data() + 0x100 - 6, "data", 4);
     fw->writeBytes(at, tail);
@@ -197,7 +197,7 @@ TEST(AlbumMusic, PlaysInALoopAtTheVolumeSet) {
     std::vector<std::int16_t> out;
     fw.board().codec().addOutputListener(
         [&](const std::int16_t* s, std::size_t n, double) { out.insert(out.end(), s, s + 2 * n); });
-    fw.run(seconds(4));
+    fw.run(seconds(10));  // the album's 8 s of music and a bit of its repeat
     const Uda1341ts& codec = fw.board().codec();
     EXPECT_EQ(codec.volume(), 0x1f) << "volume 32: 30 dB down";
     ASSERT_TRUE(codec.lastSound());

@@ -9,10 +9,11 @@
 // outside the buffer is read or written.
 //
 // The WAV search for "data" stops at the end of the music's window in RAM
-// (__music_file_end, the start of the stacks): a file without the tag plays
+// (MAP_MUSIC_END, the start of the stacks): a file without the tag plays
 // nothing instead of running the search through the rest of the memory.
 #include "iis.h"
 
+#include "album_map.h"
 #include "common_types.h"
 #include "dma.h"
 #include "s3c44b0x.h"
@@ -67,9 +68,6 @@ static constexpr uint32 BDICNT_INT_AT_END = 0x3 << 22;    // at terminal count
 static constexpr uint32 BDICNT_REQUEST_IIS = 0x1u << 30;  // 31:30 request source
 static constexpr uint32 BDICNT_27_26 = 0x1 << 26;         // 27:26 = 01
 static constexpr uint32 BDICNT_IIS = BDICNT_REQUEST_IIS | BDICNT_27_26;
-
-// End of the music's window: the WAV search goes no further.
-extern "C" const uint8 __music_file_end[];
 
 // The mode given to iis_init: IIS_DMA, IIS_POLLING, or anything else (then
 // play and record do nothing).
@@ -188,7 +186,7 @@ uint8 iis_status() { return (uint8)(IISCON & IISCON_ENABLE); }
 // The first "data" from the file's first byte on, with its four size bytes
 // inside the music's window; null when there is none.
 static const uint8* iis_find_data(const uint8* p) {
-    for (; p + 8 <= __music_file_end; p++) {
+    for (; (uint32)p + 8 <= MAP_MUSIC_END; p++) {
         if (p[0] == 'd' && p[1] == 'a' && p[2] == 't' && p[3] == 'a') {
             return p;
         }
