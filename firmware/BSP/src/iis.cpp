@@ -18,56 +18,27 @@
 #include "dma.h"
 #include "s3c44b0x.h"
 
-// IISCON fields.
-static constexpr uint32 IISCON_ENABLE = 1 << 0;     // interface running
-static constexpr uint32 IISCON_PRESCALER = 1 << 1;  // prescaler enable
-static constexpr uint32 IISCON_RX_DMA = 1 << 4;     // receive DMA request
-static constexpr uint32 IISCON_TX_DMA = 1 << 5;     // transmit DMA request
-
-// IISMOD fields.
-static constexpr uint32 IISMOD_MODE_MASK = 0x3 << 6;  // 7:6 transfer direction
-static constexpr uint32 IISMOD_RX = 0x1 << 6;
-static constexpr uint32 IISMOD_TX = 0x2 << 6;
-static constexpr uint32 IISMOD_TXRX = 0x3 << 6;
-static constexpr uint32 IISMOD_16BIT = 1 << 3;   // 16 bits per channel
-static constexpr uint32 IISMOD_SCLK_32FS = 0x1;  // 1:0 bit clock 32 fs
-// Master, IIS format and a 256 fs codec clock are the fields' 0 values.
+// Master, IIS format, 16 bits per channel, 256 fs codec clock, 32 fs bit
+// clock (master, IIS and 256 fs are the fields' 0 values).
 static constexpr uint32 IISMOD_FORMAT = IISMOD_16BIT | IISMOD_SCLK_32FS;
-
-// IISPSR: prescalers A (7:4) and B (3:0), each dividing MCLK by value + 1.
-static constexpr uint32 IISPSR_DIV8 = 0x77;
-
-// IISFCON fields.
-static constexpr uint32 IISFCON_RX_COUNT_MASK = 0xf;  // 3:0 receive FIFO count
-static constexpr uint32 IISFCON_TX_COUNT_SHIFT = 4;   // 7:4 transmit FIFO count
-static constexpr uint32 IISFCON_TX_COUNT_MASK = 0xf;
-static constexpr uint32 IISFCON_RX_FIFO = 1 << 8;  // receive FIFO enable
-static constexpr uint32 IISFCON_TX_FIFO = 1 << 9;  // transmit FIFO enable
-static constexpr uint32 IISFCON_RX_DMA = 1 << 10;  // receive FIFO served by DMA
-static constexpr uint32 IISFCON_TX_DMA = 1 << 11;  // transmit FIFO served by DMA
+// Both prescalers divide MCLK by 8: an 8 MHz codec clock at 64 MHz.
+static constexpr uint32 IISPSR_DIV8 = (7 << IISPSR_A_SHIFT) | (7 << IISPSR_B_SHIFT);
 
 // FIFO levels at which polling waits (entries of 16 bits).
 static constexpr uint32 TX_FIFO_ROOM_LEVEL = 6;  // at most 6 held: room for a pair
 static constexpr uint32 RX_FIFO_PAIR_LEVEL = 2;
 
-// BDMA0 source and destination registers: data size (31:30, source),
-// direction (31:30, destination) and address step (29:28).
-static constexpr uint32 BDMA_HALFWORD = 0x1u << 30;
-static constexpr uint32 BDMA_TO_PERIPHERAL = 0x1u << 30;
-static constexpr uint32 BDMA_FROM_PERIPHERAL = 0x2u << 30;
-static constexpr uint32 BDMA_INCREMENT = 0x1 << 28;
-static constexpr uint32 BDMA_FIXED = 0x3 << 28;
-static constexpr uint32 BDMA_IISFIF = 0x01d18010;
-
-// BDICNT0 fields.
-static constexpr uint32 BDICNT_COUNT_MASK = 0xfffff;  // 19:0 byte count
-static constexpr uint32 BDICNT_ENABLE = 1 << 20;
-static constexpr uint32 BDICNT_AUTO_RELOAD = 1 << 21;
-static constexpr uint32 BDICNT_INT_MASK = 0x3 << 22;      // 23:22 interrupt mode
-static constexpr uint32 BDICNT_INT_AT_END = 0x3 << 22;    // at terminal count
-static constexpr uint32 BDICNT_REQUEST_IIS = 0x1u << 30;  // 31:30 request source
-static constexpr uint32 BDICNT_27_26 = 0x1 << 26;         // 27:26 = 01
-static constexpr uint32 BDICNT_IIS = BDICNT_REQUEST_IIS | BDICNT_27_26;
+// BDMA0 set-ups: half-words from RAM (incremented) to IISFIF (fixed), and
+// back; the IIS as request source, one unit per request.
+static constexpr uint32 IISFIF_ADDRESS = 0x01d18010;
+static constexpr uint32 BDMA_PLAY_SOURCE = (DST_HALF_WORD << DISRC_DST_SHIFT) | (DAL_INCREMENT << DAL_SHIFT);
+static constexpr uint32 BDMA_PLAY_DESTINATION =
+    (BDIDES_TDM_M2IO << DIDES_OPT_SHIFT) | (DAL_FIXED << DAL_SHIFT) | IISFIF_ADDRESS;
+static constexpr uint32 BDMA_REC_SOURCE =
+    (DST_HALF_WORD << DISRC_DST_SHIFT) | (DAL_FIXED << DAL_SHIFT) | IISFIF_ADDRESS;
+static constexpr uint32 BDMA_REC_DESTINATION = (BDIDES_TDM_IO2M << DIDES_OPT_SHIFT) | (DAL_INCREMENT << DAL_SHIFT);
+static constexpr uint32 BDICNT_IIS = (BDICNT_QSC_IIS << DICNT_QSC_SHIFT) | (DICNT_TMD_UNIT << DICNT_TMD_SHIFT);
+static constexpr uint32 BDICNT_INT_AT_END = DICNT_INTS_TC << DICNT_INTS_SHIFT;
 
 // The mode given to iis_init: IIS_DMA, IIS_POLLING, or anything else (then
 // play and record do nothing).
@@ -75,14 +46,14 @@ static uint8 iomode;
 
 // Waits until no transfer runs: the interface is stopped.
 static void iis_wait_stopped() {
-    while (IISCON & IISCON_ENABLE) {
+    while (IISCON & IISCON_EN) {
     }
 }
 
 // End of a counted DMA transfer: the interface stops, which lets the next
 // transfer start.
 static __attribute__((interrupt("IRQ"))) void isr_bdma0() {
-    IISCON &= ~IISCON_ENABLE;
+    IISCON &= ~IISCON_EN;
     I_ISPC = BIT_BDMA0;
 }
 
@@ -90,14 +61,14 @@ void iis_init(uint8 mode) {
     iomode = mode;
     if (mode == IIS_POLLING) {
         IISPSR = IISPSR_DIV8;
-        IISMOD = IISMOD_TXRX | IISMOD_FORMAT;
-        IISFCON = IISFCON_TX_FIFO | IISFCON_RX_FIFO;
-        IISCON = IISCON_PRESCALER | IISCON_ENABLE;
+        IISMOD = (IISMOD_MODE_RXTX << IISMOD_MODE_SHIFT) | IISMOD_FORMAT;
+        IISFCON = IISFCON_TX_EN | IISFCON_RX_EN;
+        IISCON = IISCON_PSR_EN | IISCON_EN;
     } else if (mode == IIS_DMA) {
         IISPSR = IISPSR_DIV8;
         IISMOD = IISMOD_FORMAT;
-        IISFCON = IISFCON_TX_DMA | IISFCON_RX_DMA | IISFCON_TX_FIFO | IISFCON_RX_FIFO;
-        IISCON = IISCON_TX_DMA | IISCON_PRESCALER;
+        IISFCON = IISFCON_TX_DMA | IISFCON_RX_DMA | IISFCON_TX_EN | IISFCON_RX_EN;
+        IISCON = IISCON_TX_DMA | IISCON_PSR_EN;
         bdma0_init();
         bdma0_open(isr_bdma0);
     }
@@ -105,7 +76,7 @@ void iis_init(uint8 mode) {
 
 // Each sample is written as a word holding it sign-extended.
 void iis_putSample(int16 ch0, int16 ch1) {
-    while (((IISFCON >> IISFCON_TX_COUNT_SHIFT) & IISFCON_TX_COUNT_MASK) > TX_FIFO_ROOM_LEVEL) {
+    while (((IISFCON & IISFCON_TX_COUNT_MASK) >> IISFCON_TX_COUNT_SHIFT) > TX_FIFO_ROOM_LEVEL) {
     }
     IISFIF = (uint32)(int32)ch0;
     IISFIF = (uint32)(int32)ch1;
@@ -121,20 +92,20 @@ void iis_getSample(int16* ch0, int16* ch1) {
 // BDMA0 from buffer to the FIFO, then the interface in transmit mode.
 static void iis_play_dma(int16* buffer, uint32 length, uint8 loop) {
     iis_wait_stopped();
-    BDISRC0 = (uint32)buffer | BDMA_HALFWORD | BDMA_INCREMENT;
-    BDIDES0 = BDMA_IISFIF | BDMA_TO_PERIPHERAL | BDMA_FIXED;
+    BDISRC0 = (uint32)buffer | BDMA_PLAY_SOURCE;
+    BDIDES0 = BDMA_PLAY_DESTINATION;
     BDCON0 = 0;
-    BDICNT0 = (length & BDICNT_COUNT_MASK) | BDICNT_IIS;
-    BDICNT0 = BDICNT0 | BDICNT_ENABLE;
+    BDICNT0 = (length & DICNT_ICNT_MASK) | BDICNT_IIS;
+    BDICNT0 = BDICNT0 | DICNT_EN;
     if (loop) {
-        BDICNT0 |= BDICNT_AUTO_RELOAD;
-        BDICNT0 &= ~BDICNT_INT_MASK;
+        BDICNT0 |= DICNT_AUTO_RELOAD;
+        BDICNT0 &= ~DICNT_INTS_MASK;
     } else {
-        BDICNT0 &= ~BDICNT_AUTO_RELOAD;
+        BDICNT0 &= ~DICNT_AUTO_RELOAD;
         BDICNT0 |= BDICNT_INT_AT_END;
     }
-    IISMOD = (IISMOD & ~IISMOD_MODE_MASK) | IISMOD_TX;
-    IISCON |= IISCON_ENABLE;
+    IISMOD = (IISMOD & ~IISMOD_MODE_MASK) | (IISMOD_MODE_TX << IISMOD_MODE_SHIFT);
+    IISCON |= IISCON_EN;
 }
 
 void iis_play(int16* buffer, uint32 length, uint8 loop) {
@@ -153,13 +124,13 @@ void iis_play(int16* buffer, uint32 length, uint8 loop) {
 // in receive mode.
 static void iis_rec_dma(int16* buffer, uint32 length) {
     iis_wait_stopped();
-    BDISRC0 = BDMA_IISFIF | BDMA_HALFWORD | BDMA_FIXED;
-    BDIDES0 = (uint32)buffer | BDMA_FROM_PERIPHERAL | BDMA_INCREMENT;
+    BDISRC0 = BDMA_REC_SOURCE;
+    BDIDES0 = (uint32)buffer | BDMA_REC_DESTINATION;
     BDCON0 = 0;
-    BDICNT0 = (length & BDICNT_COUNT_MASK) | BDICNT_IIS | BDICNT_INT_AT_END;
-    BDICNT0 |= BDICNT_ENABLE;
-    IISMOD = (IISMOD & ~IISMOD_MODE_MASK) | IISMOD_RX;
-    IISCON |= IISCON_ENABLE;
+    BDICNT0 = (length & DICNT_ICNT_MASK) | BDICNT_IIS | BDICNT_INT_AT_END;
+    BDICNT0 |= DICNT_EN;
+    IISMOD = (IISMOD & ~IISMOD_MODE_MASK) | (IISMOD_MODE_RX << IISMOD_MODE_SHIFT);
+    IISCON |= IISCON_EN;
 }
 
 void iis_rec(int16* buffer, uint32 length) {
@@ -177,11 +148,11 @@ void iis_rec(int16* buffer, uint32 length) {
     }
 }
 
-void iis_pause() { IISCON &= ~IISCON_ENABLE; }
+void iis_pause() { IISCON &= ~IISCON_EN; }
 
-void iis_continue() { IISCON |= IISCON_ENABLE; }
+void iis_continue() { IISCON |= IISCON_EN; }
 
-uint8 iis_status() { return (uint8)(IISCON & IISCON_ENABLE); }
+uint8 iis_status() { return (uint8)(IISCON & IISCON_EN); }
 
 // The first "data" from the file's first byte on, with its four size bytes
 // inside the music's window; null when there is none.
