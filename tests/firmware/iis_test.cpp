@@ -199,7 +199,7 @@ TEST(AlbumMusic, PlaysInALoopAtTheVolumeSet) {
     std::vector<std::int16_t> out;
     fw.board().codec().addOutputListener(
         [&](const std::int16_t* s, std::size_t n, double) { out.insert(out.end(), s, s + 2 * n); });
-    fw.run(seconds(14));  // the calibration, the album's 8 s of music and a bit of its repeat
+    fw.run(seconds(20));  // the calibration, the album's 8 s of music and a bit of its repeat
     const Uda1341ts& codec = fw.board().codec();
     EXPECT_EQ(codec.volume(), 0x1f) << "volume 32: 30 dB down";
     ASSERT_TRUE(codec.lastSound());
