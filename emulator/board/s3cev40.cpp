@@ -225,6 +225,22 @@ void S3cev40::takeInterrupts() {
     cpu_.watchInterruptEnable(irq, fiq);
 }
 
+RunResult S3cev40::step() {
+    timing_.runDue();
+    if (idle_) {
+        if (!wakeRequested()) {
+            if (auto next = timing_.nextEventTime()) timing_.idleUntil(*next);
+            timing_.runDue();
+            return {RunResult::Reason::TimeReached, timing_.now(), 0, {}};
+        }
+        idle_ = false;
+    }
+    takeInterrupts();
+    cpu_.step();
+    timing_.runDue();
+    return {RunResult::Reason::Stepped, timing_.now(), cpu_.pc(), {}};
+}
+
 RunResult S3cev40::runFor(VirtualTime duration) { return runUntil(timing_.now() + duration); }
 
 RunResult S3cev40::runUntil(VirtualTime target) {

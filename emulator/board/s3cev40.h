@@ -46,10 +46,10 @@
 namespace emu {
 
 struct RunResult {
-    enum class Reason { TimeReached, Breakpoint, Stopped, Halted };
+    enum class Reason { TimeReached, Breakpoint, Stopped, Halted, Stepped };
     Reason reason;
     VirtualTime time;
-    std::uint32_t address = 0;  // the breakpoint reached
+    std::uint32_t address = 0;  // the breakpoint reached, or PC after a step
     std::string message;        // why the core halted
 };
 
@@ -98,6 +98,12 @@ public:
 
     RunResult runFor(VirtualTime duration);
     RunResult runUntil(VirtualTime time);
+    // One instruction (ArmCore::step) with the run loop's work around it:
+    // due events first, then an interrupt the CPSR allows (its entry comes
+    // before the instruction, which is then the vector's), and the events
+    // the instruction made due: Stepped, with the new PC.  While the core idles
+    // no instruction runs: time passes to the next event (TimeReached).
+    RunResult step();
     // Ends the current run (from a hook or device callback) with Stopped.
     void requestStop();
 

@@ -117,15 +117,39 @@ void Arm7tdmi::setSpsr(std::uint32_t value) {
     if (bankHasSpsr()) state_.spsr[bankOf(state_.cpsr)] = value;
 }
 
-std::uint32_t Arm7tdmi::bankedReg(CpuMode mode, int index) const {
-    const Bank want = bankOf(static_cast<std::uint32_t>(mode)), current = bankOf(state_.cpsr);
-    if (index < 8 || index == 15) return reg(index);
+// Where register `index` (0 to 14) of `mode` lives while the current mode
+// is what it is: the current registers, or the saved copy of its bank.
+template <typename State>  // CpuState, or const CpuState
+static auto& bankedSlot(State& state, CpuMode mode, int index) {
+    const Bank want = bankOf(static_cast<std::uint32_t>(mode)), current = bankOf(state.cpsr);
+    if (index < 8) return state.r[index];
     if (index < 13) {
-        if ((want == kBankFiq) == (current == kBankFiq)) return state_.r[index];
-        return (want == kBankFiq ? state_.fiqHigh : state_.userHigh)[index - 8];
+        if ((want == kBankFiq) == (current == kBankFiq)) return state.r[index];
+        return (want == kBankFiq ? state.fiqHigh : state.userHigh)[index - 8];
     }
-    if (want == current) return state_.r[index];
-    return state_.r13r14[want][index - 13];
+    if (want == current) return state.r[index];
+    return state.r13r14[want][index - 13];
+}
+
+std::uint32_t Arm7tdmi::bankedReg(CpuMode mode, int index) const {
+    return index == 15 ? pc() : bankedSlot(state_, mode, index);
+}
+
+void Arm7tdmi::setBankedReg(CpuMode mode, int index, std::uint32_t value) {
+    if (index == 15)
+        setPc(value);
+    else
+        bankedSlot(state_, mode, index) = value;
+}
+
+std::uint32_t Arm7tdmi::bankedSpsr(CpuMode mode) const {
+    const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
+    return bank == kBankUser ? 0 : state_.spsr[bank];
+}
+
+void Arm7tdmi::setBankedSpsr(CpuMode mode, std::uint32_t value) {
+    const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
+    if (bank != kBankUser) state_.spsr[bank] = value;
 }
 
 void Arm7tdmi::cpsrChanged() {

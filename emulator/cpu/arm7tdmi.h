@@ -103,6 +103,11 @@ public:
     // A register of another mode's bank (r8-r14 of that mode, the current
     // ones for the current mode).
     std::uint32_t bankedReg(CpuMode mode, int index) const;
+    void setBankedReg(CpuMode mode, int index, std::uint32_t value);
+    // The SPSR of an exception mode's bank; User and System have none (0,
+    // and a write is dropped).
+    std::uint32_t bankedSpsr(CpuMode mode) const;
+    void setBankedSpsr(CpuMode mode, std::uint32_t value);
 
     const CpuState& state() const { return state_; }
     void restoreState(const CpuState& state) { state_ = state; }

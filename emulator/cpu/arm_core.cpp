@@ -111,7 +111,13 @@ ArmCore::Stop ArmCore::run() {
     }
 }
 
-void ArmCore::step() { cpu_.run(1); }
+void ArmCore::step() {
+    breakpointHit_.reset();
+    reportedBreakpoint_.reset();
+    stopPending_ = false;
+    runHooks(pc());
+    cpu_.run(1);
+}
 
 bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
     if (breakpoints_.lower_bound(first) != breakpoints_.upper_bound(last)) return true;

@@ -52,8 +52,12 @@ public:
     // Runs until the slice is over, a stop is requested or a breakpoint is
     // reached.
     Stop run();
-    // Executes exactly one instruction (or takes the exception it raises),
-    // whatever the slice; hooks and breakpoints at its address do not act.
+    // Executes exactly one instruction, the one at PC (or takes the
+    // exception it raises: the step ends at the vector, in the exception's
+    // mode), whatever the slice and the loop fast-forward.  Code hooks at PC
+    // run first, as in a run (one that moves PC moves the step); a
+    // breakpoint at PC does not hold it, and one at the next instruction
+    // stops the next run before that instruction.
     void step();
     // Ends the running slice after the current instruction (safe from any
     // hook or device callback).
@@ -75,14 +79,32 @@ public:
     void setPc(std::uint32_t value) { cpu_.setPc(value); }
     std::uint32_t cpsr() const { return cpu_.cpsr(); }
     void setCpsr(std::uint32_t value) { cpu_.setCpsr(value); }
+    // The current mode's SPSR (User and System have none: the CPSR is read,
+    // a write is dropped).
     std::uint32_t spsr() const { return cpu_.spsr(); }
+    void setSpsr(std::uint32_t value) { cpu_.setSpsr(value); }
     CpuMode mode() const { return static_cast<CpuMode>(cpsr() & kCpsrModeMask); }
     bool thumb() const { return cpu_.thumb(); }
-    // A register of another mode's bank (r8-r14).
+
+    // Registers of any mode, for debuggers and tests, read and written
+    // without changing the current mode or any other register.  Register
+    // `index` (0 to 15) as code running in `mode` sees it: r8-r12 are FIQ's
+    // own in FIQ mode and shared by every other mode, r13 and r14 are each
+    // exception mode's own and shared by User and System, r0-r7 and r15 are
+    // the same in every mode.
     std::uint32_t bankedReg(CpuMode mode, int index) const { return cpu_.bankedReg(mode, index); }
+    void setBankedReg(CpuMode mode, int index, std::uint32_t value) { cpu_.setBankedReg(mode, index, value); }
     std::uint32_t bankedSp(CpuMode mode) const { return bankedReg(mode, 13); }
+    // The SPSR of an exception mode (FIQ, IRQ, Supervisor, Abort,
+    // Undefined); User and System have none (0, and a write is dropped).
+    std::uint32_t bankedSpsr(CpuMode mode) const { return cpu_.bankedSpsr(mode); }
+    void setBankedSpsr(CpuMode mode, std::uint32_t value) { cpu_.setBankedSpsr(mode, value); }
 
     // Breakpoints stop the run before the instruction at the address runs.
+    // The core keeps a set of addresses: adding one already set, or
+    // removing one not set, does nothing.  Who set a breakpoint, and when
+    // the last of its users lets it go, is the harness's business
+    // (harness/breakpoints.h); everything but the harness goes through it.
     void addBreakpoint(std::uint32_t address);
     void removeBreakpoint(std::uint32_t address);
     std::optional<std::uint32_t> breakpointHit() const { return breakpointHit_; }

@@ -21,7 +21,8 @@ std::string notAtMain(const RunResult& r, S3cev40& board) {
         case RunResult::Reason::Halted: return r.message.empty() ? "the core halted at " + where : r.message;
         case RunResult::Reason::Stopped: return "stopped at " + where;
         case RunResult::Reason::TimeReached:
-        case RunResult::Reason::Breakpoint: break;
+        case RunResult::Reason::Breakpoint:
+        case RunResult::Reason::Stepped: break;
     }
     return "still running at " + where + " after " + std::to_string(kBootLimit / milliseconds(1)) +
            " ms of virtual time";
@@ -42,7 +43,10 @@ Arg Arg::bytes(std::vector<std::uint8_t> b) {
     return a;
 }
 
-Firmware::Firmware(FirmwareOptions options) : board_(std::make_unique<S3cev40>()) {
+Firmware::Firmware(FirmwareOptions options)
+    : board_(std::make_unique<S3cev40>()),
+      breakpoints_(board_->cpu()),
+      runOwner_(breakpoints_.newOwner("harness run to an address")) {
     if (!options.logToStderr) board_->log().setSink(nullptr);
     board_->loadProgram(options.elf);
     if (!options.album.empty()) AlbumFiles::place(*board_, options.album);
@@ -61,14 +65,15 @@ RunResult Firmware::runUntil(const std::string& symbol, VirtualTime limit) {
     return runTo(address(symbol), now() + limit);
 }
 
+// A run to an address inside another (a call from an observer) may share
+// the address: the outer run lets it go.
 RunResult Firmware::runTo(std::uint32_t at, VirtualTime end) {
-    ArmCore& cpu = board_->cpu();
-    cpu.addBreakpoint(at);
+    const bool added = breakpoints_.add(runOwner_, at);
     RunResult r;
     do {
         r = board_->runUntil(end);
     } while (r.reason == RunResult::Reason::Breakpoint && r.address != at);
-    cpu.removeBreakpoint(at);
+    if (added) breakpoints_.remove(runOwner_, at);
     return r;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/s3cev40.h"
+#include "harness/breakpoints.h"
 
 namespace emu {
 
@@ -75,7 +76,12 @@ public:
     CallResult call(const std::string& function, const std::vector<Arg>& args = {}, VirtualTime limit = seconds(10));
 
     RunResult run(VirtualTime duration);
+    // Runs to the symbol's first instruction, going past other breakpoints.
     RunResult runUntil(const std::string& symbol, VirtualTime limit);
+    // Exactly one instruction (S3cev40::step): Stepped, with the new PC.
+    RunResult step() { return board_->step(); }
+    // Breakpoints that stop run() (each user with an owner of its own).
+    Breakpoints& breakpoints() { return breakpoints_; }
 
     // Observers run at the function's entry, before its first instruction.
     int observe(const std::string& function, std::function<void(const CallSite&)> observer);
@@ -107,6 +113,8 @@ private:
     RunResult runTo(std::uint32_t at, VirtualTime end);
 
     std::unique_ptr<S3cev40> board_;
+    Breakpoints breakpoints_;
+    Breakpoints::Owner runOwner_;  // runUntil's and call's stops
 };
 
 }  // namespace emu
