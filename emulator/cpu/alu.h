@@ -110,6 +110,15 @@ inline std::uint32_t withNzcv(std::uint32_t cpsr, std::uint32_t result, bool car
     return (withNzc(cpsr, result, carry) & ~kCpsrV) | (overflow ? kCpsrV : 0);
 }
 
+// The registers in a 16-bit transfer list (without a library call where the
+// host build has no population count instruction).
+inline unsigned bitCount(std::uint32_t list) {
+    list = list - ((list >> 1) & 0x5555);
+    list = (list & 0x3333) + ((list >> 2) & 0x3333);
+    list = (list + (list >> 4)) & 0x0f0f;
+    return (list + (list >> 8)) & 0x1f;
+}
+
 // The multiplier's early termination: 1 to 4 internal cycles by how many
 // top bytes of the multiplier are all zeros (or all ones, when signed).
 inline unsigned multiplyCycles(std::uint32_t multiplier, bool signedOnes) {

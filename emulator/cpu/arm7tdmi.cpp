@@ -10,8 +10,7 @@ namespace emu {
 
 namespace {
 
-constexpr std::uint32_t kPageBits = 16;
-constexpr std::uint32_t kPageSize = 1u << kPageBits;
+constexpr std::uint32_t kPageSize = 1u << Arm7tdmi::kPageBits;
 constexpr std::uint32_t kPageMask = kPageSize - 1;
 
 // Whether condition `cond` holds for the flags NZCV (bits 3:0 of the index).
@@ -153,7 +152,7 @@ void Arm7tdmi::setBankedSpsr(CpuMode mode, std::uint32_t value) {
 }
 
 void Arm7tdmi::cpsrChanged() {
-    if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) stop_ = true;
+    if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) requestStop();
 }
 
 void Arm7tdmi::watchInterruptEnable(bool irq, bool fiq) {
@@ -217,6 +216,7 @@ void Arm7tdmi::enterDataAbort() {
 
 void Arm7tdmi::addHook(std::uint32_t address) {
     hooks_.push_back(address);
+    hookCount_ = hooks_.size();
     ++hookFilter_[(address >> 1) & (hookFilter_.size() - 1)];
 }
 
@@ -224,6 +224,7 @@ void Arm7tdmi::removeHook(std::uint32_t address) {
     auto it = std::find(hooks_.begin(), hooks_.end(), address);
     if (it == hooks_.end()) return;
     hooks_.erase(it);
+    hookCount_ = hooks_.size();
     --hookFilter_[(address >> 1) & (hookFilter_.size() - 1)];
 }
 
@@ -240,7 +241,9 @@ void Arm7tdmi::commitCycles() {
     updateLimit();
 }
 
-void Arm7tdmi::updateLimit() { limit_ = cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_); }
+void Arm7tdmi::updateLimit() {
+    limit_ = stop_ ? 0 : cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_);
+}
 
 std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
     cycles_ += costs_.io();
@@ -258,39 +261,26 @@ void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size
 }
 
 template <typename T>
-T Arm7tdmi::load(std::uint32_t address, bool sequential) {
-    constexpr unsigned width = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
-    if (const std::uint8_t* page = pages_[address >> kPageBits].read) {
-        cycles_ += costs_.access(address, width, sequential);
-        T value;
-        std::memcpy(&value, page + (address & kPageMask), sizeof(T));
-        return value;
-    }
+T Arm7tdmi::slowLoad(std::uint32_t address) {
     if (isIo(address)) return static_cast<T>(ioRead(address, sizeof(T)));
     busFault(address, false);
     return 0;
 }
 
 template <typename T>
-void Arm7tdmi::store(std::uint32_t address, T value, bool sequential) {
-    constexpr unsigned width = sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
-    if (std::uint8_t* page = pages_[address >> kPageBits].write) {
-        cycles_ += costs_.access(address, width, sequential);
-        std::memcpy(page + (address & kPageMask), &value, sizeof(T));
-        return;
-    }
+void Arm7tdmi::slowStore(std::uint32_t address, T value) {
     if (isIo(address)) return ioWrite(address, value, sizeof(T));
     busFault(address, false);
 }
 
-template std::uint8_t Arm7tdmi::load<std::uint8_t>(std::uint32_t, bool);
-template std::uint16_t Arm7tdmi::load<std::uint16_t>(std::uint32_t, bool);
-template std::uint32_t Arm7tdmi::load<std::uint32_t>(std::uint32_t, bool);
-template void Arm7tdmi::store<std::uint8_t>(std::uint32_t, std::uint8_t, bool);
-template void Arm7tdmi::store<std::uint16_t>(std::uint32_t, std::uint16_t, bool);
-template void Arm7tdmi::store<std::uint32_t>(std::uint32_t, std::uint32_t, bool);
+template std::uint8_t Arm7tdmi::slowLoad<std::uint8_t>(std::uint32_t);
+template std::uint16_t Arm7tdmi::slowLoad<std::uint16_t>(std::uint32_t);
+template std::uint32_t Arm7tdmi::slowLoad<std::uint32_t>(std::uint32_t);
+template void Arm7tdmi::slowStore<std::uint8_t>(std::uint32_t, std::uint8_t);
+template void Arm7tdmi::slowStore<std::uint16_t>(std::uint32_t, std::uint16_t);
+template void Arm7tdmi::slowStore<std::uint32_t>(std::uint32_t, std::uint32_t);
 
-void Arm7tdmi::stepArm() {
+inline void Arm7tdmi::stepArm() {
     const std::uint32_t at = state_.pc;
     current_ = at;
     const std::uint8_t* page = pages_[at >> kPageBits].read;
@@ -309,7 +299,7 @@ void Arm7tdmi::stepArm() {
     if (aborted_) enterDataAbort();
 }
 
-void Arm7tdmi::stepThumb() {
+inline void Arm7tdmi::stepThumb() {
     const std::uint32_t at = state_.pc;
     current_ = at;
     const std::uint8_t* page = pages_[at >> kPageBits].read;
@@ -327,32 +317,39 @@ void Arm7tdmi::stepThumb() {
     if (aborted_) enterDataAbort();
 }
 
-template <bool Flat>
+template <bool Flat, bool Counted>
 Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
+    // The first instruction of a run always executes, so the core moves on
+    // even when the next event is due at once.  A stop request lowers the
+    // limit, so that one comparison watches for both.
     std::uint64_t executed = 0;
     for (;;) {
-        // The first instruction of a run always executes, so the core moves
-        // on even when the next event is due at once.
-        if (executed != 0) {
-            if (stop_) return Exit::Stopped;
-            if (cycles_ >= limit_) return Exit::SliceOver;
-            if (!hooks_.empty() && hooked(state_.pc)) return Exit::Hook;
-        }
-        if (executed == maxInstructions) return Exit::Stopped;
         if constexpr (Flat) cycles_ += kFlatCycles;
         if (state_.cpsr & kCpsrT)
             stepThumb();
         else
             stepArm();
         ++instructions_;
-        ++executed;
+        if constexpr (Counted) {
+            if (++executed == maxInstructions) return Exit::Stopped;
+        }
+        if (cycles_ >= limit_) [[unlikely]] {
+            if (stop_) return Exit::Stopped;
+            return Exit::SliceOver;
+        }
+        if (hookCount_ != 0 && hooked(state_.pc)) [[unlikely]]
+            return Exit::Hook;
     }
 }
 
 Arm7tdmi::Exit Arm7tdmi::run(std::uint64_t maxInstructions) {
     stop_ = false;
     updateLimit();
-    const Exit exit = flat_ ? loop<true>(maxInstructions) : loop<false>(maxInstructions);
+    Exit exit;
+    if (maxInstructions != UINT64_MAX)
+        exit = flat_ ? loop<true, true>(maxInstructions) : loop<false, true>(maxInstructions);
+    else
+        exit = flat_ ? loop<true, false>(0) : loop<false, false>(0);
     commitCycles();
     return exit;
 }

@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
 
 class Arm7tdmi {
 public:
+    static constexpr std::uint32_t kPageBits = 16;
+    static constexpr std::uint32_t kPageSize = 1u << kPageBits;
+
     // What the flat timing charges every instruction.
     static constexpr std::uint64_t kFlatCycles = 4;
 
@@ -82,7 +86,10 @@ public:
     // a hooked address executes it.
     Exit run(std::uint64_t maxInstructions = UINT64_MAX);
     // Ends the run after the current instruction.
-    void requestStop() { stop_ = true; }
+    void requestStop() {
+        stop_ = true;
+        limit_ = 0;
+    }
 
     // The address of the next instruction to execute.
     std::uint32_t pc() const { return state_.pc; }
@@ -162,16 +169,40 @@ private:
         std::uint32_t size;
     };
 
-    template <bool Flat>
+    template <bool Flat, bool Counted>
     Exit loop(std::uint64_t maxInstructions);
     void stepArm();
     void stepThumb();
 
-    // Memory access from instructions: a fault sets aborted_ and reads 0.
+    // Memory access from instructions, straight to host memory on RAM and
+    // ROM pages: a fault sets aborted_ and reads 0.
     template <typename T>
-    T load(std::uint32_t address, bool sequential);
+    T load(std::uint32_t address, bool sequential) {
+        if (const std::uint8_t* page = pages_[address >> kPageBits].read) {
+            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
+            T value;
+            std::memcpy(&value, page + (address & (kPageSize - 1)), sizeof(T));
+            return value;
+        }
+        return slowLoad<T>(address);
+    }
     template <typename T>
-    void store(std::uint32_t address, T value, bool sequential);
+    void store(std::uint32_t address, T value, bool sequential) {
+        if (std::uint8_t* page = pages_[address >> kPageBits].write) {
+            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
+            std::memcpy(page + (address & (kPageSize - 1)), &value, sizeof(T));
+            return;
+        }
+        slowStore<T>(address, value);
+    }
+    template <typename T>
+    static constexpr unsigned widthIndex() {
+        return sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
+    }
+    template <typename T>
+    T slowLoad(std::uint32_t address);
+    template <typename T>
+    void slowStore(std::uint32_t address, T value);
     std::uint32_t ioRead(std::uint32_t address, unsigned size);
     void ioWrite(std::uint32_t address, std::uint32_t value, unsigned size);
     bool isIo(std::uint32_t address) const;
@@ -222,6 +253,7 @@ private:
     // Hooked addresses: a filter by address bits, then the exact list.
     std::array<std::uint16_t, 4096> hookFilter_{};
     std::vector<std::uint32_t> hooks_;
+    std::size_t hookCount_ = 0;
     bool hooked(std::uint32_t address) const;
     void commitCycles();
     void updateLimit();

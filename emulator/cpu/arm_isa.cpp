@@ -2,7 +2,6 @@
 // 7:4), the fields of the form fixed at compile time.  Cycle counts follow
 // the ARM7TDMI data sheet; the S cycle of every instruction's fetch is
 // charged by the core before the handler runs.
-#include <bit>
 #include <utility>
 
 #include "cpu/alu.h"
@@ -229,7 +228,7 @@ struct ArmIsa {
         CpuState& s = c.state_;
         const unsigned rn = (op >> 16) & 15;
         u32 list = op & 0xffff;
-        u32 bytes = 4 * static_cast<u32>(std::popcount(list));
+        u32 bytes = 4 * static_cast<u32>(alu::bitCount(list));
         if (list == 0) {
             list = 1u << 15;
             bytes = 64;

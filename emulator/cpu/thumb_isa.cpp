@@ -1,7 +1,6 @@
 // The Thumb instruction set: one handler per 10-bit form (bits 15:6),
 // named by the data sheet's instruction formats.  Cycle counts are those of
 // the ARM instructions each one stands for.
-#include <bit>
 #include <utility>
 
 #include "cpu/alu.h"
@@ -238,7 +237,7 @@ struct ThumbIsa {
     static void pushPop(Arm7tdmi& c, u32 op) {
         const u32 list = op & 0xff;
         int extra = R ? (Pop ? 15 : 14) : -1;
-        u32 bytes = 4 * static_cast<u32>(std::popcount(list) + R);
+        u32 bytes = 4 * static_cast<u32>(alu::bitCount(list) + R);
         if (list == 0 && !R) {
             extra = 15;
             bytes = 64;
@@ -258,7 +257,7 @@ struct ThumbIsa {
         const u32 list = op & 0xff;
         const u32 address = c.state_.r[base];
         if (list == 0) return multiple<L>(c, base, 0, address, address + 64, 15);
-        multiple<L>(c, base, list, address, address + 4 * static_cast<u32>(std::popcount(list)), -1);
+        multiple<L>(c, base, list, address, address + 4 * static_cast<u32>(alu::bitCount(list)), -1);
     }
 
     // Format 16: B<cond> with a signed 8-bit halfword offset.
