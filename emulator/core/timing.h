@@ -103,7 +103,11 @@ private:
     // the new time of their cycle.
     void retimeCycleEvents();
 
+    VirtualTime timeOfCycles(std::uint64_t cycles) const;
+
     std::uint64_t mclk_ = kResetMclk;
+    std::uint64_t picosPerCycle_ = kPicosPerSecond / kResetMclk;
+    std::uint64_t picosRemainder_ = kPicosPerSecond % kResetMclk;
     std::uint64_t coreCycles_ = 0;
     std::uint64_t instructions_ = 0;
     std::uint64_t sliceLimit_ = UINT64_MAX;

@@ -46,7 +46,7 @@
 
 namespace emu {
 
-// Told of every taken ARM branch back by at most kMaxLoopBytes, where a
+// Told of every taken ARM BNE back by at most kMaxLoopBytes, where a
 // busy-wait loop may begin (ArmCore fast-forwards those).
 class LoopObserver {
 public:

@@ -2,6 +2,7 @@
 // 7:4), the fields of the form fixed at compile time.  Cycle counts follow
 // the ARM7TDMI data sheet; the S cycle of every instruction's fetch is
 // charged by the core before the handler runs.
+#include <cstring>
 #include <utility>
 
 #include "cpu/alu.h"
@@ -238,12 +239,21 @@ struct ArmIsa {
         u32 address = U ? (P ? base + 4 : base) : (P ? base - bytes : base - bytes + 4);
         const bool userBank = S && (!L || !(list & (1u << 15)));
         bool first = true;
+        // A list within one page of host memory moves without a lookup per
+        // register, its cycles charged at once.
+        const u32 start = address & ~3u;
+        std::uint8_t* host = (op & 0xffff) ? c.hostMemory(start, bytes, !L) : nullptr;
+        if (host) c.cycles_ += c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
         if constexpr (L) {
             if (W) s.r[rn] = final;
             u32 pc = 0;
             for (unsigned i = 0; list; ++i, list >>= 1) {
                 if (!(list & 1)) continue;
-                const u32 value = c.load<u32>(address & ~3u, !first);
+                u32 value;
+                if (host)
+                    std::memcpy(&value, host + (address - start), 4);
+                else
+                    value = c.load<u32>(address & ~3u, !first);
                 first = false;
                 address += 4;
                 if (c.aborted_) break;
@@ -267,7 +277,10 @@ struct ArmIsa {
             for (unsigned i = 0; list; ++i, list >>= 1) {
                 if (!(list & 1)) continue;
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
-                c.store<u32>(address & ~3u, value, !first);
+                if (host)
+                    std::memcpy(host + (address - start), &value, 4);
+                else
+                    c.store<u32>(address & ~3u, value, !first);
                 address += 4;
                 // The base is written back after the first transfer: a base
                 // stored later in the list is stored updated.
@@ -284,8 +297,9 @@ struct ArmIsa {
         const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
         if constexpr (Link) s.r[14] = c.current_ + 4;
         c.branch(s.r[15] + offset);
+        // The loops that can be fast-forwarded end with BNE.
         if constexpr (!Link) {
-            if (c.loopObserver_ && c.current_ - s.pc <= LoopObserver::kMaxLoopBytes)
+            if (c.loopObserver_ && (op >> 28) == 0x1 && c.current_ - s.pc <= LoopObserver::kMaxLoopBytes)
                 c.loopObserver_->branchedBack(s.pc, c.current_);
         }
     }
