@@ -1,0 +1,268 @@
+// The emulator's speed and the firmware's timing, measured: one runner for
+// every figure the docs quote (docs/fast-forward.md, docs/emulator/arm-core.md).
+//
+//   core      the ARM core alone on an ALU loop and on a store loop, with the
+//             data sheet's timing and the flat one: emulated instructions
+//             per wall second
+//   hold      the product's hold between two photos (its calibrated delay),
+//             with the loop fast-forward on and off
+//   headless  the slideshow from reset with a host finger past the
+//             calibration, virtual seconds per wall second (median of runs),
+//             under both timings
+//   window    album-sim's window at 1x: the share of one host core it takes
+//   effects   each transition effect's virtual duration under both timings
+//   lcd       host time per frame the LCD model scans
+//
+// usage: emulator_bench [--csv] [--quick] [NAME...]
+//   --csv    one line per figure: benchmark,case,value,unit
+//   --quick  short spans and one run each (the test suite's smoke run)
+//   NAME     only these benchmarks (default: all)
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board/bootrom/layout.h"
+#include "cpu/arm7tdmi.h"
+#include "harness/auto_calibrator.h"
+#include "harness/firmware.h"
+#include "harness/session.h"
+#include "window.h"
+
+namespace {
+
+struct Options {
+    bool csv = false;    // --csv
+    bool quick = false;  // --quick
+    std::vector<std::string> only;
+};
+
+class Report {
+public:
+    explicit Report(bool csv) : csv_(csv) {
+        if (csv_) std::printf("benchmark,case,value,unit\n");
+    }
+    void add(const std::string& benchmark, const std::string& what, double value, const char* unit) {
+        if (csv_)
+            std::printf("%s,%s,%.3f,%s\n", benchmark.c_str(), what.c_str(), value, unit);
+        else
+            std::printf("%-9s %-44s %14.2f %s\n", benchmark.c_str(), what.c_str(), value, unit);
+        std::fflush(stdout);
+    }
+
+private:
+    bool csv_;
+};
+
+double wallSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+const char* timingName(bool flat) { return flat ? "flat 4 cycles" : "data sheet"; }
+
+// A loop of five instructions in RAM, run by the bare core.
+void coreLoop(Report& report, const Options& o, const char* what, const std::vector<std::uint32_t>& code, bool flat) {
+    emu::Log log;
+    log.setSink(nullptr);
+    emu::Timing timing;
+    emu::Bus bus(log, [] { return std::string("bench"); });
+    emu::Arm7tdmi cpu(timing, bus);
+    std::vector<std::uint8_t> ram(1u << 20);
+    cpu.mapMemory(0x0c000000, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
+    std::memcpy(ram.data(), code.data(), 4 * code.size());
+    const std::uint64_t n = o.quick ? 2'000'000 : 200'000'000;
+    cpu.setReg(0, 0x0c080000);
+    cpu.setReg(4, static_cast<std::uint32_t>(n / code.size()));
+    cpu.setPc(0x0c000000);
+    cpu.setFlatTiming(flat);
+    timing.setSliceEnd(emu::seconds(100'000));
+    const auto start = std::chrono::steady_clock::now();
+    cpu.run(n);
+    report.add("core", std::string(what) + ", " + timingName(flat), static_cast<double>(n) / wallSince(start) / 1e6,
+               "M instructions/s");
+}
+
+void core(Report& report, const Options& o) {
+    // add r1, r1, r2; add r2, r2, #1; eor r3, r3, r1; subs r4, r4, #1; bne
+    const std::vector<std::uint32_t> alu = {0xe0811002, 0xe2822001, 0xe0233001, 0xe2544001, 0x1afffffa};
+    // str r1, [r0]; add r1, r1, #1; str r1, [r0, #4]; subs r4, r4, #1; bne
+    const std::vector<std::uint32_t> store = {0xe5801000, 0xe2811001, 0xe5801004, 0xe2544001, 0x1afffffa};
+    for (bool flat : {false, true}) {
+        coreLoop(report, o, "ALU loop", alu, flat);
+        coreLoop(report, o, "store loop (2 stores in 5)", store, flat);
+    }
+}
+
+void hold(Report& report, const Options& o) {
+    for (bool skipping : {true, false}) {
+        emu::Firmware fw;
+        fw.board().cpu().setLoopSkipping(skipping);
+        emu::AutoCalibrator finger(fw.board());
+        fw.runUntil("photoSlider", emu::seconds(30));
+        fw.runUntil("sw_delay_s", emu::seconds(30));
+        const emu::VirtualTime span = o.quick ? emu::milliseconds(200) : emu::seconds(2);
+        const std::uint64_t before = fw.board().timing().instructions();
+        const auto start = std::chrono::steady_clock::now();
+        fw.run(span);
+        const double wall = wallSince(start);
+        const auto instructions = static_cast<double>(fw.board().timing().instructions() - before);
+        const std::string what = skipping ? "fast-forward on" : "fast-forward off";
+        report.add("hold", what, instructions / wall / 1e6, "M instructions/s");
+        report.add("hold", what, emu::toMilliseconds(span) / 1000 / wall, "x real time");
+    }
+}
+
+void headless(Report& report, const Options& o) {
+    const double seconds = o.quick ? 2 : 60;
+    for (bool flat : {false, true}) {
+        std::vector<double> ratios;
+        for (int run = 0; run < (o.quick ? 1 : 3); ++run) {
+            emu::Session session;
+            session.board().cpu().setFlatTiming(flat);
+            emu::AutoCalibrator finger(session.board());
+            const auto start = std::chrono::steady_clock::now();
+            session.runUntil(session.now() + static_cast<emu::VirtualTime>(seconds * 1e12));
+            ratios.push_back(seconds / wallSince(start));
+        }
+        report.add("headless", std::string("slideshow, ") + timingName(flat) + ", median", median(ratios),
+                   "x real time");
+    }
+}
+
+void window(Report& report, const Options& o) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    emu::Session session;
+    emu::AutoCalibrator finger(session.board());
+    sim::Options options;
+    sim::Window win(session, options);
+    const double wallSeconds = o.quick ? 1 : 30;
+    const double cpu0 = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    win.run(nullptr, wallSeconds);
+    report.add("window", "album-sim at 1x", 100 * (cpuSeconds() - cpu0) / wallSince(start), "% of one core");
+}
+
+struct Effect {
+    const char* function;
+    const char* label;
+    bool directional;
+};
+
+constexpr Effect kEffects[] = {
+    {"efectoEmpuje", "Empuje", true},
+    {"efectoBarrido", "Barrido", true},
+    {"efectoRevelado", "Revelado", true},
+    {"efectoCobertura", "Cobertura", true},
+    {"efectoDivisionEntrante", "DivisionIn", true},
+    {"efectoDivisionSaliente", "DivisionOut", true},
+    {"efectoDisolver", "Disolver", false},
+    {"efectoCuadradoEntrante", "CuadradoIn", false},
+    {"efectoCuadradoSaliente", "CuadradoOut", false},
+    {"efectoFlash", "Fade", false},
+    {"efectoPeine", "Peine", true},
+    {"efectoBarras", "Barras", true},
+};
+
+constexpr std::uint32_t kScreenBytes = 38400;
+constexpr std::uint32_t kPhotoAt = 0x0c400000;  // free RAM between the album's files
+
+std::vector<std::uint8_t> randomImage(std::uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::vector<std::uint8_t> image(kScreenBytes);
+    for (auto& b : image) b = static_cast<std::uint8_t>(gen());
+    return image;
+}
+
+// Each effect (its first direction) from a random screen to a random photo,
+// with main's set-up done (sys_init's 64 MHz, the delay loop calibrated).
+void effects(Report& report, const Options& o) {
+    for (bool flat : {false, true}) {
+        emu::Firmware fw;
+        fw.board().cpu().setFlatTiming(flat);
+        if (fw.runUntil("show_sys_info", emu::milliseconds(200)).reason != emu::RunResult::Reason::Breakpoint)
+            throw std::runtime_error("sys_init did not finish");
+        fw.board().cpu().setPc(BOOTROM_RETURN_TRAP);
+        if (!fw.call("timers_init").returned) throw std::runtime_error("timers_init did not return");
+        for (const Effect& e : kEffects) {
+            fw.writeBytes(fw.address("lcd_buffer"), randomImage(2));
+            fw.writeBytes(kPhotoAt, randomImage(1));
+            fw.write32(fw.address("next"), 12345);
+            const emu::CallResult r = fw.call(e.function, {kPhotoAt, 0u}, emu::seconds(60));
+            if (!r.returned) throw std::runtime_error(std::string(e.function) + " did not return");
+            report.add("effects", std::string(e.label) + ", " + timingName(flat), emu::toMilliseconds(r.duration),
+                       "virtual ms");
+            if (o.quick) break;
+        }
+    }
+}
+
+void lcd(Report& report, const Options& o) {
+    emu::Firmware fw;
+    fw.call("lcd_init");
+    fw.call("lcd_on");
+    // The core idles while the controller scans; the watchdog, which runs
+    // from reset, is off so that it does not restart the firmware.
+    fw.board().bus().write(emu::Watchdog::kBase + emu::Watchdog::WTCON, 0, 4);
+    const std::uint64_t before = fw.board().lcd().frameCount();
+    const auto start = std::chrono::steady_clock::now();
+    fw.board().setIdle(true);
+    fw.run(o.quick ? emu::milliseconds(500) : emu::seconds(20));
+    fw.board().setIdle(false);
+    const auto frames = static_cast<double>(fw.board().lcd().frameCount() - before);
+    report.add("lcd", "host time per scanned frame", wallSince(start) / frames * 1e6, "us");
+}
+
+const std::pair<const char*, std::function<void(Report&, const Options&)>> kBenchmarks[] = {
+    {"core", core}, {"hold", hold}, {"headless", headless}, {"window", window}, {"effects", effects}, {"lcd", lcd},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--csv") {
+            o.csv = true;
+        } else if (arg == "--quick") {
+            o.quick = true;
+        } else if (std::any_of(std::begin(kBenchmarks), std::end(kBenchmarks),
+                               [&](const auto& b) { return arg == b.first; })) {
+            o.only.push_back(arg);
+        } else {
+            std::fprintf(stderr,
+                         "emulator_bench: unknown argument '%s'\n"
+                         "usage: emulator_bench [--csv] [--quick] [core|hold|headless|window|effects|lcd ...]\n",
+                         arg.c_str());
+            return 2;
+        }
+    }
+    Report report(o.csv);
+    try {
+        for (const auto& [name, run] : kBenchmarks)
+            if (o.only.empty() || std::find(o.only.begin(), o.only.end(), name) != o.only.end()) run(report, o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "emulator_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
