@@ -37,6 +37,8 @@ enum Sense : std::uint32_t { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };
 // Free RAM between the photo files and the miniature files, for images the
 // tests build.
 constexpr std::uint32_t kScratch = 0x0c400000;
+static_assert(kScratch >= MAP_PHOTO_FILES_END && kScratch >= MAP_ALBUM_END &&
+              kScratch + 0x20000 <= MAP_MIN_FILES_START);
 
 inline std::uint32_t pack(std::uint32_t album, int i) { return album + kPackOffset + i * kPackSize; }
 

@@ -164,7 +164,7 @@ TEST_F(LcdSetup, FramesFollowEachOtherAtTheRateOfTheSettings) {
 TEST_F(LcdSetup, WallpaperIsTheBmpRowsComplementedAndTurnedRightSideUp) {
     // A BMP placed where the photo files go; the pixel data starts at an odd
     // offset, to show the offset field is honoured byte by byte.
-    const std::uint32_t file = 0x0c210000;
+    const std::uint32_t file = MAP_PHOTO_FILE(0);
     const std::uint32_t offset = 119;
     auto place = [&](auto pixelByte) {
         std::vector<std::uint8_t> pixels(kBufferSize);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "album_map.h"
 #include "board/bootrom/layout.h"
 #include "harness/firmware.h"
 
@@ -21,7 +22,7 @@ namespace emu {
 
 // RAM the firmware does not use in these tests: the end of the music's
 // window, under the stacks.
-constexpr std::uint32_t kScratch = 0x0c7fb000;
+constexpr std::uint32_t kScratch = MAP_MUSIC_END - 0x1000;
 
 inline std::unique_ptr<Firmware> startedFirmware(FirmwareOptions options = {}) {
     auto fw = std::make_unique<Firmware>(options);
