@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
+
+#include "core/file_bytes.h"
 
 namespace emu {
 
@@ -163,9 +165,51 @@ bool ScenarioArgs::optionalKeyword(const char* keyword) {
     return true;
 }
 
+std::string printableText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // The length of a well-formed UTF-8 sequence starting here, 0 if none.
+        std::size_t length = c < 0x80             ? 1
+                             : (c & 0xe0) == 0xc0 ? 2
+                             : (c & 0xf0) == 0xe0 ? 3
+                             : (c & 0xf8) == 0xf0 ? 4
+                                                  : 0;
+        if (length > 1 && (c == 0xc0 || c == 0xc1 || c > 0xf4)) length = 0;  // overlong or beyond U+10FFFF
+        for (std::size_t k = 1; k < length; ++k)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) length = 0;
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (length == 1 && ((c >= 0x20 && c != 0x7f) || c == '\n' || c == '\t')) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        }
+        ++i;
+    }
+    return out;
+}
+
+std::string secondsText(VirtualTime t) {
+    constexpr VirtualTime kPicosPerSecond = 1000 * kPicosPerMilli;
+    char text[40];
+    std::snprintf(text, sizeof text, "%llu.%012llu", static_cast<unsigned long long>(t / kPicosPerSecond),
+                  static_cast<unsigned long long>(t % kPicosPerSecond));
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
 Scenario parseScenario(const std::string& text, const std::string& file) {
     Scenario scenario{file, {}};
-    std::istringstream in(text);
+    constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+    std::istringstream in(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text);
     std::string textLine;
     int number = 0;
     std::optional<VirtualTime> lastAt;
@@ -178,12 +222,13 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
             if (w.empty()) continue;
             line = parseLine(w);
         } catch (const ScenarioError& e) {
-            throw ScenarioError(where + e.what());
+            throw ScenarioError(printableText(where + e.what()));
         }
         line.number = number;
         if (line.at) {
             if (lastAt && *line.at < *lastAt)
-                throw ScenarioError(where + "'at' times must not go back (this one is before the previous 'at')");
+                throw ScenarioError(printableText(where) +
+                                    "'at' times must not go back (this one is before the previous 'at')");
             lastAt = line.at;
         }
         scenario.lines.push_back(std::move(line));
@@ -192,11 +237,13 @@ Scenario parseScenario(const std::string& text, const std::string& file) {
 }
 
 Scenario loadScenario(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw ScenarioError(path + ": cannot open the script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), path);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = readFileBytes(path, kMaxScenarioSize);
+    } catch (const FileError& e) {
+        throw ScenarioError(printableText(e.what()));
+    }
+    return parseScenario(std::string(bytes.begin(), bytes.end()), path);
 }
 
 }  // namespace emu

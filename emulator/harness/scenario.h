@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/scenario_command.h"
@@ -36,7 +37,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A UTF-8 byte-order mark at the start is skipped.  Errors show any byte
+// that is not printable text as an escape (printableText).
 Scenario parseScenario(const std::string& text, const std::string& file);
+// The file's text, at most kMaxScenarioSize bytes: a directory, a file that
+// cannot be read or one longer than that is a ScenarioError.
 Scenario loadScenario(const std::string& path);
+constexpr std::size_t kMaxScenarioSize = 1024 * 1024;
+
+// `text` with control characters other than newline and tab, and bytes
+// that are not UTF-8, written as escapes (\xNN), so that a message never
+// sends raw bytes to a terminal; valid UTF-8 (Spanish accents) is kept.
+std::string printableText(std::string_view text);
+// A virtual time in seconds with every digit it has: "1.5", "0.000000001".
+std::string secondsText(VirtualTime t);
 
 }  // namespace emu

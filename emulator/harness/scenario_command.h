@@ -26,13 +26,20 @@
 namespace emu {
 
 // What a command tells the runner after each of its parts.
+//
+// A part is due at a virtual time of the script's own clock, which the
+// board reaches at the first instruction boundary at or after it (the
+// session's now() may be a little later).  resumeAfter(d) counts from the
+// time the part was due, so that waits add up exactly: a thousand waits of
+// 1 ms end at 1 s, whatever the boundaries in between.
 struct ScenarioStep {
-    enum class Kind { Done, ResumeAt, Quit, Fail };
+    enum class Kind { Done, ResumeAfter, ResumeAt, Quit, Fail };
     Kind kind = Kind::Done;
-    VirtualTime at = 0;   // ResumeAt: the virtual time of the next part
+    VirtualTime at = 0;   // ResumeAfter: the time from this part to the next; ResumeAt: the next part's time
     std::string message;  // Fail: what was expected and what was seen
 
     static ScenarioStep done() { return {}; }
+    static ScenarioStep resumeAfter(VirtualTime d) { return {Kind::ResumeAfter, d, {}}; }
     static ScenarioStep resumeAt(VirtualTime t) { return {Kind::ResumeAt, t, {}}; }
     static ScenarioStep quit() { return {Kind::Quit, 0, {}}; }
     static ScenarioStep fail(std::string m) { return {Kind::Fail, 0, std::move(m)}; }

@@ -22,7 +22,7 @@ constexpr VirtualTime kExpectPoll = milliseconds(1);
 class Wait : public ScenarioCommand {
 public:
     explicit Wait(VirtualTime d) : duration_(d) {}
-    ScenarioStep start(Session& s) override { return ScenarioStep::resumeAt(s.now() + duration_); }
+    ScenarioStep start(Session&) override { return ScenarioStep::resumeAfter(duration_); }
 
 private:
     VirtualTime duration_;
@@ -34,7 +34,7 @@ public:
     explicit Hold(VirtualTime d) : duration_(d) {}
     ScenarioStep start(Session& s) override {
         set(s, true);
-        return ScenarioStep::resumeAt(s.now() + duration_);
+        return ScenarioStep::resumeAfter(duration_);
     }
     ScenarioStep resume(Session& s) override {
         set(s, false);
@@ -104,7 +104,7 @@ class Expectation : public ScenarioCommand {
 public:
     explicit Expectation(VirtualTime within) : within_(within) {}
     ScenarioStep start(Session& s) override {
-        deadline_ = s.now() + within_;
+        left_ = within_;
         return check(s);
     }
     ScenarioStep resume(Session& s) override { return check(s); }
@@ -114,14 +114,16 @@ private:
     // "expected ...; it shows ..."
     virtual std::string mismatch(Session& s) const = 0;
 
-    ScenarioStep check(Session& s) const {
+    ScenarioStep check(Session& s) {
         if (holds(s)) return ScenarioStep::done();
-        if (s.now() >= deadline_) return ScenarioStep::fail(mismatch(s));
-        return ScenarioStep::resumeAt(std::min(deadline_, s.now() + kExpectPoll));
+        if (left_ == 0) return ScenarioStep::fail(mismatch(s));
+        const VirtualTime step = std::min(left_, kExpectPoll);
+        left_ -= step;
+        return ScenarioStep::resumeAfter(step);
     }
 
     VirtualTime within_;
-    VirtualTime deadline_ = 0;
+    VirtualTime left_ = 0;  // of the time `within` allows
 };
 
 // expect digit V [within DURATION]: V is 0-F without the decimal point, or
@@ -269,7 +271,9 @@ std::unique_ptr<ScenarioCommand> parseButton(ScenarioArgs& a) {
 }
 
 std::unique_ptr<ScenarioCommand> parseScreenshot(ScenarioArgs& a) {
-    return std::make_unique<Screenshot>(a.word("a file name"));
+    const std::string& path = a.word("a file name");
+    if (path.empty()) a.fail("a screenshot needs a file name, not \"\"");
+    return std::make_unique<Screenshot>(path);
 }
 
 std::unique_ptr<ScenarioCommand> parseExpectDigit(ScenarioArgs& a) {

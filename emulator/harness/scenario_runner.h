@@ -4,9 +4,11 @@
 // pace it against the wall clock and a headless loop or a test can run it
 // flat out; what a command does happens at its virtual time whatever the
 // steps (at the first instruction boundary at or after it, the core's
-// granularity).  Each command runs to its end before the next line starts.
-// A failed command, or an `at` time already passed when its line is
-// reached, ends the run with FILE:LINE: message.
+// granularity).  Each command runs to its end before the next line starts,
+// which is due when the command's last part ended on the script's clock
+// (scenario_command.h): an `at` equal to it is on time.  A failed command,
+// or an `at` time before it, ends the run with FILE:LINE: message, any
+// byte that is not printable text shown as an escape.
 #pragma once
 
 #include <string>
@@ -38,9 +40,9 @@ private:
     Session& session_;
     Scenario scenario_;
     std::size_t index_ = 0;
-    bool waited_ = false;   // the current line's `at` time is set
-    bool started_ = false;  // the current line's command has started
-    VirtualTime wake_ = 0;  // when the current line goes on
+    bool waited_ = false;    // the current line's `at` time is set
+    bool started_ = false;   // the current line's command has started
+    VirtualTime clock_ = 0;  // the script's time: when the current part is due
     Status status_ = Status::Running;
     std::string message_;
 };

@@ -115,7 +115,9 @@ TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
     EXPECT_FALSE(session.board().keypad().anyHeld());
     EXPECT_FALSE(session.touched());
     EXPECT_EQ(run("at 0.1 quit"), ScenarioRunner::Status::Failed);
-    EXPECT_EQ(runner->message().rfind("s.txt:1: 'at 0.100000' is already past", 0), 0u) << runner->message();
+    EXPECT_EQ(runner->message().rfind("s.txt:1: 'at 0.1 s' is already past: the script reached this line at 0.185", 0),
+              0u)
+        << runner->message();
 }
 
 // What a key, a touch and a button name: the keypad code (4 × row +
