@@ -58,6 +58,8 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                            (s == emu::ScenarioRunner::Status::Finished && untilScriptEnds)) {
                     running = false;
                 }
+            } else if (untilScriptEnds) {
+                running = false;  // a script with no command: nothing to wait for
             } else if (!session.runUntil(target)) {
                 std::fprintf(err, "album-sim: %s\n", session.haltMessage().c_str());
                 status = 1;
@@ -69,6 +71,11 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                              emu::toMilliseconds(session.now()) / 1000, state.c_str());
                 atLineStart = true;
                 last = state;
+            }
+            if (recorders.failed()) {
+                std::fprintf(err, "album-sim: %s\n", recorders.failure().c_str());
+                status = 1;
+                running = false;
             }
             if (!running || session.now() >= end) break;
         }

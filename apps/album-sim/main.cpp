@@ -27,6 +27,10 @@ int runWindow(const sim::Options& o) {
         sim::Window window(session, o);
         int status = window.run(runner ? &*runner : nullptr);
         recorders.finish(session.now());
+        if (recorders.failed()) {
+            std::fprintf(stderr, "album-sim: %s\n", recorders.failure().c_str());
+            status = 1;
+        }
         return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "album-sim: %s\n", e.what());

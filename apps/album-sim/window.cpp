@@ -42,6 +42,7 @@ int keypadCode(SDL_Keycode k) {
 
 Window::Window(emu::Session& session, const Options& options)
     : session_(session), layout_(options.scale), canvas_(layout_.width(), layout_.height()), speed_(options.speed) {
+    if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
     // without a GPU renders with threads of a software rasteriser).
@@ -261,6 +262,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
                 anchorVirtual_ = session_.now();
             }
             auto target = anchorVirtual_ + static_cast<emu::VirtualTime>((passStart - anchorWall_) * speed_ * 1e12);
+            if (end_) target = std::min(target, *end_);
             if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
                 emu::ScenarioRunner::Status s = runner->advance(target);
                 if (s == emu::ScenarioRunner::Status::Failed) {
@@ -291,6 +293,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
             drawnFrame = session_.frameCount();
             drawnState = state;
         }
+        if (end_ && session_.now() >= *end_) break;
         const double rest = kTick - (wallSeconds() - passStart);
         if (rest > 0) SDL_Delay(static_cast<Uint32>(rest * 1000));
     }

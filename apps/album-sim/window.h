@@ -12,6 +12,7 @@
 // (virtual time, speed, LCD frames per wall second) four times a second.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -42,9 +43,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Runs until the user quits or the script quits (or for `wallSeconds`
-    // of wall time when it is above 0); the exit status as runHeadless
-    // gives it.
+    // Runs until the user quits, the script quits or the virtual time of
+    // --for is reached (or for `wallSeconds` of wall time when it is above
+    // 0); the exit status as runHeadless gives it.
     int run(emu::ScenarioRunner* runner, double wallSeconds = 0);
 
     // Draws the board as it is now and shows it.
@@ -76,6 +77,7 @@ private:
     bool sdlStarted_ = false;
 
     double speed_;
+    std::optional<emu::VirtualTime> end_;  // --for: the virtual time the run ends at
     bool paused_ = false;
     bool help_ = false;
     bool quit_ = false;

@@ -1,6 +1,8 @@
 #include "harness/recorders.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -100,11 +102,12 @@ void GifRecorder::finish(VirtualTime end) {
 }
 
 ConsoleRecorder::ConsoleRecorder(Session& session, const std::string& path)
-    : file_(std::fopen(path.c_str(), "wb"), &std::fclose) {
+    : path_(path), file_(std::fopen(path.c_str(), "wb"), &std::fclose) {
     if (!file_) throw std::runtime_error(path + ": cannot create the console file");
     session.addConsoleListener([this](std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), file_.get());
-        std::fflush(file_.get());
+        if (!failure_.empty()) return;
+        if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() || std::fflush(file_.get()) != 0)
+            failure_ = path_ + ": cannot write the console text (" + std::strerror(errno) + ")";
     });
 }
 
@@ -117,5 +120,7 @@ Recorders::Recorders(Session& session, const RecordOptions& o) {
 void Recorders::finish(VirtualTime end) {
     if (gif_) gif_->finish(end);
 }
+
+std::string Recorders::failure() const { return console_ ? console_->failure() : std::string(); }
 
 }  // namespace emu

@@ -70,12 +70,19 @@ private:
     bool finished_ = false;
 };
 
+// A write that fails (a full disk) stops the recording and is kept as the
+// recorder's failure, for the front end to report: the run goes on, since
+// the text cannot be thrown out of the board's UART model.
 class ConsoleRecorder {
 public:
     ConsoleRecorder(Session& session, const std::string& path);
+    // Empty while every byte has been written.
+    const std::string& failure() const { return failure_; }
 
 private:
+    std::string path_;
     std::unique_ptr<FILE, int (*)(FILE*)> file_;
+    std::string failure_;
 };
 
 // Which recorders to attach to a session; an empty name leaves one out.
@@ -92,6 +99,9 @@ public:
     Recorders(Session& session, const RecordOptions& options);
     // Ends the GIF, its last picture held until `end`.
     void finish(VirtualTime end);
+    // Whether a recorder could not write its file, and why.
+    bool failed() const { return !failure().empty(); }
+    std::string failure() const;
 
 private:
     std::optional<FrameRecorder> frames_;

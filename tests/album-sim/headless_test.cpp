@@ -1,9 +1,12 @@
 // album-sim without a window: a bad script is reported before the run
-// starts, a failed expectation after it, both with the file and line.
+// starts, a failed expectation after it, both with the file and line; a
+// script without commands ends the run at once, or after --for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "headless.h"
 #include "support/scratch_dir.h"
@@ -37,6 +40,55 @@ TEST(Headless, ReportsScriptErrorsBeforeStartingAndFailuresAfter) {
     EXPECT_EQ(errText(), "album-sim: " + path("good.txt") + ":2: expected the digit to show 0; it shows '1'\n");
     std::fclose(out);
     std::fclose(err);
+}
+
+// The time of the last board-state line of a run's output.
+double lastStateTime(const std::string& out) {
+    auto at = out.rfind("[");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + 1));
+}
+
+TEST(Headless, AScriptWithoutCommandsEndsAtOnceOrAfterForAndADirectoryIsNoScript) {
+    const tests::ScratchDir scratch;
+    std::ofstream(scratch.path("empty.txt")) << "";
+    std::ofstream(scratch.path("comments.txt")) << "# nothing to do\n\n   # still nothing\n";
+    struct Case {
+        std::string script;
+        std::optional<double> seconds;
+        int status;
+        std::string error;
+        double lastState;  // seconds, at least
+    };
+    const Case cases[] = {
+        {scratch.path("empty.txt"), std::nullopt, 0, "", 0},
+        {scratch.path("comments.txt"), std::nullopt, 0, "", 0},
+        {scratch.path("empty.txt"), 0.5, 0, "", 0.4},
+        {scratch.dir().string(), std::nullopt, 1,
+         "album-sim: " + scratch.dir().string() + ": is a directory, not a file\n", -1},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.headless = true;
+        o.elf = ALBUM_DIGIT_COUNTER_ELF;
+        o.album = "";
+        o.script = c.script;
+        o.seconds = c.seconds;
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(runHeadless(o, out, err), c.status) << c.script;
+        auto text = [](FILE* f) {
+            std::rewind(f);
+            std::string s;
+            for (int ch; (ch = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(ch));
+            return s;
+        };
+        EXPECT_EQ(text(err), c.error) << c.script;
+        const double last = lastStateTime(text(out));
+        EXPECT_GE(last, c.lastState) << c.script;
+        EXPECT_LT(last, c.lastState + 0.2) << c.script;
+        std::fclose(out);
+        std::fclose(err);
+    }
 }
 
 }  // namespace

@@ -116,5 +116,19 @@ TEST_F(WindowTest, KeyboardDrivesTheKeypadButtonsAndQuit) {
     EXPECT_TRUE(window.quitRequested());
 }
 
+TEST(WindowRun, ForEndsTheRunAtItsVirtualTime) {
+    emu::SessionOptions counter;
+    counter.elf = ALBUM_DIGIT_COUNTER_ELF;
+    counter.album = "";
+    emu::Session session(counter);
+    Options o;
+    o.seconds = 0.2;
+    o.speed = 4;
+    Window window(session, o);
+    EXPECT_EQ(window.run(nullptr, 10), 0);  // 10 s of wall time: a bound, should --for be ignored
+    EXPECT_GE(session.now(), emu::milliseconds(200));
+    EXPECT_LT(session.now(), emu::milliseconds(200) + emu::microseconds(1));
+}
+
 }  // namespace
 }  // namespace sim
