@@ -77,6 +77,22 @@ RunResult Firmware::runTo(std::uint32_t at, VirtualTime end) {
     return r;
 }
 
+void Firmware::park() { board_->cpu().setPc(BOOTROM_RETURN_TRAP); }
+
+RunResult Firmware::idle(VirtualTime duration) {
+    const VirtualTime end = now() + duration;
+    const bool added = breakpoints_.add(runOwner_, BOOTROM_RETURN_TRAP);
+    RunResult r{RunResult::Reason::TimeReached, now()};
+    while (now() < end) {
+        board_->setIdle(true);
+        r = board_->runUntil(end);
+        if (r.reason != RunResult::Reason::Breakpoint || r.address != BOOTROM_RETURN_TRAP) break;
+    }
+    board_->setIdle(false);
+    if (added) breakpoints_.remove(runOwner_, BOOTROM_RETURN_TRAP);
+    return r;
+}
+
 CallResult Firmware::call(const std::string& function, const std::vector<Arg>& args, VirtualTime limit) {
     ArmCore& cpu = board_->cpu();
     auto saved = cpu.saveContext();

@@ -80,6 +80,16 @@ public:
     RunResult runUntil(const std::string& symbol, VirtualTime limit);
     // Exactly one instruction (S3cev40::step): Stepped, with the new PC.
     RunResult step() { return board_->step(); }
+    // Parks main's thread in the boot ROM's spin loop (its return trap):
+    // time can pass without main going on, calls start from there, and an
+    // interrupt handler returns there.
+    void park();
+    // Lets `duration` pass with the core asleep, as in the clock's IDLE
+    // mode, so that only the devices act.  An interrupt request wakes the
+    // core; when its handler returns to the parked thread, the core sleeps
+    // again.  TimeReached at the end, or what else ended the run first (a
+    // breakpoint of another owner, a stop).
+    RunResult idle(VirtualTime duration);
     // Breakpoints that stop run() (each user with an owner of its own).
     Breakpoints& breakpoints() { return breakpoints_; }
 

@@ -2,7 +2,7 @@
 
 namespace emu {
 
-InputSchedule::InputSchedule(S3cev40& board) : board_(board) {
+InputSchedule::InputSchedule(S3cev40& board, VirtualTime origin) : board_(board), origin_(origin) {
     event_.name = "scheduled input";
     event_.callback = [this](VirtualTime) { fire(); };
 }
@@ -10,7 +10,7 @@ InputSchedule::InputSchedule(S3cev40& board) : board_(board) {
 InputSchedule::~InputSchedule() { board_.timing().cancel(event_); }
 
 void InputSchedule::at(VirtualTime when, std::function<void()> action) {
-    actions_.emplace(std::make_pair(when, sequence_++), std::move(action));
+    actions_.emplace(std::make_pair(origin_ + when, sequence_++), std::move(action));
     reschedule();
 }
 

@@ -3,7 +3,7 @@
 // at their exact times, between two instructions, whatever the steps the
 // board is run in.
 //
-//     emu::InputSchedule in(fw.board());
+//     emu::InputSchedule in(fw.board());    // times since reset
 //     in.pressKey(emu::milliseconds(500), 3, emu::milliseconds(100));
 //     in.tap(emu::seconds(1), 160, 120, emu::milliseconds(200));
 //     fw.run(emu::seconds(2));
@@ -27,7 +27,9 @@ namespace emu {
 
 class InputSchedule {
 public:
-    explicit InputSchedule(S3cev40& board);
+    // Times are counted from `origin`: reset by default; a test that lays
+    // inputs out around a call passes the time now.
+    explicit InputSchedule(S3cev40& board, VirtualTime origin = 0);
     ~InputSchedule();
     InputSchedule(const InputSchedule&) = delete;
     InputSchedule& operator=(const InputSchedule&) = delete;
@@ -58,6 +60,7 @@ private:
     void reschedule();
 
     S3cev40& board_;
+    VirtualTime origin_;
     Event event_;
     // By time, then by order of scheduling.
     std::map<std::pair<VirtualTime, std::uint64_t>, std::function<void()>> actions_;

@@ -46,7 +46,7 @@ protected:
         return samples;
     }
     void pass(VirtualTime t) {
-        idle(*fw, t);
+        fw->idle(t);
         fw->board().codec().update();
     }
     std::uint32_t reg(std::uint32_t address) { return fw->board().bus().read(address, 4); }

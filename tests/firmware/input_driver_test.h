@@ -1,8 +1,8 @@
 // Shared by the tests of the push-button, keypad and touchscreen drivers: a
-// started firmware for each suite, host inputs at virtual times (a press, a
-// release or a touch scheduled on the board's event queue, so that it
-// happens while a firmware call runs), and the cases of the three timeout
-// reads, which share one behaviour.
+// started firmware for each suite, host inputs at virtual times from now
+// (inputsFromNow: a press, a release or a touch on the board's event queue,
+// so that it happens while a firmware call runs), and the cases of the
+// three timeout reads, which share one behaviour.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,45 +11,13 @@
 #include <initializer_list>
 #include <list>
 
+#include "harness/input_schedule.h"
 #include "started_firmware.h"
 
 namespace emu {
 
-class HostInputs {
-public:
-    explicit HostInputs(Firmware& fw) : fw_(fw) {}
-    ~HostInputs() {
-        for (Event& e : events_) fw_.board().timing().cancel(e);
-    }
-    HostInputs(const HostInputs&) = delete;
-    HostInputs& operator=(const HostInputs&) = delete;
-
-    // `action` at `delay` from now.
-    void after(VirtualTime delay, std::function<void()> action) {
-        Event& e = events_.emplace_back();
-        e.name = "test input";
-        e.callback = [action = std::move(action)](VirtualTime) { action(); };
-        fw_.board().timing().schedule(e, delay);
-    }
-
-    // A button, key or touch held from `start` for `length`.
-    void button(Button b, VirtualTime start, VirtualTime length) {
-        after(start, [this, b] { fw_.board().buttons().set(b, true); });
-        after(start + length, [this, b] { fw_.board().buttons().set(b, false); });
-    }
-    void key(int code, VirtualTime start, VirtualTime length) {
-        after(start, [this, code] { fw_.board().keypad().set(code, true); });
-        after(start + length, [this, code] { fw_.board().keypad().set(code, false); });
-    }
-    void touch(double x, double y, VirtualTime start, VirtualTime length) {
-        after(start, [this, x, y] { fw_.board().touchPanel().touch(x, y); });
-        after(start + length, [this] { fw_.board().touchPanel().release(); });
-    }
-
-private:
-    Firmware& fw_;
-    std::list<Event> events_;
-};
+// Inputs laid out at times from now.
+inline InputSchedule inputsFromNow(Firmware& fw) { return InputSchedule(fw.board(), fw.now()); }
 
 // A suite's firmware: sys_init done, main parked, the given set-up calls
 // made.
@@ -114,18 +82,18 @@ inline void forEachTimeoutCase(Firmware& fw, const std::function<void(bool)>& ho
                                const std::function<CallResult(const TimeoutCase&)>& read) {
     for (const TimeoutCase& c : kTimeoutCases) {
         SCOPED_TRACE(c.name);
-        HostInputs in(fw);
+        InputSchedule in = inputsFromNow(fw);
         if (c.heldAtCall) {
             hold(true);
-            in.after(milliseconds(130), [&hold] { hold(false); });
+            in.at(milliseconds(130), [&hold] { hold(false); });
         }
         if (c.pressAt) {
-            in.after(c.pressAt, [&hold] { hold(true); });
-            in.after(c.pressAt + milliseconds(100), [&hold] { hold(false); });
+            in.at(c.pressAt, [&hold] { hold(true); });
+            in.at(c.pressAt + milliseconds(100), [&hold] { hold(false); });
         }
         CallResult r = read(c);
         EXPECT_NEAR(toMilliseconds(r.duration), c.duration, 0.2);
-        idle(fw, milliseconds(300));
+        fw.idle(milliseconds(300));
     }
 }
 

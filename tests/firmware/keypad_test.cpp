@@ -50,8 +50,8 @@ TEST_F(KeypadTest, SeveralKeysScanAsTheLowestRowThenTheLowestColumn) {
 }
 
 TEST_F(KeypadTest, GetcharScans30msAfterThePressAndReturns100msAfterTheRelease) {
-    HostInputs in(*fw);
-    in.key(0xb, milliseconds(10), milliseconds(200));
+    InputSchedule in = inputsFromNow(*fw);
+    in.pressKey(milliseconds(10), 0xb, milliseconds(200));
     VirtualTime start = fw->now();
     std::vector<VirtualTime> scans;
     int h = fw->observe("keypad_scan", [&](const CallSite& s) { scans.push_back(s.time - start); });
@@ -64,8 +64,8 @@ TEST_F(KeypadTest, GetcharScans30msAfterThePressAndReturns100msAfterTheRelease) 
 }
 
 TEST_F(KeypadTest, AKeyReleasedWithinTheDebounceDelayReadsAsFailure) {
-    HostInputs in(*fw);
-    in.key(0x3, milliseconds(10), milliseconds(15));
+    InputSchedule in = inputsFromNow(*fw);
+    in.pressKey(milliseconds(10), 0x3, milliseconds(15));
     CallResult r = call("keypad_getchar");
     EXPECT_EQ(r.value, kFailure);
     EXPECT_NEAR(toMilliseconds(r.duration), 140, 0.2);
@@ -77,8 +77,8 @@ TEST_F(KeypadTest, GetchartimeReportsTheTimeHeldUpTo6553ms) {
         std::uint32_t ms;
     };
     for (const Case& c : {Case{milliseconds(250), 250}, Case{seconds(7), 6553}}) {
-        HostInputs in(*fw);
-        in.key(0xd, milliseconds(5), c.held);
+        InputSchedule in = inputsFromNow(*fw);
+        in.pressKey(milliseconds(5), 0xd, c.held);
         CallResult r = call("keypad_getchartime", {shortArg()});
         EXPECT_EQ(r.value, 0xdu);
         EXPECT_NEAR(u16(r.buffers[0]), c.ms, 1) << toMilliseconds(c.held);
@@ -108,11 +108,11 @@ TEST_F(KeypadTest, OpenClearsAStaleRequestAndTheHandlerFlagsEveryPressUntilClose
     EXPECT_EQ(fw->read32(VECTOR_SLOT_SOURCE(kLineKeypad)), fw->address("isr_keyPad"));
     EXPECT_EQ(reg(kIntc + INTMSK) & (kGlobal | 1u << kLineKeypad), 0u);
     EXPECT_EQ(reg(kIntc + INTPND) & kLine, 0u);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0) << "a stale request raised the handler";
 
     fw->board().keypad().set(0xe, true);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 1);
     EXPECT_EQ(reg(kIntc + INTPND) & kLine, 0u);
     EXPECT_EQ(reg(kIntc + I_ISPR) & kLine, 0u);
@@ -120,7 +120,7 @@ TEST_F(KeypadTest, OpenClearsAStaleRequestAndTheHandlerFlagsEveryPressUntilClose
     // low, and nothing more is flagged or pending.
     fw->write8(flag, 0);
     fw->board().keypad().set(0x2, true);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0);
     releaseAll();
 
@@ -130,7 +130,7 @@ TEST_F(KeypadTest, OpenClearsAStaleRequestAndTheHandlerFlagsEveryPressUntilClose
     setReg(kIntc + INTMSK, reg(kIntc + INTMSK) & ~kGlobal);
     EXPECT_EQ(fw->read32(VECTOR_SLOT_SOURCE(kLineKeypad)), fw->address("isr_KEYPAD_dummy"));
     fw->board().keypad().set(0x1, true);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0);
     releaseAll();
     setReg(kIntc + I_ISPC, 1u << kLineKeypad);

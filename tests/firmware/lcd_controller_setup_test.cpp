@@ -26,13 +26,6 @@ protected:
     }
     std::uint32_t buffer() { return fw.address("lcd_buffer"); }
     LcdController& panel() { return fw.board().lcd(); }
-    // Lets `t` of virtual time pass with the core idle, so that only the
-    // devices act.
-    void idleFor(VirtualTime t) {
-        fw.board().setIdle(true);
-        fw.run(t);
-        fw.board().setIdle(false);
-    }
     Screen onPanel() {
         Screen s;
         std::copy(panel().image().begin(), panel().image().end(), s.pixels.begin());
@@ -103,14 +96,14 @@ TEST_F(LcdSetup, PanelShowsExactlyTheFramebuffer) {
     fw.writeBytes(buffer(), pattern);
     ASSERT_TRUE(fw.call("lcd_puts", {8, 8, 0xf, Arg::text("Cargando imagenes...")}).returned);
     call("lcd_on");
-    idleFor(panel().framePeriod());
+    fw.idle(panel().framePeriod());
     ASSERT_EQ(panel().frameCount(), 1u);
     EXPECT_TRUE(same(onPanel(), inBuffer()));
 
     // Without the byte swap the bytes of each word show in reverse order.
     const std::uint32_t saddr2 = reg(LCDSADDR2);
     setReg(LCDSADDR2, saddr2 & ~(1u << 29));
-    idleFor(panel().framePeriod());
+    fw.idle(panel().framePeriod());
     std::vector<std::uint8_t> swapped = fw.readBytes(buffer(), kBufferSize);
     for (std::uint32_t i = 0; i < kBufferSize; i += 4) std::reverse(swapped.begin() + i, swapped.begin() + i + 4);
     EXPECT_FALSE(same(onPanel(), inBuffer()));
@@ -120,13 +113,13 @@ TEST_F(LcdSetup, PanelShowsExactlyTheFramebuffer) {
     // A start address one row late shows the buffer moved up by a row.
     const std::uint32_t saddr1 = reg(LCDSADDR1);
     setReg(LCDSADDR1, saddr1 + 80);
-    idleFor(panel().framePeriod());
+    fw.idle(panel().framePeriod());
     Screen panelNow = onPanel(), buffered = inBuffer();
     EXPECT_FALSE(same(panelNow, buffered));
     for (int y = 0; y < 239; ++y)
         for (int x = 0; x < 320; ++x) ASSERT_EQ(panelNow.at(x, y), buffered.at(x, y + 1)) << x << "," << y;
     setReg(LCDSADDR1, saddr1);
-    idleFor(panel().framePeriod());
+    fw.idle(panel().framePeriod());
     EXPECT_TRUE(same(onPanel(), inBuffer()));
 
     call("lcd_off");
@@ -143,7 +136,7 @@ TEST_F(LcdSetup, DrawingWhileThePanelRefreshesIsExact) {
     EXPECT_GT(r.duration, 3 * panel().framePeriod());
     ASSERT_TRUE(fw.call("lcd_draw_box", {3, 18, 315, 50, 0xf, 2}).returned);
     EXPECT_TRUE(same(inBuffer(), Screen().fill(3, 18, 316, 51, kBlack).fill(5, 20, 314, 49, kWhite)));
-    idleFor(panel().framePeriod());
+    fw.idle(panel().framePeriod());
     EXPECT_TRUE(same(onPanel(), inBuffer()));
 }
 
@@ -155,7 +148,7 @@ TEST_F(LcdSetup, FramesFollowEachOtherAtTheRateOfTheSettings) {
     // 240 lines of 80 VCLK (2 * 28 MCLK each) plus the shortest line pulse
     // and delay, 4 MCLK each: about 59 Hz at 64 MHz.
     const VirtualTime period = cyclesToTime(240 * (80 * 2 * 28 + 4 + 4), fw.board().timing().mclk());
-    idleFor(3 * period + period / 2);
+    fw.idle(3 * period + period / 2);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1] - frames[0], period);
     EXPECT_EQ(frames[2] - frames[1], period);

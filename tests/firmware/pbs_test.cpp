@@ -51,9 +51,9 @@ TEST_F(PushButtonsTest, GetcharScans30msAfterThePressAndReturns100msAfterTheRele
         std::uint32_t code;
     };
     for (const Case& c : {Case{true, false, kLeft}, Case{false, true, kRight}, Case{true, true, kLeft}}) {
-        HostInputs in(*fw);
-        if (c.left) in.button(Button::Left, milliseconds(10), milliseconds(200));
-        if (c.right) in.button(Button::Right, milliseconds(10), milliseconds(200));
+        InputSchedule in = inputsFromNow(*fw);
+        if (c.left) in.pressButton(milliseconds(10), Button::Left, milliseconds(200));
+        if (c.right) in.pressButton(milliseconds(10), Button::Right, milliseconds(200));
         VirtualTime start = fw->now();
         std::vector<VirtualTime> scans;
         int h = fw->observe("pb_scan", [&](const CallSite& s) { scans.push_back(s.time - start); });
@@ -67,8 +67,8 @@ TEST_F(PushButtonsTest, GetcharScans30msAfterThePressAndReturns100msAfterTheRele
 }
 
 TEST_F(PushButtonsTest, APressOverWithinTheDebounceDelayReadsAsFailure) {
-    HostInputs in(*fw);
-    in.button(Button::Right, milliseconds(10), milliseconds(10));
+    InputSchedule in = inputsFromNow(*fw);
+    in.pressButton(milliseconds(10), Button::Right, milliseconds(10));
     CallResult r = call("pb_getchar");
     EXPECT_EQ(r.value, kFailure);
     EXPECT_NEAR(toMilliseconds(r.duration), 140, 0.2);  // 10 + 30, then 100 after the release seen
@@ -78,9 +78,9 @@ TEST_F(PushButtonsTest, APressOverWithinTheDebounceDelayReadsAsFailure) {
 // debounced read takes each press once.
 TEST_F(PushButtonsTest, BouncingPressesAreReadOnceEach) {
     buttons().setBounce(milliseconds(3));
-    HostInputs in(*fw);
-    in.button(Button::Left, milliseconds(10), milliseconds(80));
-    in.button(Button::Right, milliseconds(400), milliseconds(80));
+    InputSchedule in = inputsFromNow(*fw);
+    in.pressButton(milliseconds(10), Button::Left, milliseconds(80));
+    in.pressButton(milliseconds(400), Button::Right, milliseconds(80));
     VirtualTime start = fw->now();
     EXPECT_EQ(call("pb_getchar").value, kLeft);
     CallResult second = call("pb_getchar");
@@ -94,8 +94,8 @@ TEST_F(PushButtonsTest, GetchartimeReportsTheTimeHeldUpTo6553ms) {
         std::uint32_t ms;
     };
     for (const Case& c : {Case{milliseconds(500), 500}, Case{milliseconds(45), 45}, Case{seconds(7), 6553}}) {
-        HostInputs in(*fw);
-        in.button(Button::Left, milliseconds(5), c.held);
+        InputSchedule in = inputsFromNow(*fw);
+        in.pressButton(milliseconds(5), Button::Left, c.held);
         CallResult r = call("pb_getchartime", {shortArg()});
         EXPECT_EQ(r.value, kLeft);
         EXPECT_NEAR(u16(r.buffers[0]), c.ms, 1) << toMilliseconds(c.held);
@@ -144,13 +144,13 @@ TEST_F(PushButtonsTest, OpenClearsStaleFlagsAndTheHandlerFlagsEveryPressUntilClo
     EXPECT_EQ(reg(kIntc + INTMSK) & (kGlobal | 1u << kLinePb), 0u);
     EXPECT_EQ(reg(kGpio + EXTINTPND), 0u);
     EXPECT_EQ(reg(kIntc + INTPND) & kLine, 0u);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0) << "a stale flag raised the handler";
 
     // A real falling edge on PG7: the handler flags it and acknowledges both
     // the external interrupt and the line.
     buttons().set(Button::Right, true);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     buttons().set(Button::Right, false);
     EXPECT_EQ(fw->read8(flag), 1);
     EXPECT_EQ(reg(kGpio + EXTINTPND), 0u);
@@ -159,7 +159,7 @@ TEST_F(PushButtonsTest, OpenClearsStaleFlagsAndTheHandlerFlagsEveryPressUntilClo
 
     // Another press before the main thread clears the flag merges with it.
     buttons().set(Button::Left, true);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     buttons().set(Button::Left, false);
     EXPECT_EQ(fw->read8(flag), 1);
 
@@ -170,7 +170,7 @@ TEST_F(PushButtonsTest, OpenClearsStaleFlagsAndTheHandlerFlagsEveryPressUntilClo
     EXPECT_EQ(fw->read32(VECTOR_SLOT_SOURCE(kLinePb)), fw->address("isr_PB_dummy"));
     fw->write8(flag, 0);
     buttons().set(Button::Left, true);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0);
     setReg(kGpio + EXTINTPND, 0xf);
     setReg(kIntc + I_ISPC, 1u << kLinePb);

@@ -2,11 +2,11 @@
 //
 // startedFirmware() runs main up to show_sys_info, the last step of
 // sys_init: SVC mode, 64 MHz, vectored IRQs accepted with every source
-// masked, the console ready. The main thread is then parked in the boot
-// ROM's spin loop, so that time can pass without main going on, and test
-// calls start from there. idle() lets time pass with the core idle, waking
-// only for the interrupts the test has opened. HostHandler is an interrupt
-// handler run by the test, installed like a firmware one.
+// masked, the console ready. The main thread is then parked (Firmware::park),
+// so that time can pass without main going on (Firmware::idle, waking only
+// for the interrupts the test has opened), and test calls start from there.
+// HostHandler is an interrupt handler run by the test, installed like a
+// firmware one.
 #pragma once
 
 #include <cstdint>
@@ -28,23 +28,8 @@ inline std::unique_ptr<Firmware> startedFirmware(FirmwareOptions options = {}) {
     auto fw = std::make_unique<Firmware>(options);
     RunResult r = fw->runUntil("show_sys_info", milliseconds(100));
     if (r.reason != RunResult::Reason::Breakpoint) throw std::runtime_error("sys_init did not finish: " + r.message);
-    fw->board().cpu().setPc(BOOTROM_RETURN_TRAP);
+    fw->park();
     return fw;
-}
-
-// Lets `duration` pass with the parked main thread asleep: an interrupt
-// wakes the core, its handler runs and returns to the spin loop, and the
-// core sleeps again.
-inline void idle(Firmware& fw, VirtualTime duration) {
-    S3cev40& board = fw.board();
-    VirtualTime end = fw.now() + duration;
-    board.cpu().addBreakpoint(BOOTROM_RETURN_TRAP);
-    while (fw.now() < end) {
-        board.setIdle(true);
-        if (board.runUntil(end).reason == RunResult::Reason::Halted) break;
-    }
-    board.setIdle(false);
-    board.cpu().removeBreakpoint(BOOTROM_RETURN_TRAP);
 }
 
 // An IRQ handler of the test: a `subs pc, lr, #4` in scratch RAM, with a

@@ -83,7 +83,7 @@ TEST_F(SysInit, BlanksTheDigitDarkensTheLedsAndReadiesTheConsole) {
     EXPECT_FALSE(fw->board().leds().left());
     EXPECT_FALSE(fw->board().leds().right());
     ASSERT_TRUE(fw->call("uart0_puts", {Arg::text("consola lista")}).returned);
-    idle(*fw, milliseconds(2));
+    fw->idle(milliseconds(2));
     EXPECT_EQ(fw->console(), "consola lista");
 }
 

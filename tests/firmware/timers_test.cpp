@@ -79,24 +79,24 @@ TEST_F(Timers, CalibrationGivesLoopsPerSecondAndPerMillisecond) {
 
 TEST_F(Timers, StopwatchCountsTicksOf100usAndSaturates) {
     took("timer3_start");
-    idle(*fw, milliseconds(10));
+    fw->idle(milliseconds(10));
     std::uint32_t ticks = value("timer3_stop");
     EXPECT_GE(ticks, 100u);
     EXPECT_LE(ticks, 101u);
 
     took("timer3_start");
-    idle(*fw, seconds(7));
+    fw->idle(seconds(7));
     EXPECT_EQ(value("timer3_stop"), 65535u);
 }
 
 TEST_F(Timers, TimeoutRunsOutAfterItsTicksAndStaysOut) {
     took("timer3_start_timeout", {50});
     EXPECT_EQ(value("timer3_timeout"), 0u);
-    idle(*fw, microseconds(4900));
+    fw->idle(microseconds(4900));
     EXPECT_EQ(value("timer3_timeout"), 0u);
-    idle(*fw, microseconds(200));
+    fw->idle(microseconds(200));
     EXPECT_EQ(value("timer3_timeout"), 1u);
-    idle(*fw, seconds(1));
+    fw->idle(seconds(1));
     EXPECT_EQ(value("timer3_timeout"), 1u);
 }
 
@@ -107,9 +107,9 @@ TEST_F(Timers, ATimeoutOfZeroTicksReturnsAndHasRunOut) {
 
 TEST_F(Timers, TimeoutAfterTheStopwatchMeansItsFullRange) {
     took("timer3_start");
-    idle(*fw, milliseconds(6553));
+    fw->idle(milliseconds(6553));
     EXPECT_EQ(value("timer3_timeout"), 0u);
-    idle(*fw, milliseconds(1));
+    fw->idle(milliseconds(1));
     EXPECT_EQ(value("timer3_timeout"), 1u);
 }
 
@@ -157,7 +157,7 @@ TEST_F(Timers, ZeroTicksPerSecondLeavesTimer0Alone) {
 TEST_F(Timers, TickInterruptsTpsTimesASecond) {
     HostHandler handler(*fw, 13);
     took("timer0_open_tick", {handler.address(), 1000});
-    idle(*fw, milliseconds(100));
+    fw->idle(milliseconds(100));
     took("timer0_close");
     ASSERT_GE(handler.entries.size(), 99u);
     ASSERT_LE(handler.entries.size(), 100u);
@@ -172,7 +172,7 @@ TEST_F(Timers, OneShotInterruptsOnceAfterItsMilliseconds) {
     HostHandler handler(*fw, 13);
     VirtualTime start = fw->now();
     took("timer0_open_ms", {handler.address(), 500, 0});
-    idle(*fw, seconds(2));
+    fw->idle(seconds(2));
     took("timer0_close");
     ASSERT_EQ(handler.entries.size(), 1u);
     EXPECT_NEAR(toMilliseconds(handler.entries[0] - start), 500.0, 0.1);
@@ -181,7 +181,7 @@ TEST_F(Timers, OneShotInterruptsOnceAfterItsMilliseconds) {
 TEST_F(Timers, IntervalInterruptsEveryPeriodUntilClosed) {
     HostHandler handler(*fw, 13);
     took("timer0_open_ms", {handler.address(), 500, 1});
-    idle(*fw, milliseconds(2050));
+    fw->idle(milliseconds(2050));
     ASSERT_EQ(handler.entries.size(), 4u);
     for (std::size_t i = 1; i < handler.entries.size(); ++i)
         EXPECT_NEAR(toMilliseconds(handler.entries[i] - handler.entries[i - 1]), 500.0, 0.2);
@@ -194,7 +194,7 @@ TEST_F(Timers, IntervalInterruptsEveryPeriodUntilClosed) {
     EXPECT_EQ(reg(kIntc + INTMSK), others | kTimer0);
     EXPECT_EQ(fw->read32(kSlotTimer0), fw->address("isr_TIMER0_dummy"));
     EXPECT_EQ(reg(kTimers + TCON) & 0xf, 0u);
-    idle(*fw, seconds(1));
+    fw->idle(seconds(1));
     EXPECT_EQ(handler.entries.size(), 4u);
     fw->board().bus().write(kIntc + INTMSK, others | kTimer0 | (1u << 1), 4);
 }
@@ -244,11 +244,11 @@ TEST_F(Timers, EachOperationChangesOnlyItsOwnTimersFields) {
 // timer3_stop leaves timer 3 stopped: its count no longer moves.
 TEST_F(Timers, StopwatchStopsTheTimer) {
     took("timer3_start");
-    idle(*fw, milliseconds(10));
+    fw->idle(milliseconds(10));
     took("timer3_stop");
     EXPECT_EQ(reg(kTimers + TCON) & (1u << 16), 0u);
     const std::uint32_t count = reg(kTimers + TCNTO3);
-    idle(*fw, milliseconds(10));
+    fw->idle(milliseconds(10));
     EXPECT_EQ(reg(kTimers + TCNTO3), count);
 }
 
@@ -260,12 +260,12 @@ TEST_F(Timers, InitStopsRunningTimers) {
     // Timers 1, 2, 4 and 5 loaded, then started with auto-reload.
     set(TCON, 0x2202200);
     set(TCON, 0x5909900);
-    idle(*fw, milliseconds(1));
+    fw->idle(milliseconds(1));
     took("timers_init");
     EXPECT_EQ(reg(kTimers + TCON), 0u);
     std::vector<std::uint32_t> counts;
     for (std::uint32_t observation : {TCNTO1, TCNTO2, TCNTO4, TCNTO5}) counts.push_back(reg(kTimers + observation));
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     std::size_t i = 0;
     for (std::uint32_t observation : {TCNTO1, TCNTO2, TCNTO4, TCNTO5})
         EXPECT_EQ(reg(kTimers + observation), counts[i++]) << "observation register " << observation;

@@ -112,8 +112,8 @@ TEST_F(Touchscreen, ReadingsMapToPixelsAndClampToTheEdges) {
 
 TEST_F(Touchscreen, GetposMeasures30msAfterTheTouchAndReturns100msAfterTheRelease) {
     calibrate(kGlass);
-    HostInputs in(*fw);
-    in.touch(100.5, 60.5, milliseconds(10), milliseconds(200));
+    InputSchedule in = inputsFromNow(*fw);
+    in.tap(milliseconds(10), 100.5, 60.5, milliseconds(200));
     VirtualTime start = fw->now();
     std::vector<VirtualTime> scans;
     int h = fw->observe("ts.cpp:ts_scan", [&](const CallSite& s) { scans.push_back(s.time - start); });
@@ -133,8 +133,8 @@ TEST_F(Touchscreen, GetpostimeReportsTheTimeTouchedUpTo6553ms) {
         std::uint32_t ms;
     };
     for (const Case& c : {Case{milliseconds(400), 400}, Case{seconds(7), 6553}}) {
-        HostInputs in(*fw);
-        in.touch(300.5, 200.5, milliseconds(5), c.held);
+        InputSchedule in = inputsFromNow(*fw);
+        in.tap(milliseconds(5), 300.5, 200.5, c.held);
         CallResult r = call("ts_getpostime", {shortArg(), shortArg(), shortArg()});
         EXPECT_EQ(position(r), std::make_pair(mapX(rawX(300.5), kGlass), mapY(rawY(200.5), kGlass)));
         EXPECT_NEAR(u16(r.buffers[2]), c.ms, 1) << toMilliseconds(c.held);
@@ -169,11 +169,11 @@ TEST_F(Touchscreen, OpenClearsAStaleRequestAndTheHandlerFlagsEveryTouchUntilClos
     EXPECT_EQ(fw->read32(VECTOR_SLOT_SOURCE(kLineTs)), fw->address("isr_ts"));
     EXPECT_EQ(reg(kIntc + INTMSK) & (kGlobal | kLine), 0u);
     EXPECT_EQ(reg(kIntc + INTPND) & kLine, 0u);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0) << "a stale request raised the handler";
 
     panel().touch(50, 50);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 1);
     EXPECT_EQ(reg(kIntc + INTPND) & kLine, 0u);
     EXPECT_EQ(reg(kIntc + I_ISPR) & kLine, 0u);
@@ -186,7 +186,7 @@ TEST_F(Touchscreen, OpenClearsAStaleRequestAndTheHandlerFlagsEveryTouchUntilClos
     EXPECT_EQ(fw->read32(VECTOR_SLOT_SOURCE(kLineTs)), fw->address("isr_TS_dummy"));
     fw->write8(flag, 0);
     panel().touch(50, 50);
-    idle(*fw, milliseconds(5));
+    fw->idle(milliseconds(5));
     EXPECT_EQ(fw->read8(flag), 0);
     panel().release();
     setReg(kIntc + I_ISPC, kLine);

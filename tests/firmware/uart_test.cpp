@@ -22,7 +22,7 @@ protected:
     static std::string output(const char* function, std::vector<Arg> args) {
         std::size_t before = fw->console().size();
         EXPECT_TRUE(fw->call(function, args).returned) << function;
-        idle(*fw, milliseconds(3));
+        fw->idle(milliseconds(3));
         return fw->console().substr(before);
     }
     // Types `line` and calls `function` to read it.
@@ -66,7 +66,7 @@ TEST_F(Console, ALongTextWaitsForTheFifoAtTheLineSpeed) {
     // the line, one frame each.
     EXPECT_GE(r.duration + kFrame, 33 * kFrame);
     EXPECT_LE(r.duration, 33 * kFrame + microseconds(20));
-    idle(*fw, 17 * kFrame);
+    fw->idle(17 * kFrame);
     EXPECT_EQ(fw->console().substr(before), text);
 }
 
@@ -111,7 +111,7 @@ TEST_F(Console, NumberLinesLongerThanTheirBufferKeepTheirFirstDigits) {
 
 TEST_F(Console, AFullReceiveFifoCountsAsHoldingCharacters) {
     fw->type("0123456789abcdef");
-    idle(*fw, 17 * kFrame);
+    fw->idle(17 * kFrame);
     ASSERT_EQ(fw->board().bus().read(Uart::kBase0 + Uart::UFSTAT, 4), 0x100u) << "UFSTAT0: full, count field 0";
     CallResult r = fw->call("uart0_getchar", {}, milliseconds(10));
     ASSERT_TRUE(r.returned);

@@ -3,6 +3,7 @@
 // to a symbol included).
 #include <gtest/gtest.h>
 
+#include "board/bootrom/layout.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -74,6 +75,18 @@ TEST_F(BreakpointsTest, AStepFromABreakpointRunsItsInstructionOnly) {
     EXPECT_EQ(fw.board().cpu().pc(), waitStep + 4);
     ASSERT_TRUE(stopsAtWaitStep());
     EXPECT_EQ(timing.instructions() - first, period);
+}
+
+// idle() holds the parked thread's trap as its own while it runs.
+TEST_F(BreakpointsTest, IdlingKeepsATestsBreakpointOnTheParkingTrap) {
+    const Breakpoints::Owner test = bp.newOwner("test");
+    fw.park();
+    bp.add(test, BOOTROM_RETURN_TRAP);
+    const VirtualTime end = fw.now() + milliseconds(10);
+    EXPECT_EQ(fw.idle(milliseconds(10)).reason, RunResult::Reason::TimeReached);
+    EXPECT_EQ(fw.now(), end);
+    EXPECT_EQ(bp.owners(BOOTROM_RETURN_TRAP), std::vector<std::string>{"test"});
+    EXPECT_FALSE(fw.board().idle()) << "the core is awake again";
 }
 
 TEST_F(BreakpointsTest, AnUnknownOwnerIsRefused) {
