@@ -58,6 +58,11 @@ S3cev40::S3cev40()
       uart1_("UART1", bus_, timing_, intc_.line(InterruptSource::Urxd1), intc_.line(InterruptSource::Utxd1)),
       cpuWrapper_(bus_),
       busPriority_(bus_),
+      // The core's memory timing follows the bank registers.
+      memoryController_(bus_,
+                        [this](const MemoryController::Registers& r) {
+                            cpu_.setMemoryTiming(MemoryTiming({r.bwscon, r.bankcon, r.mrsr}));
+                        }),
       blocks_{{
           // The chip's blocks, in the order a reset takes them: the
           // interrupt controller first, so that the lines the others lower
@@ -65,6 +70,7 @@ S3cev40::S3cev40()
           {InterruptController::kBase, InterruptController::kSize, &intc_, true},
           {CpuWrapper::kBase, CpuWrapper::kSize, &cpuWrapper_, true},
           {BusPriority::kBase, BusPriority::kSize, &busPriority_, true},
+          {MemoryController::kBase, MemoryController::kSize, &memoryController_, true},
           {ClockPower::kBase, ClockPower::kSize, &clock_, true},
           {Gpio::kBase, Gpio::kSize, &gpio_, true},
           {Watchdog::kBase, Watchdog::kSize, &watchdog_, true},

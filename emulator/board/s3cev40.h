@@ -37,6 +37,7 @@
 #include "soc/iis.h"
 #include "soc/interrupt_controller.h"
 #include "soc/lcd_controller.h"
+#include "soc/memory_controller.h"
 #include "soc/pwm_timers.h"
 #include "soc/system_config.h"
 #include "soc/uart.h"
@@ -180,6 +181,7 @@ private:
     Uart uart1_;
     CpuWrapper cpuWrapper_;
     BusPriority busPriority_;
+    MemoryController memoryController_;
     std::vector<Block> blocks_;
     std::uint32_t restarts_ = 0;
     const InterruptLines* interruptLines_ = nullptr;

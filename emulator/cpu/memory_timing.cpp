@@ -15,10 +15,6 @@ unsigned field(std::uint32_t value, unsigned shift, std::uint32_t mask) { return
 
 }  // namespace
 
-MemoryControllerSettings MemoryControllerSettings::atReset() {
-    return {0x00000002, {0x0700, 0x0700, 0x0700, 0x0700, 0x0700, 0x0700, 0x18008, 0x18008}, {0x20, 0x20}};
-}
-
 MemoryControllerSettings MemoryControllerSettings::board() {
     return {0x01000002, {0x0400, 0x0700, 0x0700, 0x0700, 0x0700, 0x0700, 0x18000, 0x18000}, {0x20, 0x20}};
 }

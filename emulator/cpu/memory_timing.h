@@ -30,11 +30,10 @@ struct MemoryControllerSettings {
     std::array<std::uint32_t, 8> bankcon;
     std::array<std::uint32_t, 2> mrsr;  // MRSRB6, MRSRB7
 
-    // The chip's reset values, with bank 0 16 bits wide (the board's
-    // OM pins), which leave the SDRAM an 8-bit ROM bank.
-    static MemoryControllerSettings atReset();
     // As the boot ROM sets them up: bank 0 (flash) 16 bits wide with 6
-    // cycles of access time, bank 6 16-bit SDRAM with Trcd 2 and CL 2.
+    // cycles of access time, bank 6 16-bit SDRAM with Trcd 2 and CL 2.  The
+    // board's memory controller model (soc/memory_controller.h) gives the
+    // core the registers' values as the program sets them.
     static MemoryControllerSettings board();
 };
 

@@ -36,7 +36,10 @@ TEST(Watchdog, RunsFromResetAndResetsTheBoard) {
     RunResult r = b.board.runFor(seconds(2));
     ASSERT_EQ(r.reason, RunResult::Reason::Breakpoint);
     EXPECT_GE(r.time, kResetTimeout);
-    EXPECT_LT(r.time, kResetTimeout + microseconds(1));
+    // The reset vector's branch runs from the flash at its reset timing
+    // (16 bits wide, 14 cycles of access time): 3 fetches of 28 cycles,
+    // 1.64 us at 51.2 MHz.
+    EXPECT_LT(r.time, kResetTimeout + microseconds(2));
     EXPECT_TRUE(b.board.log().contains("watchdog reset #1 at 1320.96"));
     EXPECT_EQ(b.read(kIntc + INTMSK), 0x07ffffffu) << "the blocks are back at reset";
     EXPECT_EQ(b.read(kWatchdog + WTCNT), 0x8000u) << "and the watchdog runs again";

@@ -68,6 +68,15 @@ source_entry_\bit:
 .endm
 
 reset:
+    @ The memory controller as the board needs it, first: bank 6 the 16-bit
+    @ SDRAM (Trcd 2 clocks, CAS latency 2, 8 MB), bank 0 the flash with 6
+    @ cycles of access time, refresh every 15.6 us at 64 MHz.
+    ldr     r0, =0x01c80000
+    adr     r1, memory_setup
+    ldmia   r1!, {r2-r8}
+    stmia   r0!, {r2-r8}
+    ldmia   r1, {r2-r7}
+    stmia   r0, {r2-r7}
     stack_for 0x1b, STACK_UND
     stack_for 0x17, STACK_ABT
     stack_for 0x12, STACK_IRQ
@@ -82,3 +91,10 @@ reset:
     ldr     r0, =param_entry
     ldr     pc, [r0]
     .ltorg
+
+@ BWSCON, BANKCON0-7, REFRESH, BANKSIZE, MRSRB6, MRSRB7
+memory_setup:
+    .word   0x01000000
+    .word   0x00000400, 0x00000700, 0x00000700, 0x00000700, 0x00000700, 0x00000700
+    .word   0x00018000, 0x00018000
+    .word   0x00ac041b, 0x00000016, 0x00000020, 0x00000020
