@@ -114,12 +114,14 @@ inline constexpr uint32 UFSTAT_TX_FULL = 1u << 9;
 #define UBRDIV1 REG32(0x01d04028)
 
 // IIS. The FIFO entry is 16 bits wide; the CPU accesses it with word
-// transfers whose low half is the sample, BDMA with half-word transfers.
+// transfers whose low half is the sample, BDMA with half-word transfers
+// (the FIFO's address, IISFIF_ADDR, is a DMA channel's I/O end).
 #define IISCON REG32(0x01d18000)
 #define IISMOD REG32(0x01d18004)
 #define IISPSR REG32(0x01d18008)
 #define IISFCON REG32(0x01d1800c)
-#define IISFIF REG32(0x01d18010)
+inline constexpr uint32 IISFIF_ADDR = 0x01d18010;
+#define IISFIF REG32(IISFIF_ADDR)
 
 // IISCON fields.
 inline constexpr uint32 IISCON_EN = 1u << 0;        // interface enable

@@ -30,12 +30,10 @@ static constexpr uint32 RX_FIFO_PAIR_LEVEL = 2;
 
 // BDMA0 set-ups: half-words from RAM (incremented) to IISFIF (fixed), and
 // back; the IIS as request source, one unit per request.
-static constexpr uint32 IISFIF_ADDRESS = 0x01d18010;
 static constexpr uint32 BDMA_PLAY_SOURCE = (DST_HALF_WORD << DISRC_DST_SHIFT) | (DAL_INCREMENT << DAL_SHIFT);
 static constexpr uint32 BDMA_PLAY_DESTINATION =
-    (BDIDES_TDM_M2IO << DIDES_OPT_SHIFT) | (DAL_FIXED << DAL_SHIFT) | IISFIF_ADDRESS;
-static constexpr uint32 BDMA_REC_SOURCE =
-    (DST_HALF_WORD << DISRC_DST_SHIFT) | (DAL_FIXED << DAL_SHIFT) | IISFIF_ADDRESS;
+    (BDIDES_TDM_M2IO << DIDES_OPT_SHIFT) | (DAL_FIXED << DAL_SHIFT) | IISFIF_ADDR;
+static constexpr uint32 BDMA_REC_SOURCE = (DST_HALF_WORD << DISRC_DST_SHIFT) | (DAL_FIXED << DAL_SHIFT) | IISFIF_ADDR;
 static constexpr uint32 BDMA_REC_DESTINATION = (BDIDES_TDM_IO2M << DIDES_OPT_SHIFT) | (DAL_INCREMENT << DAL_SHIFT);
 static constexpr uint32 BDICNT_IIS = (BDICNT_QSC_IIS << DICNT_QSC_SHIFT) | (DICNT_TMD_UNIT << DICNT_TMD_SHIFT);
 static constexpr uint32 BDICNT_INT_AT_END = DICNT_INTS_TC << DICNT_INTS_SHIFT;
