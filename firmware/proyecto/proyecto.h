@@ -7,6 +7,9 @@
 //   slideshow.cpp  the application's flags, the random generator, the
 //                  self-check, one photo of the slideshow, the IRQ handlers
 //   main.cpp       start-up and the main loop
+//   menu_principal.cpp  the main menu: miniatures two at a time, paging
+//   menu_settings.cpp   one photo's seconds, effect and direction by keypad
+//   menu_pausa.cpp      the pause menu: volume slider, order, "Salir"
 //   copies.cpp     copies into, within and out of the framebuffer by ZDMA0
 //   effects.cpp    the effect catalogue, the immediate cut, the random choice
 //   lcd_shift.cpp  the screen shift, a region moved by one line
@@ -117,6 +120,32 @@ void photoSlider();
 __attribute__((interrupt("IRQ"))) void isr_pb();
 __attribute__((interrupt("IRQ"))) void isr_keyPad();
 __attribute__((interrupt("IRQ"))) void isr_ts();
+
+// ------------------------------------------------------- menu_principal.cpp
+
+// The main menu: returns after a push button has been pressed and released
+// and one more second, with flagPb FALSE and the menu on screen.
+void menuPrincipal();
+// How every menu is left: waits until no push button is held, then 1 s.
+void menu_waitRelease();
+
+// -------------------------------------------------------- menu_settings.cpp
+
+// Edits album entry `index` (0 to numPacks - 1); the entry is written when a
+// push button leaves the menu. The framebuffer then holds the menu.
+void menuSettings(uint8 index);
+// Reads one key into scancode (kept on KEYPAD_FAILURE); clears flagKeyPad.
+void keypad_action();
+
+// ----------------------------------------------------------- menu_pausa.cpp
+
+// The pause menu: returns on a push button or after "Salir" (flagExit
+// TRUE), with the slideshow's screen restored and flagPb FALSE.
+void menuPausa();
+// Slider position (pixels) to volume 0 to VOL_MAX, clamped, rounding down.
+uint8 coordToVol(uint16 x);
+// Volume to the x of the end of the slider's bar, rounding down.
+uint16 volToCoord(uint8 vol);
 
 // --------------------------------------------------------------- copies.cpp
 
