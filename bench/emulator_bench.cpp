@@ -33,6 +33,8 @@
 #include "cpu/arm7tdmi.h"
 #include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
+#include "harness/input_schedule.h"
+#include "harness/main_menu.h"
 #include "harness/session.h"
 #include "window.h"
 
@@ -117,6 +119,8 @@ void hold(Report& report, const Options& o) {
         emu::Firmware fw;
         fw.board().cpu().setLoopSkipping(skipping);
         emu::AutoCalibrator finger(fw.board());
+        emu::InputSchedule in(fw.board());
+        emu::leaveMainMenu(fw, in);
         fw.runUntil("photoSlider", emu::seconds(30));
         fw.runUntil("sw_delay_s", emu::seconds(30));
         const emu::VirtualTime span = o.quick ? emu::milliseconds(200) : emu::seconds(2);
@@ -139,6 +143,8 @@ void headless(Report& report, const Options& o) {
             emu::Session session;
             session.board().cpu().setFlatTiming(flat);
             emu::AutoCalibrator finger(session.board());
+            emu::InputSchedule in(session.board());
+            emu::leaveMainMenu(session.firmware(), in);  // into the slideshow
             const auto start = std::chrono::steady_clock::now();
             session.runUntil(session.now() + static_cast<emu::VirtualTime>(seconds * 1e12));
             ratios.push_back(seconds / wallSince(start));
@@ -152,6 +158,8 @@ void window(Report& report, const Options& o) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     emu::Session session;
     emu::AutoCalibrator finger(session.board());
+    emu::InputSchedule in(session.board());
+    emu::leaveMainMenu(session.firmware(), in);
     sim::Options options;
     sim::Window win(session, options);
     const double wallSeconds = o.quick ? 1 : 30;

@@ -1,7 +1,4 @@
 // Start-up and the slideshow's main loop.
-//
-// The main and pause menus are not in this build yet: the steps that need
-// them are named where they belong and left out.
 #include "album_map.h"
 #include "iis.h"
 #include "keypad.h"
@@ -62,7 +59,8 @@ int main() {
     // plays for ever from here on.
     iis_playWawFile((int16*)MAP_MUSIC_FILE, TRUE);
 
-    // Here the main menu runs.
+    menuPrincipal();
+    // The first photo's effect starts from a white screen.
     lcd_clear();
 
     // The flags are looked at between photos only; the pause menu opens on
@@ -70,9 +68,11 @@ int main() {
     while (TRUE) {
         if (flagPb) {
             flagPb = FALSE;
+            menuPausa();
         }
         if (flagExit) {
             flagExit = FALSE;
+            menuPrincipal();
         }
         photoSlider();
     }

@@ -9,6 +9,7 @@
 #include "board/bootrom/layout.h"
 #include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
+#include "harness/main_menu.h"
 #include "screen.h"
 
 namespace emu {
@@ -218,7 +219,10 @@ TEST(StartUp, CalibratesLoadsSeedsAndRunsTheSlideshowWithItsChecks) {
     EXPECT_EQ(fw.read8(albumAt), kPhotos);
     EXPECT_EQ(fw.read16(albumAt + kIndexOffset), 0u);
 
-    ASSERT_EQ(fw.runUntil("photoSlider", seconds(1)).reason, RunResult::Reason::Breakpoint);
+    // The main menu, left with a push button.
+    InputSchedule in(fw.board());
+    ASSERT_EQ(leaveMainMenu(fw, in).reason, RunResult::Reason::Breakpoint);
+    ASSERT_EQ(fw.runUntil("photoSlider", seconds(3)).reason, RunResult::Reason::Breakpoint);
     EXPECT_TRUE(screen::same(screenNow(), screen::Screen{})) << "the first effect starts from white";
     EXPECT_EQ(fw.read8(fw.address("volumen")), 32);
 

@@ -10,6 +10,7 @@
 
 #include "harness/auto_calibrator.h"
 #include "harness/input_schedule.h"
+#include "harness/main_menu.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "support/scratch_dir.h"
@@ -156,6 +157,8 @@ TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
     Session session;
     AutoCalibrator finger(session.board());  // past the touchscreen's calibration
     Firmware& fw = session.firmware();
+    InputSchedule in(session.board());
+    ASSERT_EQ(leaveMainMenu(fw, in).reason, RunResult::Reason::Breakpoint);
     ASSERT_EQ(fw.runUntil("photoSlider", seconds(30)).reason, RunResult::Reason::Breakpoint);
     ASSERT_EQ(fw.runUntil("sw_delay_s", seconds(30)).reason, RunResult::Reason::Breakpoint);
     LcdFrame drawn;
