@@ -82,7 +82,7 @@ void Firmware::park() { board_->cpu().setPc(BOOTROM_RETURN_TRAP); }
 RunResult Firmware::idle(VirtualTime duration) {
     const VirtualTime end = now() + duration;
     const bool added = breakpoints_.add(runOwner_, BOOTROM_RETURN_TRAP);
-    RunResult r{RunResult::Reason::TimeReached, now()};
+    RunResult r{RunResult::Reason::TimeReached, now(), 0, {}};
     while (now() < end) {
         board_->setIdle(true);
         r = board_->runUntil(end);
