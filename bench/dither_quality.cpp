@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "album_writer.h"
+#include "contact_sheet.h"
 #include "dither.h"
 #include "framing.h"
 #include "image_loader.h"

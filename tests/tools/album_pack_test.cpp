@@ -9,11 +9,11 @@
 
 #include "album_folder.h"
 #include "album_map.h"
-#include "album_writer.h"
 #include "check.h"
 #include "formats/bmp4.h"
 #include "formats/wav.h"
 #include "harness/firmware.h"
+#include "load_script.h"
 #include "pack_fixtures.h"
 #include "packer.h"
 

@@ -24,11 +24,7 @@ std::string checkFile(const fs::path& path, const Slot& slot, int index) {
     if (!tools::readFile(path, file, error)) return error;
     if (file.size() > slot.window)
         return std::to_string(file.size()) + " bytes do not fit the " + std::to_string(slot.window) +
-               "-byte window at " + [&] {
-                   char t[16];
-                   std::snprintf(t, sizeof t, "0x%08x", slot.address);
-                   return std::string(t);
-               }();
+               "-byte window at " + tools::hex32(slot.address);
     if (index < 2 * kPhotos) {
         const bool photo = index < kPhotos;
         tools::GrayCodes image;

@@ -30,6 +30,9 @@ inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return le16(b, at) | le16(b, at + 2) << 16;
 }
 
+// "0x0c210000": an address as the docs and the manifest write it.
+std::string hex32(std::uint32_t v);
+
 // Whole-file I/O; false with `error` set ("cannot open: No such file ...").
 bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
 bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string& error);
