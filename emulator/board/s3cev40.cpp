@@ -67,24 +67,24 @@ S3cev40::S3cev40()
           // The chip's blocks, in the order a reset takes them: the
           // interrupt controller first, so that the lines the others lower
           // meet a controller already in its reset state.
-          {InterruptController::kBase, InterruptController::kSize, &intc_, true},
-          {CpuWrapper::kBase, CpuWrapper::kSize, &cpuWrapper_, true},
-          {BusPriority::kBase, BusPriority::kSize, &busPriority_, true},
-          {MemoryController::kBase, MemoryController::kSize, &memoryController_, true},
-          {ClockPower::kBase, ClockPower::kSize, &clock_, true},
-          {Gpio::kBase, Gpio::kSize, &gpio_, true},
-          {Watchdog::kBase, Watchdog::kSize, &watchdog_, true},
-          {PwmTimers::kBase, PwmTimers::kSize, &timers_, true},
-          {Uart::kBase0, Uart::kSize, &uart0_, true},
-          {Uart::kBase1, Uart::kSize, &uart1_, true},
-          {Adc::kBase, Adc::kSize, &adc_, true},
-          {Zdma::kBase, Zdma::kSize, &zdma_, true},
-          {Iis::kBase, Iis::kSize, &iis_, true},
-          {Bdma::kBase, Bdma::kSize, &bdma_, true},
-          {LcdController::kBase, LcdController::kSize, &lcd_, true},
+          {InterruptController::kBase, InterruptController::kSize, &intc_, true, {}},
+          {CpuWrapper::kBase, CpuWrapper::kSize, &cpuWrapper_, true, {}},
+          {BusPriority::kBase, BusPriority::kSize, &busPriority_, true, {}},
+          {MemoryController::kBase, MemoryController::kSize, &memoryController_, true, {}},
+          {ClockPower::kBase, ClockPower::kSize, &clock_, true, {}},
+          {Gpio::kBase, Gpio::kSize, &gpio_, true, BlockClock::Gpio},
+          {Watchdog::kBase, Watchdog::kSize, &watchdog_, true, {}},
+          {PwmTimers::kBase, PwmTimers::kSize, &timers_, true, BlockClock::PwmTimer},
+          {Uart::kBase0, Uart::kSize, &uart0_, true, BlockClock::Uart0},
+          {Uart::kBase1, Uart::kSize, &uart1_, true, BlockClock::Uart1},
+          {Adc::kBase, Adc::kSize, &adc_, true, BlockClock::Adc},
+          {Zdma::kBase, Zdma::kSize, &zdma_, true, BlockClock::Zdma},
+          {Iis::kBase, Iis::kSize, &iis_, true, BlockClock::Iis},
+          {Bdma::kBase, Bdma::kSize, &bdma_, true, BlockClock::Bdma},
+          {LcdController::kBase, LcdController::kSize, &lcd_, true, BlockClock::Lcdc},
           // The board's devices on the bus, which the chip's reset does not reach.
-          {SevenSegment::kBase, SevenSegment::kSize, &segs_, false},
-          {Keypad::kBase, Keypad::kSize, &keypad_, false},
+          {SevenSegment::kBase, SevenSegment::kSize, &segs_, false, {}},
+          {Keypad::kBase, Keypad::kSize, &keypad_, false, {}},
       }} {
     std::copy(album_bootrom, album_bootrom + album_bootrom_size, rom_.begin());
     addressSpace_.mapMemory(BOOTROM_BASE, rom_, false);
@@ -98,9 +98,34 @@ S3cev40::S3cev40()
     cpu_.setSymbolizer([this](std::uint32_t a) { return describe(a); });
     timing_.setSliceBreaker([this] { cpu_.requestStop(); });
 
-    for (const Block& b : blocks_) bus_.attach(b.base, b.size, *b.model);
+    log_.setLocator([this] { return LogWhere{cpu_.pc(), describe(cpu_.pc()), timing_.now()}; });
+    for (const Block& b : blocks_) bus_.attach(b.base, b.size, *b.model, clockGate(b));
     adc_.setAnalogSource(&touch_);
+    wirePins();
     setInterruptLines(&intc_);
+}
+
+Bus::Gate S3cev40::clockGate(const Block& block) {
+    if (!block.clock) return {};
+    const BlockClock clock = *block.clock;
+    return {[this, clock] { return clock_.clockOn(clock); },
+            "its clock is off (CLKCON bit " + std::to_string(static_cast<int>(clock)) + ")"};
+}
+
+// The pins of the board's devices: the panel on the LCD controller's port D
+// outputs, the console on UART0's PE1 and PE2.
+void S3cev40::wirePins() {
+    constexpr std::uint32_t kFirstFunction = 2;  // a PCONC..PCONG field of 10
+    auto given = [this](Port port, int pin) { return gpio_.controlField(port, pin) == kFirstFunction; };
+    lcd_.setPins(
+        [given] {
+            for (int pin = 0; pin < 8; ++pin)
+                if (!given(Port::D, pin)) return false;
+            return true;
+        },
+        "PD0-PD7 in their LCD function (PCOND = 0xaaaa)");
+    uart0_.setPins({[given] { return given(Port::E, 1); }, "PE1 as TxD0 (PCONE 3:2 = 10)"},
+                   {[given] { return given(Port::E, 2); }, "PE2 as RxD0 (PCONE 5:4 = 10)"});
 }
 
 std::string S3cev40::describe(std::uint32_t address) const {

@@ -85,14 +85,15 @@ public:
     // latch keeps its digit).
     void restart();
 
-    // A model on the bus: where it answers, and whether the chip's reset
+    // A model on the bus: where it answers, whether the chip's reset
     // reaches it (the chip's blocks) or only the board's power-on (the
-    // board's devices).
+    // board's devices), and the CLKCON clock that gates its registers.
     struct Block {
         std::uint32_t base;
         std::uint32_t size;
         Peripheral* model;
         bool chip;
+        std::optional<BlockClock> clock;
     };
     // Every model on the bus, attached and reset from this one table.
     const std::vector<Block>& blocks() const { return blocks_; }
@@ -151,6 +152,8 @@ public:
 
 private:
     void checkPlacement(std::uint32_t address, std::size_t size, const std::string& what) const;
+    Bus::Gate clockGate(const Block& block);
+    void wirePins();
     bool wakeRequested() const;
     void takeInterrupts();
 

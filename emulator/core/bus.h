@@ -2,7 +2,9 @@
 //
 // Device models attach at a base address with a size; an access is routed to
 // the model whose window holds it.  Addresses no model serves read 0, ignore
-// writes and are logged once each with the firmware's PC and symbol.
+// writes and are logged once each with the firmware's PC and symbol.  A
+// window may have a gate (the block's clock): while it is shut, accesses
+// read 0, ignore writes and are guest errors.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,15 @@ public:
     // Describes the code location of the access being served, for the log.
     using Locator = std::function<std::string()>;
 
+    // Whether a window's device answers now, and what shuts it, for the log.
+    struct Gate {
+        std::function<bool()> open;
+        std::string shut;  // "its clock is off (CLKCON bit 6)"
+    };
+
     Bus(Log& log, Locator locator) : log_(log), locator_(std::move(locator)) {}
 
-    void attach(std::uint32_t base, std::uint32_t size, Peripheral& device);
+    void attach(std::uint32_t base, std::uint32_t size, Peripheral& device, Gate gate = {});
 
     std::uint32_t read(std::uint32_t address, unsigned size);
     void write(std::uint32_t address, std::uint32_t value, unsigned size);
@@ -39,8 +47,11 @@ private:
         std::uint32_t base;
         std::uint32_t size;
         Peripheral* device;
+        Gate gate;
     };
     const Window* find(std::uint32_t address) const;
+    // The window's device, or nullptr (and logged) while its gate is shut.
+    Peripheral* open(const Window& w, const char* access);
     void unserved(const char* access, std::uint32_t address);
 
     Log& log_;

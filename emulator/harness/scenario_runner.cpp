@@ -11,7 +11,16 @@ ScenarioRunner::ScenarioRunner(Session& session, Scenario scenario)
 
 void ScenarioRunner::fail(const std::string& what) {
     status_ = Status::Failed;
-    message_ = printableText(scenario_.file + ":" + std::to_string(scenario_.lines[index_].number) + ": " + what);
+    const std::size_t line = std::min(index_, scenario_.lines.size() - 1);
+    message_ = printableText(scenario_.file + ":" + std::to_string(scenario_.lines[line].number) + ": " + what);
+}
+
+void ScenarioRunner::checkFaults() {
+    const auto& faults = session_.board().log().faults();
+    if (faults.size() == faultsSeen_) return;
+    const LogEntry& first = faults[faultsSeen_];
+    faultsSeen_ = faults.size();
+    fail("the strict board: " + describe(first));
 }
 
 void ScenarioRunner::follow(const ScenarioStep& s) {
@@ -55,9 +64,11 @@ ScenarioRunner::Status ScenarioRunner::advance(VirtualTime until) {
                 message_ = session_.haltMessage();
                 break;
             }
-            if (session_.now() < clock_) break;
+            checkFaults();
+            if (status_ != Status::Running || session_.now() < clock_) break;
         }
         step();
+        checkFaults();
     }
     return status_;
 }

@@ -8,7 +8,9 @@
 // which is due when the command's last part ended on the script's clock
 // (scenario_command.h): an `at` equal to it is on time.  A failed command,
 // or an `at` time before it, ends the run with FILE:LINE: message, any
-// byte that is not printable text shown as an escape.
+// byte that is not printable text shown as an escape; so does a fault of
+// the strict board (core/log.h), a guest error or a use of an unmodelled
+// feature, with its log line, PC and symbol.
 #pragma once
 
 #include <string>
@@ -36,6 +38,8 @@ private:
     void step();
     void follow(const ScenarioStep& s);
     void fail(const std::string& what);
+    // Fails the run on a fault of the board not seen before.
+    void checkFaults();
 
     Session& session_;
     Scenario scenario_;
@@ -43,6 +47,7 @@ private:
     bool waited_ = false;    // the current line's `at` time is set
     bool started_ = false;   // the current line's command has started
     VirtualTime clock_ = 0;  // the script's time: when the current part is due
+    std::size_t faultsSeen_ = 0;
     Status status_ = Status::Running;
     std::string message_;
 };

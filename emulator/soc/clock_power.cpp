@@ -7,7 +7,6 @@ namespace {
 constexpr std::uint32_t kStop = 1u << 0;
 constexpr std::uint32_t kSlowIdle = 1u << 1;
 constexpr std::uint32_t kIdle = 1u << 2;
-constexpr std::uint32_t kBlockClocks = 0x7ff8;  // CLKCON 14:3
 constexpr std::uint32_t kSlowBit = 1u << 4;
 constexpr std::uint32_t kPllOff = 1u << 5;
 
@@ -65,8 +64,6 @@ void ClockPower::write(std::uint32_t offset, std::uint32_t value, unsigned) {
         case CLKCON:
             clkcon_ = value & 0x7fff;
             if (value & (kStop | kSlowIdle)) bus_.unimplemented(*this, "STOP and SL_IDLE modes");
-            if ((value & kBlockClocks) != kBlockClocks)
-                bus_.unimplemented(*this, "block clocks switched off in CLKCON: the blocks keep running");
             if (value & kIdle) enterIdle_();
             break;
         case CLKSLOW:

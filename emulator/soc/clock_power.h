@@ -18,9 +18,12 @@
 // CLKCON (reset 0x7ff8): bit 2 IDLE stops the core until an interrupt
 // request; the bit is not cleared by the wake-up (as on the chip), so it
 // reads back 1.  The core stops at the end of the block of instructions that
-// wrote the bit (ArmCore ends a slice there), a few instructions late.  Not
-// modelled, and logged: STOP (bit 0) and SL_IDLE (bit 1) modes, and gating a
-// block's clock off (bits 14:3): the blocks keep running.
+// wrote the bit (ArmCore ends a slice there), a few instructions late.  Bits
+// 14:3 switch the blocks' clocks (BlockClock): the board shuts a block's
+// registers while its clock is off (an access is a guest error).
+// Simplification: what a block was doing when its clock went off (a timer
+// counting, a frame scan) goes on.  Not modelled, and logged: STOP (bit 0)
+// and SL_IDLE (bit 1) modes.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,22 @@
 #include "core/timing.h"
 
 namespace emu {
+
+// The blocks' clocks: their bits in CLKCON.
+enum class BlockClock : int {
+    PwmTimer = 3,
+    Zdma = 4,
+    Sio = 5,
+    Lcdc = 6,
+    Bdma = 7,
+    Uart0 = 8,
+    Uart1 = 9,
+    Gpio = 10,
+    Rtc = 11,
+    Adc = 12,
+    Iic = 13,
+    Iis = 14,
+};
 
 class ClockPower : public Peripheral {
 public:
@@ -57,6 +76,7 @@ public:
 
     // MCLK the registers select, in Hz.
     std::uint64_t mclk() const;
+    bool clockOn(BlockClock block) const { return (clkcon_ >> static_cast<int>(block)) & 1; }
 
 private:
     void apply();

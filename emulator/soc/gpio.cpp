@@ -94,14 +94,16 @@ void Gpio::updateExternalInterrupts() {
     eint_[kSharedEint].hold(held != 0);
 }
 
+std::uint32_t Gpio::controlField(Port port, int pin) const {
+    const std::uint32_t con = ports_[index(port)].control;
+    if (port == Port::A || port == Port::B) return (con >> pin) & 1;
+    if (port == Port::F && pin >= 5) return (con >> (10 + 3 * (pin - 5))) & 7;
+    return (con >> (2 * pin)) & 3;
+}
+
 PinMode Gpio::mode(Port port, int pin) const {
-    std::uint32_t con = ports_[index(port)].control;
-    if (port == Port::A || port == Port::B) return (con >> pin) & 1 ? PinMode::Function : PinMode::Output;
-    std::uint32_t field;
-    if (port == Port::F && pin >= 5)
-        field = (con >> (10 + 3 * (pin - 5))) & 7;
-    else
-        field = (con >> (2 * pin)) & 3;
+    if (port == Port::A || port == Port::B) return controlField(port, pin) ? PinMode::Function : PinMode::Output;
+    const std::uint32_t field = controlField(port, pin);
     if (field == 0) return PinMode::Input;
     return field == 1 ? PinMode::Output : PinMode::Function;
 }

@@ -84,6 +84,9 @@ public:
     std::uint32_t peek(std::uint32_t offset) const override;
 
     PinMode mode(Port port, int pin) const;
+    // The pin's field in its port's control register (1, 2 or 3 bits): which
+    // of its functions a pin is given, for the devices that need one.
+    std::uint32_t controlField(Port port, int pin) const;
     // The level a pin is at: driven by the chip for outputs, by the board
     // for inputs.
     bool level(Port port, int pin) const;

@@ -196,6 +196,10 @@ void LcdController::blank() {
 
 // Reads one frame from RAM as the controller's DMA and output stage would.
 void LcdController::scan() {
+    if (pinsRouted_ && !pinsRouted_()) {
+        bus_.guestError(*this, "frame scanned while its pins are not " + pinsName_ + ": the panel shows nothing");
+        return blank();
+    }
     const std::uint8_t* bank = drawable() ? memory_.memory(lcdbank_ << 22, kBankSize) : nullptr;
     if (!bank) return blank();
 

@@ -117,6 +117,14 @@ public:
     VirtualTime framePeriod() const;
     // Called after every frame scanned and when the panel blanks.
     void addFrameListener(FrameListener listener) { listeners_.push_back(std::move(listener)); }
+    // Whether the port gives the controller's output pins (VD0-VD3, VCLK,
+    // VLINE, VM, VFRAME: port D) to it now, and what that takes, for the
+    // log.  A frame scanned while they are elsewhere reaches no panel: the
+    // panel shows white and the frame is a guest error.
+    void setPins(std::function<bool()> routed, std::string name) {
+        pinsRouted_ = std::move(routed);
+        pinsName_ = std::move(name);
+    }
 
 private:
     // lcd_controller.cpp: register I/O
@@ -183,6 +191,8 @@ private:
     std::vector<std::uint8_t> scanned_;
     std::uint32_t scannedSettings_[6] = {};
     std::vector<FrameListener> listeners_;
+    std::function<bool()> pinsRouted_;
+    std::string pinsName_;
 };
 
 }  // namespace emu

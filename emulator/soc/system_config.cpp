@@ -38,7 +38,10 @@ void CpuWrapper::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     switch (offset) {
         case SYSCFG:
             syscfg_ = value & 0xff;
-            if (value & kCacheMode) bus_.unimplemented(*this, "cache (SYSCFG 2:1): code runs at the uncached speed");
+            if (value & kCacheMode)
+                bus_.unimplemented(*this,
+                                   "cache enabled (SYSCFG 2:1): not modelled; the core would no longer see the RAM "
+                                   "that DMA writes, which this firmware relies on");
             if (value & kWriteBuffer) bus_.unimplemented(*this, "write buffer (SYSCFG bit 3)");
             break;
         case NCACHBE0: noncacheable_[0] = value; break;

@@ -1,10 +1,13 @@
-// Two configuration blocks of the S3C44B0X whose settings change only the
-// speed of the real chip, never what a program computes: the CPU wrapper
+// Two configuration blocks of the S3C44B0X: the CPU wrapper
 // (0x01c00000: SYSCFG, NCACHBE0, NCACHBE1) and the system bus priorities
 // (0x01c40000: SBUSCON).  Their registers are stored and read back.
 //
 // Not modelled: the cache and the write buffer (SYSCFG bits 2:1 and 3),
-// logged when switched on, since code runs at the uncached speed of Timing;
+// logged when switched on, since code runs at the uncached speed of Timing.
+// The cache would change more than speed: the core would go on reading the
+// cached copy of RAM that a DMA channel has since written (the screen copies
+// and effects of this firmware rely on seeing them), so enabling it fails a
+// strict run;
 // and the 8 KB of on-chip memory as SRAM at 0x10000000, which is not mapped
 // (an access is a data abort, logged by the core).
 // Bus arbitration has no effect: the DMA models and the core never wait

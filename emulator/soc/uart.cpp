@@ -52,7 +52,10 @@ void Uart::receive(const std::string& text) {
 void Uart::arrive() {
     std::uint8_t byte = line_.front() & dataMask();
     line_.pop_front();
-    if ((ucon_ & 3) == 0) {
+    if (rxd_.routed && !rxd_.routed()) {
+        bus_.guestError(*this, "a character arrived while the pin is not " + rxd_.name + ": lost");
+        ++lost_;
+    } else if ((ucon_ & 3) == 0) {
         ++lost_;
     } else if (rxFifo_.size() >= capacity()) {
         errors_ |= kOverrun;
@@ -78,8 +81,12 @@ void Uart::startTransmit() {
 
 void Uart::sent(std::uint8_t byte) {
     shifting_ = false;
-    transmitted_.push_back(static_cast<char>(byte));
-    if (sink_) sink_(static_cast<char>(byte));
+    if (txd_.routed && !txd_.routed()) {
+        bus_.guestError(*this, "a character sent while the pin is not " + txd_.name + ": the host does not see it");
+    } else {
+        transmitted_.push_back(static_cast<char>(byte));
+        if (sink_) sink_(static_cast<char>(byte));
+    }
     startTransmit();
 }
 

@@ -78,6 +78,20 @@ public:
     const std::string& transmitted() const { return transmitted_; }
     // Also called with each character as it is sent.
     void setSink(std::function<void(char)> sink) { sink_ = std::move(sink); }
+
+    // The port pins the UART's lines leave the chip on, where the board
+    // uses them: whether the port gives each pin to the UART now, and its
+    // name for the log.  A byte sent while TxD is elsewhere does not reach
+    // the host, and one arriving while RxD is elsewhere is lost: both are
+    // guest errors.  Without pins the lines always reach the host.
+    struct Pin {
+        std::function<bool()> routed;
+        std::string name;  // "PE1 as TxD0 (PCONE 3:2 = 10)"
+    };
+    void setPins(Pin txd, Pin rxd) {
+        txd_ = std::move(txd);
+        rxd_ = std::move(rxd);
+    }
     // Characters the chip lost on receive (receiver off or FIFO full).
     std::size_t lost() const { return lost_; }
     // MCLK cycles of one character frame with the current settings.
@@ -96,6 +110,8 @@ private:
     const char* name_;
     Bus& bus_;
     Timing& timing_;
+    Pin txd_;
+    Pin rxd_;
     InterruptLine rxLine_;
     InterruptLine txLine_;
     Event txEvent_;

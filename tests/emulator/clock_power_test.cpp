@@ -130,9 +130,38 @@ TEST(ClockPower, IdleStopsTheCoreUntilAnInterruptRequest) {
 TEST(ClockPower, UnmodelledModesAreLogged) {
     BareBoard b;
     b.write(kClock + CLKCON, 0x7ff9);
-    b.write(kClock + CLKCON, 0x0);
     EXPECT_TRUE(b.board.log().contains("STOP and SL_IDLE"));
-    EXPECT_TRUE(b.board.log().contains("block clocks switched off"));
+}
+
+// Each gated block, its clock's CLKCON bit and a register that reads back.
+struct GatedBlock {
+    const char* name;
+    int bit;
+    std::uint32_t address;
+};
+
+TEST(ClockPower, ABlockWithItsClockOffDoesNotAnswer) {
+    const GatedBlock blocks[] = {
+        {"PWM timers", 3, PwmTimers::kBase + PwmTimers::TCNTB0},
+        {"zdma", 4, Zdma::kBase + Zdma::ZDISRC},
+        {"LCD controller", 6, LcdController::kBase + LcdController::LCDCON2},
+        {"UART0", 8, Uart::kBase0 + Uart::UBRDIV},
+        {"UART1", 9, Uart::kBase1 + Uart::UBRDIV},
+        {"gpio", 10, Gpio::kBase + Gpio::PUPC},
+        {"adc", 12, Adc::kBase + Adc::ADCPSR},
+    };
+    for (const GatedBlock& g : blocks) {
+        BareBoard b;
+        b.write(g.address, 0x15);
+        b.write(kClock + CLKCON, 0x7ff8 & ~(1u << g.bit));
+        EXPECT_EQ(b.read(g.address), 0u) << g.name;
+        b.write(g.address, 0x2a);
+        EXPECT_TRUE(b.board.log().contains(std::string(g.name) + ": register read while its clock is off (CLKCON bit " +
+                                           std::to_string(g.bit) + ")"))
+            << g.name;
+        b.write(kClock + CLKCON, 0x7ff8);
+        EXPECT_EQ(b.read(g.address), 0x15u) << g.name << ": the write while off was not taken";
+    }
 }
 
 }  // namespace

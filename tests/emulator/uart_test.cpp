@@ -20,8 +20,10 @@ constexpr VirtualTime kFrame = 87'500'000;  // ps
 
 class UartTest : public ::testing::Test {
 protected:
-    // The console's setting: 64 MHz, 8N1, UBRDIV 34, FIFOs on, polled.
+    // The console's setting: 64 MHz, 8N1, UBRDIV 34, FIFOs on, polled, on
+    // PE1 and PE2 as TxD0 and RxD0.
     UartTest() {
+        b.write(Gpio::kBase + Gpio::PCONE, 0x28);
         b.write(kClock + LOCKTIME, 0);
         b.write(kClock + PLLCON, 0x38021);
         b.write(kUart0 + UFCON, 0x1);

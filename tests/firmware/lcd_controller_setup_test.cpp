@@ -15,6 +15,10 @@ using enum LcdController::Register;
 
 class LcdSetup : public ::testing::Test {
 protected:
+    // Port D gives its pins to the LCD controller, as sys_init leaves it:
+    // without them no frame reaches the panel.
+    LcdSetup() { fw.board().bus().write(Gpio::kBase + Gpio::PCOND, 0xaaaa, 4); }
+
     std::uint32_t call(const char* f) {
         CallResult r = fw.call(f);
         EXPECT_TRUE(r.returned) << f;
@@ -110,7 +114,9 @@ TEST_F(LcdSetup, PanelShowsExactlyTheFramebuffer) {
     EXPECT_TRUE(same(onPanel(), Screen::decode(swapped)));
     setReg(LCDSADDR2, saddr2);
 
-    // A start address one row late shows the buffer moved up by a row.
+    // A start address one row late shows the buffer moved up by a row (and
+    // no longer ends where LCDSADDR2 says).
+    fw.board().log().expectFault("is not the frame's end");
     const std::uint32_t saddr1 = reg(LCDSADDR1);
     setReg(LCDSADDR1, saddr1 + 80);
     fw.idle(panel().framePeriod());

@@ -92,6 +92,7 @@ TEST_F(SysInit, BlanksTheDigitDarkensTheLedsAndReadiesTheConsole) {
 struct FatalCase {
     const char* handler;
     std::function<void(Firmware&)> cause;
+    const char* fault = nullptr;  // the guest error the cause provokes, if any
 };
 
 void runFrom(Firmware& fw, std::vector<std::uint32_t> code) {
@@ -110,6 +111,7 @@ class FatalStop : public ::testing::TestWithParam<FatalCase> {};
 
 TEST_P(FatalStop, ReportsTheHandlerShowsThreeBarsAndHangs) {
     auto fw = startedFirmware();
+    if (GetParam().fault) fw->board().log().expectFault(GetParam().fault);
     GetParam().cause(*fw);
     fw->run(milliseconds(10));
     std::string expected = std::string("\n\n*** ERROR FATAL: ejecutando ") + GetParam().handler;
@@ -124,13 +126,16 @@ TEST_P(FatalStop, ReportsTheHandlerShowsThreeBarsAndHangs) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, FatalStop,
     ::testing::Values(FatalCase{"isr_SWI_dummy", [](Firmware& fw) { runFrom(fw, {0xef000000}); }},  // swi 0
-                      FatalCase{"isr_UNDEF_dummy", [](Firmware& fw) { runFrom(fw, {0xe7f000f0}); }},
+                      FatalCase{"isr_UNDEF_dummy", [](Firmware& fw) { runFrom(fw, {0xe7f000f0}); },
+                                "undefined instruction"},
                       // mov r0, #0x30000000; ldr r0, [r0]: nothing answers there.
                       FatalCase{"isr_DABORT_dummy",
                                 [](Firmware& fw) {
                                     runFrom(fw, {0xe3a00203, 0xe5900000});
-                                }},
-                      FatalCase{"isr_PABORT_dummy", [](Firmware& fw) { fw.board().cpu().setPc(0x30000000); }},
+                                },
+                                "no memory at 0x30000000"},
+                      FatalCase{"isr_PABORT_dummy", [](Firmware& fw) { fw.board().cpu().setPc(0x30000000); },
+                                "no memory at 0x30000000"},
                       FatalCase{"isr_TIMER3_dummy",
                                 [](Firmware& fw) {
                                     unmask(fw, 1u << 10);

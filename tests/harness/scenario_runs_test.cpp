@@ -178,6 +178,18 @@ TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
     EXPECT_NE(drawn.codes, LcdFrame{}.codes);  // a photo, not a blank screen
 }
 
+TEST_F(Runs, AFaultOfTheStrictBoardFailsTheRunAtItsLine) {
+    // A register read nothing answers, at 150 ms, while the second line waits.
+    host.at(milliseconds(150), [this] { session.board().bus().read(InterruptController::kBase + 0x28, 4); });
+    EXPECT_EQ(run("wait 100ms\nwait 1\nwait 1"), ScenarioRunner::Status::Failed);
+    EXPECT_EQ(runner->message().rfind("s.txt:2: the strict board: [guest error] interrupt controller: read at unknown "
+                                      "offset 0x00000028",
+                                      0),
+              0u)
+        << runner->message();
+    EXPECT_NE(runner->message().find("150.000 ms)"), std::string::npos) << runner->message();
+}
+
 TEST_F(Runs, ConsoleExpectationSeesTextAsItArrives) {
     consoleAt(milliseconds(30), "\n\n*** ERROR FATAL: ejecutando ");
     consoleAt(milliseconds(31), "isr_undef_dummy");
