@@ -115,6 +115,8 @@ TEST_F(Codec, ByteAgainstTheBusRulesIsAGuestError) {
     call("uda1341ts_init");
     // A data byte cut short: four clock pulses in data mode, then L3MODE low.
     S3cev40& board = fw->board();
+    board.log().expectFault("cut short");
+    board.log().expectFault("L3CLOCK low for");
     const std::uint32_t pdatb = Gpio::kBase + Gpio::PDATB;
     for (int i = 0; i < 4; ++i) {
         board.bus().write(pdatb, 0x10, 4);
