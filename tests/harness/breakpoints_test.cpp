@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "board/bootrom/layout.h"
+#include "digit_counter.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -11,13 +12,7 @@ namespace {
 
 class BreakpointsTest : public ::testing::Test {
 protected:
-    BreakpointsTest() : fw(options()), bp(fw.breakpoints()), waitStep(fw.address("wait_step")) {}
-    static FirmwareOptions options() {
-        FirmwareOptions o;
-        o.elf = ALBUM_DIGIT_COUNTER_ELF;
-        o.album = "";
-        return o;
-    }
+    BreakpointsTest() : fw(digitCounterFirmware()), bp(fw.breakpoints()), waitStep(fw.address("wait_step")) {}
     // Whether a run of 300 ms (three steps of the counter) stops at wait_step.
     bool stopsAtWaitStep() {
         RunResult r = fw.run(milliseconds(300));

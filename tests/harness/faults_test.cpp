@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "digit_counter.h"
 #include "harness/recorders.h"
 #include "harness/scenario.h"
 #include "harness/scenario_runner.h"
@@ -64,17 +65,11 @@ TEST(ScenarioText, SecondsAreWrittenWithEveryDigit) {
 
 class ScenarioTimes : public ::testing::Test {
 protected:
-    static SessionOptions counter() {
-        SessionOptions o;
-        o.elf = ALBUM_DIGIT_COUNTER_ELF;
-        o.album = "";
-        return o;
-    }
     ScenarioRunner::Status run(const std::string& text) {
         runner.emplace(session, parseScenario(text, "s.txt"));
         return runner->advance(seconds(5));
     }
-    Session session{counter()};
+    Session session{digitCounterSession()};
     std::optional<ScenarioRunner> runner;
 };
 

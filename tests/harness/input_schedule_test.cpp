@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "digit_counter.h"
 #include "harness/input_schedule.h"
 #include "harness/session.h"
 
@@ -20,18 +21,11 @@ protected:
         bool level;
     };
 
-    InputScheduleTest() : session(options()), inputs(session.board()) {
+    InputScheduleTest() : session(digitCounterSession()), inputs(session.board()) {
         session.board().gpio().addInputListener([this](Port port, int pin, bool level) {
             if (port == Port::G) changes.push_back({toMilliseconds(session.now()), pin, level});
         });
     }
-    static SessionOptions options() {
-        SessionOptions o;
-        o.elf = ALBUM_DIGIT_COUNTER_ELF;
-        o.album = "";
-        return o;
-    }
-
     Session session;
     InputSchedule inputs;
     std::vector<Change> changes;

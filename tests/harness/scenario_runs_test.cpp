@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "digit_counter.h"
 #include "harness/auto_calibrator.h"
 #include "harness/input_schedule.h"
 #include "harness/main_menu.h"
@@ -51,15 +52,6 @@ std::vector<std::uint8_t> grays(const LcdFrame& f) {
     return g;
 }
 
-// The runs use a small program that counts on the digit and leaves the LCD
-// and the console to the test's own frames and text.
-SessionOptions counterOptions() {
-    SessionOptions o;
-    o.elf = ALBUM_DIGIT_COUNTER_ELF;
-    o.album = "";
-    return o;
-}
-
 // When the digit first showed `digit`.
 VirtualTime digitShownAt(Session& s, int digit) {
     for (const auto& change : s.board().segs().history())
@@ -67,9 +59,11 @@ VirtualTime digitShownAt(Session& s, int digit) {
     return UINT64_MAX;
 }
 
+// The runs use the counter program, which leaves the LCD and the console
+// to the test's own frames and text.
 class Runs : public ::testing::Test {
 protected:
-    Runs() : session(counterOptions()) {}
+    Runs() : session(digitCounterSession()) {}
     std::string path(const std::string& name) { return scratch.path(name); }
     // Delivers `f` as the LCD's next frame at virtual time `at`.
     void frameAt(VirtualTime at, LcdFrame f) {

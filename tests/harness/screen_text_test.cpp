@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "digit_counter.h"
 #include "harness/input_schedule.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
@@ -83,10 +84,7 @@ TEST_F(ScreenTextOfFirmware, CellsWithOtherPixelsAreNoText) {
 
 TEST(ScreenTextFont, IsTheFirmwaresTableOfTheRightSize) {
     EXPECT_THROW(ScreenText(std::vector<std::uint8_t>(100)), std::invalid_argument);
-    FirmwareOptions options;
-    options.elf = ALBUM_DIGIT_COUNTER_ELF;  // a program without a font
-    options.album = "";
-    Firmware counter(options);
+    Firmware counter(digitCounterFirmware());  // a program without a font
     EXPECT_THROW(ScreenText::ofFirmware(counter), std::runtime_error);
 }
 
