@@ -9,7 +9,12 @@
 //   headless  the slideshow from reset with a host finger past the
 //             calibration, virtual seconds per wall second (median of runs),
 //             under both timings
-//   window    album-sim's window at 1x: the share of one host core it takes
+//   window    album-sim's window at 1x: the share of one host core it takes,
+//             with its sound and muted
+//   sound     the music's cost: the slideshow from reset headless with no
+//             music (an empty "data" chunk), with the music playing, and
+//             with the music taken by a listener as --audio-out and the
+//             window take it, CPU seconds (the best of runs)
 //   effects   each transition effect's virtual duration under both timings
 //   lcd       host time per frame the LCD model scans
 //
@@ -18,11 +23,14 @@
 //   --quick  short spans and one run each (the test suite's smoke run)
 //   NAME     only these benchmarks (default: all)
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -156,17 +164,64 @@ void headless(Report& report, const Options& o) {
 
 void window(Report& report, const Options& o) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    emu::Session session;
-    emu::AutoCalibrator finger(session.board());
-    emu::InputSchedule in(session.board());
-    emu::leaveMainMenu(session.firmware(), in);
-    sim::Options options;
-    sim::Window win(session, options);
-    const double wallSeconds = o.quick ? 1 : 30;
-    const double cpu0 = cpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    win.run(nullptr, wallSeconds);
-    report.add("window", "album-sim at 1x", 100 * (cpuSeconds() - cpu0) / wallSince(start), "% of one core");
+    for (bool mute : {false, true}) {
+        emu::Session session;
+        emu::AutoCalibrator finger(session.board());
+        emu::InputSchedule in(session.board());
+        emu::leaveMainMenu(session.firmware(), in);
+        sim::Options options;
+        options.mute = mute;
+        sim::Window win(session, options);
+        const double wallSeconds = o.quick ? 1 : 30;
+        const double cpu0 = cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        win.run(nullptr, wallSeconds);
+        report.add("window", mute ? "album-sim at 1x, muted" : "album-sim at 1x, with sound",
+                   100 * (cpuSeconds() - cpu0) / wallSince(start), "% of one core");
+    }
+}
+
+// The default album with no music (a WAV whose "data" chunk is empty), in a
+// folder of its own.
+std::string albumWithoutMusic() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("emulator_bench." + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const auto& f : fs::directory_iterator(ALBUM_DEFAULT_ALBUM))
+        if (f.path().filename() != "music.wav")
+            fs::copy_file(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing);
+    // 16-bit stereo at 31250 Hz, 0 bytes of samples.
+    static const unsigned char header[44] = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                                             ' ', 16,  0,   0,   0,  1, 0,   2,   0,   0x12, 0x7a, 0,   0,   0x48, 0xe8,
+                                             1,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
+    std::ofstream(dir / "music.wav", std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    return dir.string();
+}
+
+void sound(Report& report, const Options& o) {
+    const double seconds = o.quick ? 2 : 60;
+    const std::string silentAlbum = albumWithoutMusic();
+    enum class Music { None, Playing, Listened };
+    const char* names[] = {"slideshow, no music", "slideshow, music playing", "slideshow, music to a listener"};
+    for (Music m : {Music::None, Music::Playing, Music::Listened}) {
+        double best = 1e9;
+        for (int run = 0; run < (o.quick ? 1 : 3); ++run) {
+            emu::SessionOptions options;
+            if (m == Music::None) options.album = silentAlbum;
+            emu::Session session(options);
+            emu::AutoCalibrator finger(session.board());
+            emu::InputSchedule in(session.board());
+            emu::leaveMainMenu(session.firmware(), in);  // into the slideshow
+            if (m == Music::Listened)
+                session.board().codec().addOutputListener([](const std::int16_t*, std::size_t, double) {});
+            const double cpu0 = cpuSeconds();
+            session.runUntil(static_cast<emu::VirtualTime>(seconds * 1e12));
+            session.board().codec().update();
+            best = std::min(best, cpuSeconds() - cpu0);
+        }
+        report.add("sound", names[static_cast<int>(m)], best, "CPU s");
+    }
+    std::filesystem::remove_all(silentAlbum);
 }
 
 struct Effect {
@@ -240,7 +295,8 @@ void lcd(Report& report, const Options& o) {
 }
 
 const std::pair<const char*, std::function<void(Report&, const Options&)>> kBenchmarks[] = {
-    {"core", core}, {"hold", hold}, {"headless", headless}, {"window", window}, {"effects", effects}, {"lcd", lcd},
+    {"core", core},   {"hold", hold},       {"headless", headless}, {"window", window},
+    {"sound", sound}, {"effects", effects}, {"lcd", lcd},
 };
 
 }  // namespace
@@ -259,7 +315,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "emulator_bench: unknown argument '%s'\n"
-                         "usage: emulator_bench [--csv] [--quick] [core|hold|headless|window|effects|lcd ...]\n",
+                         "usage: emulator_bench [--csv] [--quick] [core|hold|headless|window|sound|effects|lcd ...]\n",
                          arg.c_str());
             return 2;
         }

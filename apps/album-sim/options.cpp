@@ -42,6 +42,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else if (a == "--audio-out") {
+            if (!text(o.audioFile, "a WAV file")) return false;
         } else if (a == "--log") {
             o.log = true;
         } else if (a == "--bounce" || a == "--no-bounce") {
@@ -102,6 +106,10 @@ std::string usage() {
            "  --record-rate FPS   with --record: a PNG every 1/FPS virtual seconds instead\n"
            "  --gif FILE          write an animated GIF of the LCD\n"
            "  --console FILE      write the UART0 console text\n"
+           "  --audio-out FILE    write what the codec outputs as a WAV file (16-bit\n"
+           "                      stereo at the codec's rate, 31250 Hz for the album)\n"
+           "  --mute              window: no sound (it plays through the default audio\n"
+           "                      device at 1x speed otherwise)\n"
            "  --elf FILE          run another firmware (default: the built album.elf)\n"
            "  --album DIR         photos, miniatures and music to load (default: the test album)\n"
            "  --scale N           window: LCD scale, 1 to 8 (default 2)\n"
@@ -127,6 +135,7 @@ std::string usage() {
            "examples:\n"
            "  album-sim\n"
            "  album-sim --headless --for 30 --gif album.gif\n"
+           "  album-sim --headless --for 20 --audio-out music.wav\n"
            "  album-sim --headless --script scenario.txt --console console.txt\n";
 }
 
@@ -146,6 +155,7 @@ emu::RecordOptions recordOptions(const Options& o) {
     r.frameRate = o.recordRate;
     r.gif = o.gif;
     r.consoleFile = o.consoleFile;
+    r.audioFile = o.audioFile;
     return r;
 }
 

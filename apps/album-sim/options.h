@@ -18,6 +18,8 @@ struct Options {
     double recordRate = 0;                     // --record-rate FPS: a PNG every 1/FPS virtual s instead
     std::string gif;                           // --gif FILE: an animated GIF of the session
     std::string consoleFile;                   // --console FILE: the UART0 text
+    std::string audioFile;                     // --audio-out FILE: the codec's output as a WAV file
+    bool mute = false;                         // --mute: no sound from the window
     std::string elf = ALBUM_DEFAULT_FIRMWARE;  // --elf FILE: another firmware
     std::string album = ALBUM_DEFAULT_ALBUM;   // --album DIR: the files to load (docs/album-format.md)
     int scale = 2;                             // --scale N: LCD pixels per board pixel (window)

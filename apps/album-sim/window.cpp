@@ -62,6 +62,13 @@ Window::Window(emu::Session& session, const Options& options)
         close();
         throw DisplayError("cannot open a window (" + why + "); use --headless to run without a window");
     }
+    if (!options.mute) {
+        try {
+            audio_ = std::make_unique<AudioOut>(session);
+        } catch (const AudioError& e) {
+            std::fprintf(stderr, "album-sim: %s; the window runs silent\n", e.what());
+        }
+    }
     reanchor();
 }
 
@@ -74,6 +81,7 @@ void Window::checkDisplay() {
 Window::~Window() { close(); }
 
 void Window::close() {
+    audio_.reset();
     if (!window_ && !sdlStarted_) return;
     if (window_) SDL_DestroyWindow(window_);
     surface_ = nullptr;
@@ -277,6 +285,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
                 status = 1;
             }
         }
+        if (audio_) audio_->pump(!paused_ && !session_.halted() && speed_ == 1);
         const double now = wallSeconds();
         bool statusDue = now - lastStatus >= kStatusPeriod;
         if (statusDue) {

@@ -12,10 +12,12 @@
 // (virtual time, speed, LCD frames per wall second) four times a second.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "audio_out.h"
 #include "board_view.h"
 #include "harness/scenario_runner.h"
 #include "harness/session.h"
@@ -69,6 +71,7 @@ private:
     std::string statusText();
 
     emu::Session& session_;
+    std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device
     BoardLayout layout_;
     Canvas canvas_;
     SDL_Window* window_ = nullptr;

@@ -40,7 +40,7 @@ Uda1341ts::Uda1341ts(Gpio& gpio, Timing& timing, Iis& iis, Log& log, Locator loc
     chunk_.name = "codec output chunk";
     chunk_.callback = [this](VirtualTime) {
         iis_.update();
-        timing_.schedule(chunk_, kChunk);
+        if (!listeners_.empty()) timing_.schedule(chunk_, kChunk);
     };
     iis_.setDevice(this);
     reset();
@@ -168,6 +168,8 @@ void Uda1341ts::clockChanged(bool level) {
 
 void Uda1341ts::byteReceived(std::uint8_t byte, bool dataByte) {
     ++bytes_;
+    // The slots before this byte leave with the settings they had.
+    iis_.update();
     if (!dataByte) {
         pendingAddress_ = byte;
         return;
@@ -269,7 +271,9 @@ void Uda1341ts::transmit(const std::int16_t* slots, std::size_t count, bool firs
         halfFrame_.reset();
         i = 1;
     }
-    for (; i + 1 < count; i += 2) frames_.insert(frames_.end(), {slots[i], slots[i + 1]});
+    const std::size_t pairs = (count - i) / 2;
+    frames_.insert(frames_.end(), slots + i, slots + i + 2 * pairs);
+    i += 2 * pairs;
     if (i < count) halfFrame_ = slots[i];
     if (frames_.empty()) return;
 
@@ -282,12 +286,18 @@ void Uda1341ts::transmit(const std::int16_t* slots, std::size_t count, bool firs
     const std::size_t n = frames_.size() / 2;
     framesOut_ += n;
     const double rate = iis_.frameRate();
-    for (auto& l : listeners_) l(frames_.data(), n, rate);
+    for (auto& [id, l] : listeners_) l(frames_.data(), n, rate);
 }
 
-void Uda1341ts::addOutputListener(OutputListener listener) {
-    listeners_.push_back(std::move(listener));
+int Uda1341ts::addOutputListener(OutputListener listener) {
+    listeners_.emplace_back(nextListener_, std::move(listener));
     if (!chunk_.scheduled) timing_.schedule(chunk_, kChunk);
+    return nextListener_++;
+}
+
+void Uda1341ts::removeOutputListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+    if (listeners_.empty()) timing_.cancel(chunk_);
 }
 
 }  // namespace emu

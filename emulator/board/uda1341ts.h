@@ -103,9 +103,11 @@ public:
     // Bytes the codec took over L3 since reset (address and data).
     std::uint64_t bytesReceived() const { return bytes_; }
 
-    // Output.  A listener gets every frame from now on; while any is set the
-    // codec brings the interface up to date every kChunk.
-    void addOutputListener(OutputListener listener);
+    // Output.  A listener gets every frame from now on, until removed (by
+    // the id given); while any is set the codec brings the interface up to
+    // date every kChunk.
+    int addOutputListener(OutputListener listener);
+    void removeOutputListener(int id);
     // Brings the output up to date with the interface.
     void update() { iis_.update(); }
     // Frames output since reset, and the virtual time of the last batch that
@@ -161,7 +163,8 @@ private:
     // Output.
     std::optional<std::int16_t> halfFrame_;  // a left slot waiting for its right one
     std::vector<std::int16_t> frames_;
-    std::vector<OutputListener> listeners_;
+    std::vector<std::pair<int, OutputListener>> listeners_;
+    int nextListener_ = 0;
     Event chunk_;
     std::uint64_t framesOut_ = 0;
     std::optional<VirtualTime> lastSound_;

@@ -115,10 +115,12 @@ Recorders::Recorders(Session& session, const RecordOptions& o) {
     if (!o.frameDir.empty()) frames_.emplace(session, o.frameDir, o.frameRate);
     if (!o.gif.empty()) gif_.emplace(session, o.gif);
     if (!o.consoleFile.empty()) console_.emplace(session, o.consoleFile);
+    if (!o.audioFile.empty()) audio_.emplace(session, o.audioFile);
 }
 
 void Recorders::finish(VirtualTime end) {
     if (gif_) gif_->finish(end);
+    if (audio_) audio_->finish();
 }
 
 std::string Recorders::failure() const { return console_ ? console_->failure() : std::string(); }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "harness/audio_recorder.h"
 #include "harness/image_files.h"
 #include "harness/session.h"
 
@@ -91,13 +92,14 @@ struct RecordOptions {
     double frameRate = 0;     // pictures per virtual second instead, 0 for every new frame
     std::string gif;          // an animated GIF
     std::string consoleFile;  // the UART0 text
+    std::string audioFile;    // the codec's output as a WAV file (harness/audio_recorder.h)
 };
 
 // The recorders the options ask for, attached to the session.
 class Recorders {
 public:
     Recorders(Session& session, const RecordOptions& options);
-    // Ends the GIF, its last picture held until `end`.
+    // Ends the GIF, its last picture held until `end`, and the WAV file.
     void finish(VirtualTime end);
     // Whether a recorder could not write its file, and why.
     bool failed() const { return !failure().empty(); }
@@ -107,6 +109,7 @@ private:
     std::optional<FrameRecorder> frames_;
     std::optional<GifRecorder> gif_;
     std::optional<ConsoleRecorder> console_;
+    std::optional<AudioRecorder> audio_;
 };
 
 }  // namespace emu

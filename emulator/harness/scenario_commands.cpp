@@ -242,6 +242,53 @@ private:
     LcdFrame expected_;
 };
 
+// How far back `expect sound` and `expect silence` look: the codec's output
+// is sound when one of its frames in this stretch was not silent.
+constexpr VirtualTime kSoundWindow = milliseconds(50);
+
+// Whether the codec has put out a non-silent frame within kSoundWindow.
+bool soundNow(Session& s) {
+    Uda1341ts& codec = s.board().codec();
+    codec.update();
+    const auto last = codec.lastSound();
+    return last && s.now() - *last < kSoundWindow;
+}
+
+// expect sound [within DURATION], expect silence [within DURATION]
+class ExpectSound : public Expectation {
+public:
+    ExpectSound(bool sound, VirtualTime within) : Expectation(within), sound_(sound) {}
+
+private:
+    bool holds(Session& s) const override { return soundNow(s) == sound_; }
+    std::string mismatch(Session& s) const override {
+        const auto last = s.board().codec().lastSound();
+        if (sound_)
+            return last ? "expected sound; the codec has been silent for " +
+                              std::to_string(static_cast<long long>(toMilliseconds(s.now() - *last))) + " ms"
+                        : "expected sound; the codec has put out none";
+        return "expected silence; the codec puts out sound";
+    }
+    bool sound_;
+};
+
+// expect volume N [within DURATION]: N on the firmware's scale, 0 to 63
+// (63 loudest), that is the codec's volume register 63 - N.
+class ExpectVolume : public Expectation {
+public:
+    ExpectVolume(int volume, VirtualTime within) : Expectation(within), volume_(volume) {}
+
+private:
+    bool holds(Session& s) const override { return s.board().codec().volume() == 63 - volume_; }
+    std::string mismatch(Session& s) const override {
+        const int reg = s.board().codec().volume();
+        return "expected volume " + std::to_string(volume_) + " (codec volume register " +
+               std::to_string(63 - volume_) + "); the codec has register " + std::to_string(reg) + " (volume " +
+               std::to_string(63 - reg) + ")";
+    }
+    int volume_;
+};
+
 // quit
 class Quit : public ScenarioCommand {
 public:
@@ -310,6 +357,19 @@ std::unique_ptr<ScenarioCommand> parseExpectScreen(ScenarioArgs& a) {
     return std::make_unique<ExpectScreen>(std::move(path), a.optionalDuration("within", 0));
 }
 
+std::unique_ptr<ScenarioCommand> parseExpectSound(ScenarioArgs& a) {
+    return std::make_unique<ExpectSound>(true, a.optionalDuration("within", 0));
+}
+
+std::unique_ptr<ScenarioCommand> parseExpectSilence(ScenarioArgs& a) {
+    return std::make_unique<ExpectSound>(false, a.optionalDuration("within", 0));
+}
+
+std::unique_ptr<ScenarioCommand> parseExpectVolume(ScenarioArgs& a) {
+    const int volume = a.integer("volume", 0, 63);
+    return std::make_unique<ExpectVolume>(volume, a.optionalDuration("within", 0));
+}
+
 std::unique_ptr<ScenarioCommand> parseQuit(ScenarioArgs&) { return std::make_unique<Quit>(); }
 
 }  // namespace
@@ -325,6 +385,9 @@ const std::vector<ScenarioCommandType>& scenarioCommands() {
         {"expect console", parseExpectConsole},
         {"expect text", parseExpectText},
         {"expect screen", parseExpectScreen},
+        {"expect sound", parseExpectSound},
+        {"expect silence", parseExpectSilence},
+        {"expect volume", parseExpectVolume},
         {"quit", parseQuit},
     };
     return table;

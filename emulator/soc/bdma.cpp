@@ -1,5 +1,7 @@
 #include "bdma.h"
 
+#include <algorithm>
+
 namespace emu {
 
 namespace {
@@ -116,9 +118,11 @@ void Bdma::IisPort::detach() {
 
 std::uint32_t Bdma::IisPort::serveIis(std::uint32_t requests) {
     std::uint32_t served = 0;
-    while (served < requests && channel_.request()) {
-        ++served;
-        if (--unitsToEnd_ > 0) continue;
+    while (served < requests) {
+        const std::uint32_t n = channel_.request(std::min(requests - served, unitsToEnd_));
+        served += n;
+        unitsToEnd_ -= n;
+        if (n == 0 || unitsToEnd_ > 0) break;
         // Terminal count: reloaded and waiting again, or stopped.
         if (!channel_.waitingForRequests()) {
             detach();

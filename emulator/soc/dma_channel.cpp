@@ -197,6 +197,17 @@ bool DmaChannel::request() {
     return true;
 }
 
+std::uint32_t DmaChannel::request(std::uint32_t units) {
+    std::uint32_t moved = 0;
+    while (moved < units && waitingForRequests()) {
+        const std::uint32_t n = std::min(units - moved, unitsTotal_ - progress_.unitsMoved);
+        moveUnits(n);
+        moved += n;
+        if (progress_.unitsMoved == unitsTotal_) terminalCount();
+    }
+    return moved;
+}
+
 std::int32_t DmaChannel::stride(std::uint32_t step) const {
     switch (step) {
         case kStepIncrement: return static_cast<std::int32_t>(unitSize_);
@@ -217,20 +228,30 @@ void DmaChannel::moveUnits(std::uint32_t units) {
     const std::int32_t srcStep = stride(source_.step);
     const std::int32_t dstStep = stride(destination_.step);
     // The host memory of a run that lies in RAM is looked up once; other
-    // units go through the address space one by one.
+    // units go through the address space one by one (RAM to a FIFO register,
+    // say, reads the RAM side directly).  The current registers are
+    // advanced once, after the run.
     const std::uint8_t* src = span(progress_.source, srcStep, units, false);
     std::uint8_t* dst = span(progress_.destination, dstStep, units, true);
+    std::uint32_t from = progress_.source, to = progress_.destination;
     for (std::uint32_t i = 0; i < units; ++i) {
+        bool moved = true;
         if (src && dst) {
             copyUnit(src, dst, unitSize_);
-        } else if (!moveUnit(progress_.source, progress_.destination)) {
-            guestError("unit from " + hex32(progress_.source) + " to " + hex32(progress_.destination) +
-                       " where nothing answers: not moved");
+        } else if (src) {
+            std::uint32_t value = 0;
+            for (std::uint32_t b = 0; b < unitSize_; ++b) value |= static_cast<std::uint32_t>(src[b]) << (8 * b);
+            moved = w_.memory.write(to, value, unitSize_);
+        } else {
+            moved = moveUnit(from, to);
         }
+        if (!moved) guestError("unit from " + hex32(from) + " to " + hex32(to) + " where nothing answers: not moved");
         if (src) src += srcStep;
         if (dst) dst += dstStep;
-        advance(progress_, 1);
+        from = (from + static_cast<std::uint32_t>(srcStep)) & kAddressMask;
+        to = (to + static_cast<std::uint32_t>(dstStep)) & kAddressMask;
     }
+    advance(progress_, units);
 }
 
 bool DmaChannel::moveUnit(std::uint32_t from, std::uint32_t to) {

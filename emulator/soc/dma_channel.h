@@ -126,6 +126,9 @@ public:
     // The device wired to an OnRequest channel asks for one unit; false
     // (nothing moved) when the channel is not running on requests.
     bool request();
+    // `units` requests at once: the units move in order until the count
+    // ends (a reloading channel goes on); returns how many moved.
+    std::uint32_t request(std::uint32_t units);
     bool waitingForRequests() const { return status_ == Status::Running && pacing_ == Pacing::OnRequest; }
 
     // The channel's own record of its interrupt request: raised at terminal

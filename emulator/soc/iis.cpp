@@ -1,5 +1,6 @@
 #include "iis.h"
 
+#include <algorithm>
 #include <string>
 
 namespace emu {
@@ -114,7 +115,9 @@ void Iis::workOff(std::uint64_t slots) {
     const bool firstLeft = nextLeft_;
     const bool tx = transmitting(), rx = receiving();
     sent_.clear();
-    for (std::uint64_t i = 0; i < slots; ++i) {
+    std::uint64_t i = 0;
+    if (tx && !rx) i = playFromDma(slots);
+    for (; i < slots; ++i) {
         if (tx) {
             topUpTransmit();
             if (tx_.empty() && !rx && !dmaServes(Direction::Transmit)) {
@@ -137,6 +140,25 @@ void Iis::workOff(std::uint64_t slots) {
     }
     working_ = false;
     if (device_ && !sent_.empty()) device_->transmit(sent_.data(), sent_.size(), firstLeft);
+}
+
+// The common case of playing by DMA, FIFO-full at a time: the slots take
+// the FIFO's entries, then the channel fills the room they made.  The same
+// samples leave as slot by slot, and each refill still comes at the slot of
+// the last entry taken, so a terminal count falls where it would.  Returns
+// the slots done; it stops where the channel stops serving.
+std::uint64_t Iis::playFromDma(std::uint64_t slots) {
+    std::uint64_t i = 0;
+    while (i < slots && dmaServes(Direction::Transmit)) {
+        topUpTransmit();
+        if (tx_.empty()) break;
+        const std::uint64_t n = std::min<std::uint64_t>(tx_.size(), slots - i);
+        for (std::uint64_t k = 0; k < n; ++k) sent_.push_back(tx_.pop());
+        i += n;
+        slotsDone_ += n;
+        if (n % 2) nextLeft_ = !nextLeft_;
+    }
+    return i;
 }
 
 std::optional<std::uint64_t> Iis::cycleOfRequest(Direction direction, std::uint64_t k) {

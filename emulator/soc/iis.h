@@ -173,6 +173,7 @@ private:
     void topUpTransmit();
     void drainReceive();
     void workOff(std::uint64_t slots);
+    std::uint64_t playFromDma(std::uint64_t slots);
     void checkSettings();
 
     Bus& bus_;

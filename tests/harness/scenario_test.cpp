@@ -58,7 +58,9 @@ TEST(ScenarioParser, ErrorsNameTheFileAndLine) {
         {"wait -1\n", "bad.txt:1: bad duration '-1' (seconds, or a number with s or ms)"},
         {"wait 2min\n", "bad.txt:1: bad duration '2min' (seconds, or a number with s or ms)"},
         {"expect digit 10\n", "bad.txt:1: a digit is 0 to 9, A to F or blank, not '10'"},
-        {"expect led on\n", "bad.txt:1: expect digit, expect console, expect text or expect screen, not 'expect led'"},
+        {"expect led on\n",
+         "bad.txt:1: expect digit, expect console, expect text, expect screen, expect sound, expect silence or "
+         "expect volume, not 'expect led'"},
         {"expect console \"open\n", "bad.txt:1: unterminated quoted text"},
         {"expect console \"\"\n", "bad.txt:1: the expected console text is empty"},
         {"quit now\n", "bad.txt:1: unexpected 'now' after the command"},

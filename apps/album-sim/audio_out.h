@@ -1,0 +1,67 @@
+// album-sim's sound: the board codec's output played through SDL audio.
+//
+// The codec puts out frames at its own rate (31250 Hz for the album); the
+// device plays at its own (48000 Hz mostly).  libsamplerate's band-limited
+// sinc converter (SRC_SINC_FASTEST) takes one to the other.  The window
+// runs virtual time against the wall clock in passes of 1/60 s, so frames
+// come in bursts while the device takes them evenly: the converted frames
+// wait in SDL's queue, kept near kTargetQueue deep.  The wall clock and the
+// device's clock drift apart slowly, so the conversion ratio is nudged (at
+// most ±kMaxNudge) towards the depth that keeps the queue at its target:
+// the queue neither runs dry (a gap, a click) nor grows (a lag).
+//
+// Sound plays at 1× only: at another speed, and while the window is
+// paused, the queue is emptied and the device plays silence.  When the
+// emulator falls behind the wall clock the queue can run dry; the next
+// frames then start after kTargetQueue of silence again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "harness/session.h"
+
+struct SRC_STATE_tag;
+
+namespace sim {
+
+class AudioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AudioOut {
+public:
+    static constexpr double kTargetQueue = 0.08;  // s of sound queued ahead
+    static constexpr double kMaxNudge = 0.005;    // ratio change to hold the target
+
+    // Opens the default audio device; throws AudioError when there is none.
+    explicit AudioOut(emu::Session& session);
+    ~AudioOut();
+    AudioOut(const AudioOut&) = delete;
+    AudioOut& operator=(const AudioOut&) = delete;
+
+    // After each pass of the window: converts what the codec put out and
+    // queues it.  `playing` is false while paused or not at 1×.
+    void pump(bool playing);
+    int deviceRate() const { return deviceRate_; }
+
+private:
+    void onFrames(const std::int16_t* samples, std::size_t count, double rate);
+    double queuedSeconds() const;
+
+    emu::Session& session_;
+    std::uint32_t device_ = 0;
+    int deviceRate_ = 0;
+    SRC_STATE_tag* converter_ = nullptr;
+    double inputRate_ = 0;
+    std::vector<float> input_;
+    std::vector<float> output_;
+    std::vector<std::int16_t> queued_;
+    int listener_ = -1;
+    bool playing_ = false;
+};
+
+}  // namespace sim

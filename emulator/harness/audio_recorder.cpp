@@ -1,0 +1,83 @@
+#include "audio_recorder.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace emu {
+
+namespace {
+
+constexpr std::uint32_t kHeaderSize = 44;
+constexpr std::uint32_t kBytesPerFrame = 4;
+
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    put16(p, v & 0xffff);
+    put16(p + 2, v >> 16);
+}
+
+}  // namespace
+
+AudioRecorder::AudioRecorder(Session& session, const std::string& path)
+    : session_(session), path_(path), file_(std::fopen(path.c_str(), "wb"), &std::fclose) {
+    if (!file_) throw std::runtime_error(path + ": cannot create the audio file");
+    writeHeader();
+    listener_ = session.board().codec().addOutputListener(
+        [this](const std::int16_t* samples, std::size_t count, double rate) { write(samples, count, rate); });
+}
+
+AudioRecorder::~AudioRecorder() { finish(); }
+
+void AudioRecorder::write(const std::int16_t* samples, std::size_t count, double rate) {
+    if (finished_) return;
+    if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(rate));
+    std::uint8_t bytes[512];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        put16(bytes + n, static_cast<std::uint16_t>(samples[i]));
+        n += 2;
+        if (n == sizeof bytes) {
+            std::fwrite(bytes, 1, n, file_.get());
+            n = 0;
+        }
+    }
+    std::fwrite(bytes, 1, n, file_.get());
+    frames_ += count;
+}
+
+void AudioRecorder::writeHeader() {
+    // A WAV's sizes are 32 bits: a longer recording keeps its samples, its
+    // sizes saturate.
+    const std::uint64_t data = frames_ * kBytesPerFrame;
+    const std::uint32_t dataSize =
+        data > UINT32_MAX - kHeaderSize ? UINT32_MAX - kHeaderSize : static_cast<std::uint32_t>(data);
+    std::uint8_t h[kHeaderSize] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    put32(h + 4, dataSize + kHeaderSize - 8);
+    put32(h + 16, 16);
+    put16(h + 20, 1);
+    put16(h + 22, 2);
+    put32(h + 24, rate_);
+    put32(h + 28, rate_ * kBytesPerFrame);
+    put16(h + 32, kBytesPerFrame);
+    put16(h + 34, 16);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    put32(h + 40, dataSize);
+    std::fseek(file_.get(), 0, SEEK_SET);
+    std::fwrite(h, 1, kHeaderSize, file_.get());
+    std::fseek(file_.get(), 0, SEEK_END);
+}
+
+void AudioRecorder::finish() {
+    if (finished_) return;
+    session_.board().codec().update();
+    finished_ = true;
+    session_.board().codec().removeOutputListener(listener_);
+    if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(session_.board().iis().frameRate()));
+    writeHeader();
+    std::fflush(file_.get());
+}
+
+}  // namespace emu
