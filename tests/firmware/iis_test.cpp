@@ -81,6 +81,29 @@ TEST_F(Iis, PauseAndContinueResumeAtTheSameSample) {
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ramp[i]) << "sample " << i;
 }
 
+// The codec's settings apply from the L3 byte that sets them on: frames the
+// interface sent before it leave as they were.
+TEST_F(Iis, OutputFollowsTheCodecsVolumeMuteAndPower) {
+    const auto ramp = placeRamp(100);
+    call("iis_init", {kDma});
+    call("iis_play", {kBuffer, 400, 1});
+    pass(20 * kFrame);
+    auto after = [&](const char* f, std::vector<Arg> args, double gain) {
+        call(f, args);
+        const std::size_t mark = out.size();
+        pass(20 * kFrame);
+        ASSERT_GT(out.size(), mark + 30) << f;
+        for (std::size_t i = mark; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], ramp[i % ramp.size()] * gain, 1.0) << f << ", sample " << i;
+    };
+    after("uda1341ts_setvol", {32}, std::pow(10.0, -30.0 / 20));  // register 0x1f: -30 dB
+    after("uda1341ts_mute", {1}, 0);
+    after("uda1341ts_mute", {0}, std::pow(10.0, -30.0 / 20));
+    after("uda1341ts_off", {1}, 0);  // the DAC
+    after("uda1341ts_on", {1}, std::pow(10.0, -30.0 / 20));
+    after("uda1341ts_setvol", {0}, 0);  // register 0x3f: silence
+}
+
 TEST_F(Iis, SingleTransferEndsWithItsInterruptStoppingTheInterface) {
     placeRamp(100);
     call("iis_init", {kDma});

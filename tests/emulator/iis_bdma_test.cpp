@@ -1,0 +1,146 @@
+// The IIS interface and BDMA0 at register level: the slot clock from
+// IISPSR and MCLK, the FIFO counts moving with virtual time, and a DMA
+// channel paced by the interface's requests, its terminal count at the slot
+// it falls on.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bare_board.h"
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t kIis = Iis::kBase, kBdma = Bdma::kBase;
+// MCLK at reset is 51.2 MHz (PLLCON's reset value); IISPSR 0x77 divides it
+// by 8, and a slot is half of a 256-clock frame: 8 × 128 = 1024 cycles, 20 us.
+constexpr VirtualTime kSlot = 20 * kPicosPerMicro;
+constexpr std::uint32_t kTransmit = 0x89;  // IISMOD: transmit, 16-bit, 32 fs, IIS, 256 fs, master
+constexpr std::uint32_t kReceive = 0x49;
+constexpr std::uint32_t kTxFifo = 0x200, kRxFifo = 0x100, kTxDma = 0x800;  // IISFCON
+constexpr std::uint32_t kRun = 0x3, kRunTxDma = 0x23;                      // IISCON
+constexpr std::uint32_t kRam = 0x0c200000;
+
+class IisBdma : public ::testing::Test {
+protected:
+    // Counts the frames the codec puts out (and makes it look every 10 ms).
+    void listen() {
+        b.board.codec().addOutputListener([this](const std::int16_t*, std::size_t n, double r) {
+            frames += n;
+            rate = r;
+        });
+    }
+    std::uint32_t txCount() { return (b.read(kIis + Iis::IISFCON) >> 4) & 0xf; }
+    std::uint32_t rxCount() { return b.read(kIis + Iis::IISFCON) & 0xf; }
+    bool guestError(const char* fragment) {
+        for (const auto& e : b.board.log().entries())
+            if (e.kind == LogKind::GuestError && e.text.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+
+    BareBoard b;
+    std::uint64_t frames = 0;
+    double rate = 0;
+};
+
+TEST_F(IisBdma, FrameRateComesFromThePrescalerAndMclk) {
+    struct Case {
+        std::uint32_t psr, mod;
+        double rate;
+    };
+    // 51.2 MHz / (A + 1) / 256 or 384.
+    for (Case c : {Case{0x77, kTransmit, 25000}, Case{0x33, kTransmit, 50000}, Case{0x77, kTransmit | 4, 16666.67}}) {
+        b.write(kIis + Iis::IISPSR, c.psr);
+        b.write(kIis + Iis::IISMOD, c.mod);
+        EXPECT_NEAR(b.board.iis().frameRate(), c.rate, 0.01) << "IISPSR " << c.psr << " IISMOD " << c.mod;
+    }
+}
+
+TEST_F(IisBdma, TransmitFifoEmptiesOneEntryPerSlotAndPausesKeepingIt) {
+    listen();
+    b.write(kIis + Iis::IISPSR, 0x77);
+    b.write(kIis + Iis::IISMOD, kTransmit);
+    b.write(kIis + Iis::IISFCON, kTxFifo);
+    for (int i = 0; i < 8; ++i) b.write(kIis + Iis::IISFIF, 100 + i);
+    EXPECT_EQ(txCount(), 8u);
+    EXPECT_EQ(b.read(kIis + Iis::IISCON) & 0x80, 0u) << "full: not ready";
+    b.write(kIis + Iis::IISFIF, 1);
+    EXPECT_TRUE(guestError("transmit FIFO full"));
+
+    b.write(kIis + Iis::IISCON, kRun);
+    b.pass(3 * kSlot - 1);  // the first entry leaves one slot after the start
+    EXPECT_EQ(txCount(), 6u);
+    b.pass(1);
+    EXPECT_EQ(txCount(), 5u);
+    EXPECT_NE(b.read(kIis + Iis::IISCON) & 0x80, 0u);
+    b.write(kIis + Iis::IISCON, 0x2);  // stopped: the FIFO keeps its entries
+    b.pass(10 * kSlot);
+    EXPECT_EQ(txCount(), 5u);
+    b.write(kIis + Iis::IISCON, kRun);
+    b.pass(10 * kSlot);
+    EXPECT_EQ(txCount(), 0u);
+    b.board.codec().update();
+    EXPECT_EQ(frames, 6u) << "13 slots: six whole frames (the codec's DAC is off: silent ones)";
+    EXPECT_DOUBLE_EQ(rate, 25000);
+}
+
+TEST_F(IisBdma, ReceiveFifoFillsOnePerSlotUpToEight) {
+    b.write(kIis + Iis::IISPSR, 0x77);
+    b.write(kIis + Iis::IISMOD, kReceive);
+    b.write(kIis + Iis::IISFCON, kRxFifo);
+    b.read(kIis + Iis::IISFIF);
+    EXPECT_TRUE(guestError("receive FIFO empty"));
+    b.write(kIis + Iis::IISCON, kRun);
+    b.pass(5 * kSlot);
+    EXPECT_EQ(rxCount(), 5u);
+    EXPECT_NE(b.read(kIis + Iis::IISCON) & 0x40, 0u) << "ready: not empty";
+    b.pass(10 * kSlot);
+    EXPECT_EQ(rxCount(), 8u) << "full: later samples are lost";
+    EXPECT_EQ(b.read(kIis + Iis::IISFIF), 0u) << "the codec records silence";
+    EXPECT_EQ(rxCount(), 7u);
+}
+
+TEST_F(IisBdma, Bdma0KeepsTheFifoFullAndEndsAtItsSlot) {
+    for (std::uint32_t i = 0; i < 20; ++i) b.board.ram(kRam + 2 * i, 2)[0] = static_cast<std::uint8_t>(i);
+    b.write(kBdma + Bdma::BDISRC, kRam | 0x50000000);  // half-words, incremented
+    b.write(kBdma + Bdma::BDIDES, 0x71d18010);         // to IISFIF, fixed
+    b.write(kBdma + Bdma::BDICNT, 40 | 0x44000000 | 0xc00000);
+    b.write(kBdma + Bdma::BDICNT, b.read(kBdma + Bdma::BDICNT) | 0x100000);
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCON) >> 4 & 3, 1u) << "running, waiting for requests";
+    b.write(kIis + Iis::IISPSR, 0x77);
+    b.write(kIis + Iis::IISMOD, kTransmit);
+    b.write(kIis + Iis::IISFCON, kTxFifo | kTxDma);
+    b.write(kIis + Iis::IISCON, kRunTxDma);
+    EXPECT_EQ(txCount(), 8u) << "eight units at the start";
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCCNT), 40u - 16u);
+    b.pass(5 * kSlot);
+    EXPECT_EQ(txCount(), 8u);
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCCNT), 40u - 26u) << "one unit per slot";
+    // The 20th unit goes at slot 12: the terminal count and its interrupt.
+    b.pass(7 * kSlot - 1);
+    EXPECT_FALSE(b.board.bdma().channel(0).interruptRequested());
+    b.pass(1);
+    EXPECT_TRUE(b.board.bdma().channel(0).interruptRequested());
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCON) >> 4 & 3, 2u);
+    EXPECT_EQ(b.read(kBdma + Bdma::BDICNT) & 0x100000, 0u) << "enable bit cleared";
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCSRC), kRam + 40);
+}
+
+TEST_F(IisBdma, AutoReloadWithoutInterruptNeedsNoEvent) {
+    b.write(kBdma + Bdma::BDISRC, kRam | 0x50000000);
+    b.write(kBdma + Bdma::BDIDES, 0x71d18010);
+    b.write(kBdma + Bdma::BDICNT, 40 | 0x44000000 | 0x300000);  // enabled, auto-reload, no interrupt
+    b.write(kIis + Iis::IISPSR, 0x77);
+    b.write(kIis + Iis::IISMOD, kTransmit);
+    b.write(kIis + Iis::IISFCON, kTxFifo | kTxDma);
+    b.write(kIis + Iis::IISCON, kRunTxDma);
+    const auto next = b.board.timing().nextEventTime();
+    EXPECT_TRUE(!next || *next > b.now() + seconds(1)) << "no event of the interface or the channel";
+    b.pass(seconds(1));
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCON) >> 4 & 3, 1u) << "still running";
+    // 8 + 25000 × 2 units by now: 50008 mod 20 = 8 units into a pass.
+    EXPECT_EQ(b.read(kBdma + Bdma::BDCCNT), 40u - 16u);
+}
+
+}  // namespace
+}  // namespace emu
