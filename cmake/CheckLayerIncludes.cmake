@@ -2,7 +2,7 @@
 # not use.  Run by emulator/CMakeLists.txt as part of each layer's build:
 #   cmake -DLAYER=soc -DALLOWED=core,soc -DFILES=a.h,a.cpp -DSTAMP=file -P CheckLayerIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(layers core cpu soc board harness)
+set(layers core cpu soc board harness debug)
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 string(REPLACE "," ";" FILES "${FILES}")
 set(failures "")

@@ -1,7 +1,9 @@
 #include "headless.h"
 
+#include <memory>
 #include <optional>
 
+#include "debugger.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 
@@ -10,6 +12,8 @@ namespace sim {
 namespace {
 
 constexpr emu::VirtualTime kStep = emu::milliseconds(10);
+// How long a loop held by the debugger sleeps waiting for it, in wall ms.
+constexpr int kDebuggerWaitMs = 50;
 
 std::string boardState(emu::S3cev40& board) {
     std::string s = "digit '";
@@ -38,10 +42,14 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
 
         std::optional<emu::ScenarioRunner> runner;
         if (script) runner.emplace(session, std::move(*script));
+        std::unique_ptr<emu::gdb::GdbServer> gdb = startDebugger(o, session, err);
+        bool debugged = false;  // a GDB has connected
+        // Under GDB without --for, the run lasts until GDB leaves.
         const bool untilScriptEnds = runner && !o.seconds;
         const emu::VirtualTime end =
-            untilScriptEnds ? UINT64_MAX
-                            : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
+            untilScriptEnds || (gdb && !o.seconds)
+                ? UINT64_MAX
+                : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
 
         int status = 0;
         std::string last;
@@ -56,6 +64,16 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                     running = false;
                 } else if (s == emu::ScenarioRunner::Status::Quit ||
                            (s == emu::ScenarioRunner::Status::Finished && untilScriptEnds)) {
+                    running = false;
+                }
+            } else if (gdb) {
+                gdb->serve(gdb->stopped() ? kDebuggerWaitMs : 0);
+                debugged = debugged || gdb->connected();
+                if (gdb->killed() || (debugged && !gdb->connected() && !o.seconds)) {
+                    running = false;
+                } else if (!gdb->runUntil(target)) {
+                    std::fprintf(err, "album-sim: %s\n", gdb->haltMessage().c_str());
+                    status = 1;
                     running = false;
                 }
             } else if (untilScriptEnds) {

@@ -1,8 +1,10 @@
 // album-sim: the photo album on the emulated S3CEV40 board, in a window or
 // headless (see usage() in options.cpp and docs/album-sim.md).
 #include <cstdio>
+#include <memory>
 #include <optional>
 
+#include "debugger.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "headless.h"
@@ -24,7 +26,9 @@ int runWindow(const sim::Options& o) {
         emu::Recorders recorders(session, sim::recordOptions(o));
         std::optional<emu::ScenarioRunner> runner;
         if (script) runner.emplace(session, std::move(*script));
+        std::unique_ptr<emu::gdb::GdbServer> gdb = sim::startDebugger(o, session, stderr);
         sim::Window window(session, o);
+        window.setDebugger(gdb.get());
         int status = window.run(runner ? &*runner : nullptr);
         recorders.finish(session.now());
         if (recorders.failed()) {

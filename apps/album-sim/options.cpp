@@ -81,6 +81,16 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             o.touchNoise = static_cast<int>(v);
+        } else if (a == "--gdb") {
+            if (!real(0, 65535, v, "a TCP port from 0 to 65535") || v != std::floor(v)) {
+                error = "--gdb needs a TCP port from 0 to 65535";
+                return false;
+            }
+            o.gdbPort = static_cast<int>(v);
+        } else if (a == "--gdb-host") {
+            if (!text(o.gdbHost, "an address to listen on")) return false;
+        } else if (a == "--gdb-wait") {
+            o.gdbWait = true;
         } else {
             error = "unknown option '" + std::string(a) + "'";
             return false;
@@ -90,8 +100,18 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         error = "--record-rate needs --record DIR";
         return false;
     }
+    if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) {
+        error = "--gdb-wait and --gdb-host need --gdb PORT";
+        return false;
+    }
+    if (o.gdbPort && !o.script.empty()) {
+        error = "--gdb and --script cannot be combined (the debugger drives the run)";
+        return false;
+    }
     return true;
 }
+
+bool gdbHostIsLoopback(const std::string& host) { return host == "localhost" || host.rfind("127.", 0) == 0; }
 
 std::string usage() {
     return "usage: album-sim [options]\n"
@@ -118,6 +138,11 @@ std::string usage() {
            "                      push-button contact bounce (default: on in the window,\n"
            "                      off headless)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
+           "  --gdb PORT          serve GDB's remote protocol on TCP PORT of 127.0.0.1\n"
+           "                      (0: any free port, printed); docs/gdb.md\n"
+           "  --gdb-host HOST     listen on HOST instead (warned: anyone who reaches it\n"
+           "                      can read and write the board's memory)\n"
+           "  --gdb-wait          hold the firmware at main's entry until GDB continues\n"
            "  --log               print the emulator's log (guest errors, unmodelled features)\n"
            "  --help              this text\n"
            "\n"
@@ -136,7 +161,8 @@ std::string usage() {
            "  album-sim\n"
            "  album-sim --headless --for 30 --gif album.gif\n"
            "  album-sim --headless --for 20 --audio-out music.wav\n"
-           "  album-sim --headless --script scenario.txt --console console.txt\n";
+           "  album-sim --headless --script scenario.txt --console console.txt\n"
+           "  album-sim --headless --gdb 3333 --gdb-wait\n";
 }
 
 emu::SessionOptions sessionOptions(const Options& o, bool bounceByDefault) {

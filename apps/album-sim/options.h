@@ -26,6 +26,9 @@ struct Options {
     double speed = 1;                          // --speed N: virtual seconds per wall second (window)
     std::optional<bool> bounce;                // --bounce / --no-bounce: push-button contact bounce
     int touchNoise = 0;                        // --touch-noise N: ADC codes of noise on touch readings
+    std::optional<int> gdbPort;                // --gdb PORT: the GDB remote stub on this TCP port
+    std::string gdbHost = "127.0.0.1";         // --gdb-host HOST: the address it listens on
+    bool gdbWait = false;                      // --gdb-wait: held at main's entry until GDB continues
     bool log = false;                          // --log: the emulator's log (guest errors, unmodelled features)
     bool help = false;                         // --help
 };
@@ -34,6 +37,9 @@ struct Options {
 constexpr emu::VirtualTime kButtonBounce = emu::milliseconds(3);
 // Headless runs without --for and without a script stop after this.
 constexpr double kDefaultHeadlessSeconds = 10;
+
+// Whether --gdb-host widens the stub beyond this machine.
+bool gdbHostIsLoopback(const std::string& host);
 
 // Fills `o` from the arguments; on a bad argument returns false with a
 // one-line message in `error`.

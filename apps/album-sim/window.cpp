@@ -102,8 +102,9 @@ void Window::setSpeed(double speed) {
 
 std::string Window::statusText() {
     char text[160];
+    const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
     std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
-                  emu::toMilliseconds(session_.now()) / 1000, speed_, fps_, paused_ ? "   PAUSED" : "");
+                  emu::toMilliseconds(session_.now()) / 1000, speed_, fps_, state);
     return text;
 }
 
@@ -263,7 +264,12 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
-        if (!paused_ && !session_.halted()) {
+        if (debugger_) {
+            debugger_->serve(0);
+            if (debugger_->killed()) quit_ = true;
+            if (debugger_->stopped()) reanchor();  // virtual time stands still
+        }
+        if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
             if ((passStart - anchorWall_) * speed_ - emu::toMilliseconds(session_.now() - anchorVirtual_) / 1000 >
                 kMaxLag * speed_) {
                 anchorWall_ = passStart - kMaxLag;
@@ -279,6 +285,12 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
                     paused_ = true;
                 } else if (s == emu::ScenarioRunner::Status::Quit) {
                     quit_ = true;
+                }
+            } else if (debugger_) {
+                if (!debugger_->runUntil(target)) {
+                    std::fprintf(stderr, "album-sim: %s\n", debugger_->haltMessage().c_str());
+                    status = 1;
+                    paused_ = true;
                 }
             } else if (!session_.runUntil(target)) {
                 std::fprintf(stderr, "album-sim: %s\n", session_.haltMessage().c_str());

@@ -19,6 +19,7 @@
 
 #include "audio_out.h"
 #include "board_view.h"
+#include "debug/gdb_server.h"
 #include "harness/scenario_runner.h"
 #include "harness/session.h"
 #include "options.h"
@@ -49,6 +50,11 @@ public:
     // --for is reached (or for `wallSeconds` of wall time when it is above
     // 0); the exit status as runHeadless gives it.
     int run(emu::ScenarioRunner* runner, double wallSeconds = 0);
+
+    // A GDB stub that drives the run: served every pass, it holds virtual
+    // time while it has the core stopped ("stopped by debugger" on the
+    // status line), and ends the window when GDB kills the program.
+    void setDebugger(emu::gdb::GdbServer* debugger) { debugger_ = debugger; }
 
     // Draws the board as it is now and shows it.
     void present();
@@ -91,6 +97,7 @@ private:
     std::array<bool, 16> keyboardKeys_{};
     bool keyboardButtons_[2] = {false, false};
     int screenshots_ = 0;
+    emu::gdb::GdbServer* debugger_ = nullptr;
     double fps_ = 0;
 };
 

@@ -1,0 +1,215 @@
+#include "debug/gdb_commands.h"
+
+#include <vector>
+
+#include "debug/gdb_packets.h"
+#include "debug/gdb_registers.h"
+#include "debug/gdb_target_description.h"
+
+namespace emu::gdb {
+
+namespace {
+
+using Reply = Commands::Reply;
+using Action = Commands::Action;
+
+const Reply kError{"E01"};
+const Reply kFault{"E14"};
+const Reply kOk{"OK"};
+const Reply kUnsupported{""};
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// "a,b" (and "a,b:rest" with `rest`): two hex numbers.
+bool pair(std::string_view args, std::uint32_t& a, std::uint32_t& b, std::string_view* rest = nullptr) {
+    const auto comma = args.find(',');
+    if (comma == std::string_view::npos) return false;
+    std::string_view second = args.substr(comma + 1);
+    if (rest) {
+        const auto colon = second.find(':');
+        if (colon == std::string_view::npos) return false;
+        *rest = second.substr(colon + 1);
+        second = second.substr(0, colon);
+    }
+    auto x = parseHexNumber(args.substr(0, comma));
+    auto y = parseHexNumber(second);
+    if (!x || !y) return false;
+    a = *x;
+    b = *y;
+    return true;
+}
+
+}  // namespace
+
+Commands::Commands(Firmware& firmware, Breakpoints::Owner owner)
+    : firmware_(firmware), owner_(owner), memory_(firmware.board()) {}
+
+std::string Commands::stopReply(int signal) {
+    const char digits[] = "0123456789abcdef";
+    return std::string("T") + digits[(signal >> 4) & 0xf] + digits[signal & 0xf] + "thread:1;";
+}
+
+Reply Commands::handle(std::string_view p) {
+    if (p.empty()) return kUnsupported;
+    const std::string_view args = p.substr(1);
+    switch (p[0]) {
+        case '?': return {stopReply(lastSignal_)};
+        case 'g': return readRegisters();
+        case 'G': return writeRegisters(args);
+        case 'p': return readRegister(args);
+        case 'P': return writeRegister(args);
+        case 'm': return readMemory(args);
+        case 'M': return writeMemory(args);
+        case 'Z': return breakpoint(args, true);
+        case 'z': return breakpoint(args, false);
+        case 'c': return resume(args, Action::Continue);
+        case 's': return resume(args, Action::Step);
+        case 'D': return {"OK", Action::Detach};
+        case 'k': return {"", Action::Kill};
+        case 'H': return kOk;  // one thread: every thread is it
+        case 'T': return args == "1" ? kOk : kError;
+        case 'q':
+        case 'Q': return query(p);
+        case 'v': return vPacket(p);
+        default: return kUnsupported;
+    }
+}
+
+Reply Commands::query(std::string_view p) {
+    if (startsWith(p, "qSupported"))
+        return {"PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;vContSupported+"};
+    if (p == "QStartNoAckMode") return {"OK", Action::NoAck};
+    if (startsWith(p, "qXfer:features:read:")) return targetXml(p.substr(20));
+    if (p == "qAttached") return {"1"};
+    if (p == "qC") return {"QC1"};
+    if (p == "qfThreadInfo") return {"m1"};
+    if (p == "qsThreadInfo") return {"l"};
+    if (startsWith(p, "qSymbol")) return kOk;
+    return kUnsupported;
+}
+
+Reply Commands::vPacket(std::string_view p) {
+    if (p == "vCont?") return {"vCont;c;C;s;S;t"};
+    if (startsWith(p, "vCont;")) {
+        // The first action that applies to our one thread decides.
+        std::string_view actions = p.substr(6);
+        while (!actions.empty()) {
+            const auto end = actions.find(';');
+            std::string_view a = actions.substr(0, end);
+            const auto colon = a.find(':');
+            const bool ours = colon == std::string_view::npos || a.substr(colon + 1) == "1" ||
+                              a.substr(colon + 1) == "-1" || a.substr(colon + 1) == "p1.1";
+            if (ours && !a.empty()) {
+                if (a[0] == 's' || a[0] == 'S') return {"", Action::Step};
+                if (a[0] == 'c' || a[0] == 'C') return {"", Action::Continue};
+                if (a[0] == 't') return {stopReply(kSigInt)};
+                return kError;
+            }
+            if (end == std::string_view::npos) break;
+            actions = actions.substr(end + 1);
+        }
+        return kError;
+    }
+    if (startsWith(p, "vKill")) return {"", Action::Kill};
+    return kUnsupported;
+}
+
+Reply Commands::readRegisters() {
+    std::string out;
+    const ArmCore& cpu = firmware_.board().cpu();
+    for (std::size_t i = 0; i < registers().size(); ++i) out += wordToHex(gdb::readRegister(cpu, i));
+    return {out};
+}
+
+Reply Commands::writeRegisters(std::string_view hex) {
+    if (hex.size() % 8) return kError;
+    const std::size_t count = std::min(hex.size() / 8, registers().size());
+    std::vector<std::uint32_t> values;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto v = wordFromHex(hex.substr(i * 8, 8));
+        if (!v) return kError;
+        values.push_back(*v);
+    }
+    // The CPSR first: the banked registers then land in the mode it names.
+    ArmCore& cpu = firmware_.board().cpu();
+    if (count > 16) gdb::writeRegister(cpu, 16, values[16]);
+    for (std::size_t i = 0; i < count; ++i)
+        if (i != 16) gdb::writeRegister(cpu, i, values[i]);
+    return kOk;
+}
+
+Reply Commands::readRegister(std::string_view args) {
+    auto n = parseHexNumber(args);
+    if (!n || *n >= registers().size()) return kError;
+    return {wordToHex(gdb::readRegister(firmware_.board().cpu(), *n))};
+}
+
+Reply Commands::writeRegister(std::string_view args) {
+    const auto eq = args.find('=');
+    if (eq == std::string_view::npos) return kError;
+    auto n = parseHexNumber(args.substr(0, eq));
+    auto v = wordFromHex(args.substr(eq + 1));
+    if (!n || !v || *n >= registers().size()) return kError;
+    gdb::writeRegister(firmware_.board().cpu(), *n, *v);
+    return kOk;
+}
+
+Reply Commands::readMemory(std::string_view args) {
+    std::uint32_t address = 0, length = 0;
+    if (!pair(args, address, length)) return kError;
+    // The reply is two digits a byte and must fit the packet size.
+    length = std::min<std::uint32_t>(length, kPacketSize / 2);
+    const std::string bytes = memory_.read(address, length);
+    if (bytes.empty() && length > 0) return kFault;
+    return {toHex(bytes)};
+}
+
+Reply Commands::writeMemory(std::string_view args) {
+    std::uint32_t address = 0, length = 0;
+    std::string_view data;
+    if (!pair(args, address, length, &data)) return kError;
+    auto bytes = fromHex(data);
+    if (!bytes || bytes->size() != length) return kError;
+    return memory_.write(address, *bytes) ? kOk : kFault;
+}
+
+// Z0 (software) and Z1 (hardware) are the same thing here: the core stops
+// before the instruction, whatever its state, without touching memory.
+Reply Commands::breakpoint(std::string_view args, bool insert) {
+    if (args.size() < 2 || args[1] != ',') return kError;
+    if (args[0] != '0' && args[0] != '1') return kUnsupported;
+    std::uint32_t address = 0, kind = 0;
+    std::string_view rest = args.substr(2);
+    rest = rest.substr(0, rest.find(';'));  // conditions are GDB's to evaluate
+    if (!pair(rest, address, kind)) return kError;
+    Breakpoints& b = firmware_.breakpoints();
+    if (insert)
+        b.add(owner_, address);
+    else
+        b.remove(owner_, address);
+    return kOk;
+}
+
+Reply Commands::resume(std::string_view address, Action action) {
+    if (!address.empty()) {
+        auto a = parseHexNumber(address);
+        if (!a) return kError;
+        firmware_.board().cpu().setPc(*a);
+    }
+    return {"", action};
+}
+
+Reply Commands::targetXml(std::string_view args) {
+    // "target.xml:OFFSET,LENGTH"
+    constexpr std::string_view kAnnex = "target.xml:";
+    if (!startsWith(args, kAnnex)) return {"E00"};
+    std::uint32_t offset = 0, length = 0;
+    if (!pair(args.substr(kAnnex.size()), offset, length)) return kError;
+    const std::string& xml = targetDescription();
+    if (offset >= xml.size()) return {"l"};
+    length = std::min<std::uint32_t>(length, kPacketSize - 1);
+    const std::string part = xml.substr(offset, length);
+    return {(offset + part.size() >= xml.size() ? "l" : "m") + part};
+}
+
+}  // namespace emu::gdb

@@ -1,0 +1,123 @@
+#include "debug/gdb_server.h"
+
+namespace emu::gdb {
+
+namespace {
+
+// Steps over an idle core: time passes to the next event until an
+// instruction runs, for at most this much virtual time.
+constexpr VirtualTime kStepIdleLimit = seconds(10);
+
+}  // namespace
+
+GdbServer::GdbServer(Firmware& firmware, const std::string& host, int port, bool waitForDebugger)
+    : firmware_(firmware),
+      owner_(firmware.breakpoints().newOwner("gdb")),
+      commands_(firmware, owner_),
+      socket_(host, port),
+      stopped_(waitForDebugger) {}
+
+GdbServer::~GdbServer() { firmware_.breakpoints().removeAll(owner_); }
+
+void GdbServer::serve(int timeoutMs) {
+    if (!socket_.connected()) {
+        socket_.wait(timeoutMs);
+        if (!socket_.accept()) return;
+        // A new debugger finds the core stopped and a fresh conversation.
+        stopped_ = true;
+        acks_ = true;
+        reader_ = PacketReader();
+        commands_.setLastSignal(kSigTrap);
+    } else {
+        socket_.wait(timeoutMs);
+        socket_.accept();  // turns away a second debugger
+    }
+    for (char c : socket_.receive()) {
+        if (auto e = reader_.feed(c)) handle(*e);
+        if (!socket_.connected()) break;
+    }
+    if (!socket_.connected()) detach();
+}
+
+void GdbServer::handle(const PacketEvent& e) {
+    using Kind = PacketEvent::Kind;
+    switch (e.kind) {
+        case Kind::Ack: return;
+        case Kind::Nack:
+            if (!lastReply_.empty()) socket_.send(lastReply_);
+            return;
+        case Kind::Interrupt:
+            if (!stopped_) stopWith(kSigInt);
+            return;
+        case Kind::BadChecksum:
+            if (acks_) socket_.send("-");
+            return;
+        case Kind::Oversized:
+            if (acks_) socket_.send("+");
+            reply("E01");
+            return;
+        case Kind::Packet: break;
+    }
+    if (acks_) socket_.send("+");
+    const Commands::Reply r = commands_.handle(e.payload);
+    switch (r.action) {
+        case Commands::Action::None: reply(r.text); break;
+        case Commands::Action::NoAck:
+            reply(r.text);
+            acks_ = false;
+            break;
+        case Commands::Action::Continue: stopped_ = false; break;
+        case Commands::Action::Step: step(); break;
+        case Commands::Action::Detach:
+            reply(r.text);
+            socket_.disconnect();
+            break;
+        case Commands::Action::Kill:
+            killed_ = true;
+            socket_.disconnect();
+            break;
+    }
+}
+
+void GdbServer::reply(const std::string& payload) {
+    lastReply_ = framePacket(payload);
+    socket_.send(lastReply_);
+}
+
+void GdbServer::stopWith(int signal) {
+    stopped_ = true;
+    commands_.setLastSignal(signal);
+    reply(Commands::stopReply(signal));
+}
+
+void GdbServer::step() {
+    const VirtualTime limit = firmware_.now() + kStepIdleLimit;
+    RunResult r;
+    do {
+        r = firmware_.step();
+    } while (r.reason == RunResult::Reason::TimeReached && firmware_.now() < limit);
+    if (r.reason == RunResult::Reason::Halted) haltMessage_ = r.message.empty() ? "the core halted" : r.message;
+    stopWith(r.reason == RunResult::Reason::Halted ? kSigAbrt : kSigTrap);
+}
+
+void GdbServer::detach() {
+    firmware_.breakpoints().removeAll(owner_);
+    stopped_ = false;
+}
+
+bool GdbServer::runUntil(VirtualTime target) {
+    if (!haltMessage_.empty()) return false;
+    while (!stopped_ && firmware_.now() < target) {
+        const RunResult r = firmware_.board().runUntil(target);
+        if (r.reason == RunResult::Reason::Halted) {
+            haltMessage_ = r.message.empty() ? "the core halted" : r.message;
+            if (socket_.connected()) stopWith(kSigAbrt);
+            return false;
+        }
+        if (r.reason == RunResult::Reason::Breakpoint && firmware_.breakpoints().holds(owner_, r.address))
+            stopWith(kSigTrap);
+    }
+    return true;
+}
+
+}  // namespace emu::gdb

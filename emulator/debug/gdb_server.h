@@ -1,0 +1,73 @@
+// The GDB stub: the socket, the packet framing and the command dispatcher
+// tied to the run of a firmware.  The front end (album-sim's headless loop
+// or window) calls serve() between its slices and runs the board through
+// runUntil(), which stops at the debugger's breakpoints; while the
+// debugger holds the core, runUntil() does nothing, so virtual time stands
+// still until GDB continues.
+//
+//     emu::gdb::GdbServer gdb(session.firmware(), "127.0.0.1", 1234, true);
+//     while (!gdb.killed()) {
+//         gdb.serve(gdb.stopped() ? 50 : 0);
+//         if (!gdb.stopped()) gdb.runUntil(session.now() + emu::milliseconds(10));
+//     }
+//
+// A GDB that connects stops the core (as it expects a stopped target); one
+// that detaches or goes away lets it run on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debug/gdb_commands.h"
+#include "debug/gdb_packets.h"
+#include "debug/gdb_socket.h"
+#include "harness/firmware.h"
+
+namespace emu::gdb {
+
+class GdbServer {
+public:
+    // Listens on host:port (0: a free port, port() tells it); with
+    // `waitForDebugger` the core is held where it is until GDB continues.
+    // Throws SocketError.
+    GdbServer(Firmware& firmware, const std::string& host, int port, bool waitForDebugger);
+    ~GdbServer();
+    GdbServer(const GdbServer&) = delete;
+    GdbServer& operator=(const GdbServer&) = delete;
+
+    int port() const { return socket_.port(); }
+    bool connected() const { return socket_.connected(); }
+    // The debugger holds the core.
+    bool stopped() const { return stopped_; }
+    // GDB killed the program: the front end ends the run.
+    bool killed() const { return killed_; }
+
+    // Takes a connection, reads what GDB sent and answers it, waiting up to
+    // `timeoutMs` for something to come.  A Ctrl-C or a step ends here.
+    void serve(int timeoutMs);
+    // Runs the board up to `target` unless stopped, stopping at the
+    // debugger's breakpoints (GDB hears of it).  False once the core has
+    // halted: haltMessage() says why.
+    bool runUntil(VirtualTime target);
+    const std::string& haltMessage() const { return haltMessage_; }
+
+private:
+    void handle(const PacketEvent& e);
+    void reply(const std::string& payload);
+    void stopWith(int signal);
+    void step();
+    void detach();
+
+    Firmware& firmware_;
+    Breakpoints::Owner owner_;
+    Commands commands_;
+    GdbSocket socket_;
+    PacketReader reader_;
+    std::string lastReply_;  // framed, for a '-'
+    bool acks_ = true;
+    bool stopped_;
+    bool killed_ = false;
+    std::string haltMessage_;
+};
+
+}  // namespace emu::gdb
