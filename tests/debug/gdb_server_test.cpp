@@ -1,0 +1,185 @@
+// The stub over a real TCP connection, in one thread: the test writes
+// bytes as GDB would, lets the server serve them and reads its answer.
+#include "debug/gdb_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "debug/gdb_packets.h"
+#include "debug/gdb_registers.h"
+
+namespace {
+
+using emu::gdb::framePacket;
+
+class GdbServerTest : public ::testing::Test {
+protected:
+    GdbServerTest() : server(fw, "127.0.0.1", 0, true) {
+        client = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        server.serve(100);
+    }
+    ~GdbServerTest() override { close(client); }
+
+    // Sends `bytes`, serves them and returns everything the stub answered
+    // until it has been quiet for a moment.
+    std::string exchange(const std::string& bytes) {
+        send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        std::string out;
+        for (int quiet = 0; quiet < 3;) {
+            server.serve(5);
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) {
+                ++quiet;
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+    std::string ask(const std::string& payload) { return exchange(framePacket(payload)); }
+    static std::string answer(const std::string& payload) { return "+" + framePacket(payload); }
+
+    emu::Firmware fw;
+    emu::gdb::GdbServer server;
+    int client = -1;
+};
+
+TEST_F(GdbServerTest, AnswersAsTheProtocolSaysToBadAndUnknownPackets) {
+    struct Case {
+        std::string sent, expected;
+    } cases[] = {
+        {"$?#00", "-"},                                         // bad checksum: asked again
+        {framePacket("qNoSuchQuery"), answer("")},              // unknown query: empty reply
+        {framePacket("vNoSuchPacket"), answer("")},             //
+        {framePacket("!"), answer("")},                         // unknown command
+        {framePacket(std::string(20000, 'm')), answer("E01")},  // beyond PacketSize
+        {framePacket("m zz,4"), answer("E01")},                 // malformed
+        {framePacket("m0,"), answer("E01")},                    //
+        {framePacket("p999"), answer("E01")},                   // no such register
+        {framePacket("m30000000,4"), answer("E14")},            // nothing mapped there
+        {framePacket("M0,4:00000000"), answer("E14")},          // the boot ROM is read-only
+        {framePacket("Z2,c000000,4"), answer("")},              // watchpoints: not offered
+        {"garbage\x01" + framePacket("?"), answer("T05thread:1;")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(exchange(c.sent), c.expected) << c.sent.substr(0, 40);
+    EXPECT_TRUE(server.connected());
+    EXPECT_TRUE(server.stopped());
+}
+
+TEST_F(GdbServerTest, OffersPacketSizeAndTheTargetDescription) {
+    EXPECT_EQ(ask("qSupported:multiprocess+;xmlRegisters=arm"),
+              answer("PacketSize=16384;qXfer:features:read+;QStartNoAckMode+;vContSupported+"));
+    std::string xml;
+    for (std::uint32_t offset = 0;;) {
+        char request[80];
+        std::snprintf(request, sizeof request, "qXfer:features:read:target.xml:%x,100", offset);
+        const std::string r = ask(request);
+        ASSERT_GE(r.size(), 5u);
+        const std::string part = r.substr(3, r.size() - 6);
+        xml += part;
+        offset += static_cast<std::uint32_t>(part.size());
+        if (r[2] == 'l') break;
+        ASSERT_EQ(r[2], 'm');
+    }
+    EXPECT_NE(xml.find("<feature name=\"org.gnu.gdb.arm.core\">"), std::string::npos);
+    EXPECT_NE(xml.find("<reg name=\"cpsr\" bitsize=\"32\" regnum=\"16\""), std::string::npos);
+    EXPECT_NE(xml.find("<reg name=\"spsr_irq\""), std::string::npos);
+    EXPECT_EQ(xml.find("</target>"), xml.size() - 10);
+}
+
+TEST_F(GdbServerTest, RegistersOfEveryModeReadAndWritten) {
+    emu::ArmCore& cpu = fw.board().cpu();
+    const std::string g = ask("g");
+    ASSERT_EQ(g.size(), 1 + 1 + emu::gdb::registers().size() * 8 + 3);
+    EXPECT_EQ(g.substr(2 + 15 * 8, 8), emu::gdb::wordToHex(cpu.pc()));
+    EXPECT_EQ(g.substr(2 + 16 * 8, 8), emu::gdb::wordToHex(cpu.cpsr()));
+
+    EXPECT_EQ(ask("P3=78563412"), answer("OK"));
+    EXPECT_EQ(cpu.reg(3), 0x12345678u);
+    // sp_irq, by its number in the table, without leaving the mode.
+    const auto& regs = emu::gdb::registers();
+    std::size_t spIrq = 0;
+    while (regs[spIrq].name != "sp_irq") ++spIrq;
+    char p[40];
+    std::snprintf(p, sizeof p, "P%zx=00f07f0c", spIrq);
+    const emu::CpuMode mode = cpu.mode();
+    EXPECT_EQ(ask(p), answer("OK"));
+    EXPECT_EQ(cpu.bankedReg(emu::CpuMode::Irq, 13), 0x0c7ff000u);
+    EXPECT_EQ(cpu.mode(), mode);
+    std::snprintf(p, sizeof p, "p%zx", spIrq);
+    EXPECT_EQ(ask(p), answer("00f07f0c"));
+}
+
+TEST_F(GdbServerTest, MemoryReadsDoNotPopAFifoAndWritesLand) {
+    // A byte in UART0's receive FIFO (set up by sys_init), with the
+    // firmware kept away from it.
+    ASSERT_EQ(fw.runUntil("timers_init", emu::seconds(1)).reason, emu::RunResult::Reason::Breakpoint);
+    fw.park();
+    fw.type("x");
+    fw.idle(emu::milliseconds(5));
+    constexpr std::uint32_t kUtrstat0 = 0x01d00010;
+    ASSERT_EQ(fw.board().uart0().peek(kUtrstat0 - 0x01d00000) & 1, 1u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ask("m1d00024,1"), answer("78"));
+    EXPECT_EQ(fw.board().uart0().peek(kUtrstat0 - 0x01d00000) & 1, 1u) << "the FIFO still holds it";
+    EXPECT_EQ(fw.board().uart0().read(0x24, 1), 'x');
+
+    const std::uint32_t at = fw.address("loadingText");
+    char m[60];
+    std::snprintf(m, sizeof m, "M%x,2:4b4f", at);
+    EXPECT_EQ(ask(m), answer("OK"));
+    EXPECT_EQ(fw.readString(at).substr(0, 4), "KOrg");
+}
+
+TEST_F(GdbServerTest, BreakpointStepContinueAndInterrupt) {
+    const std::uint32_t target = fw.address("sys_init");
+    char z[40];
+    std::snprintf(z, sizeof z, "Z0,%x,4", target);
+    EXPECT_EQ(ask(z), answer("OK"));
+    EXPECT_EQ(exchange("+" + framePacket("vCont;c")), "+");
+    EXPECT_FALSE(server.stopped());
+    EXPECT_TRUE(server.runUntil(fw.now() + emu::seconds(1)));
+    EXPECT_TRUE(server.stopped());
+    EXPECT_EQ(fw.board().cpu().pc(), target);
+    EXPECT_EQ(exchange(""), framePacket("T05thread:1;"));
+
+    EXPECT_EQ(ask("s"), answer("T05thread:1;"));
+    EXPECT_EQ(fw.board().cpu().pc(), target + 4);
+    const emu::VirtualTime held = fw.now();
+    EXPECT_TRUE(server.runUntil(held + emu::seconds(1)));
+    EXPECT_EQ(fw.now(), held) << "time stands still while stopped";
+
+    std::snprintf(z, sizeof z, "z0,%x,4", target);
+    EXPECT_EQ(ask(z), answer("OK"));
+    EXPECT_EQ(ask("c"), "+");
+    EXPECT_TRUE(server.runUntil(fw.now() + emu::milliseconds(1)));
+    EXPECT_EQ(exchange("\x03"), framePacket("T02thread:1;"));
+    EXPECT_TRUE(server.stopped());
+
+    EXPECT_EQ(ask("D"), answer("OK"));
+    EXPECT_FALSE(server.connected());
+    EXPECT_FALSE(server.stopped());
+}
+
+TEST_F(GdbServerTest, KillEndsTheRunAndNoAckModeDropsAcks) {
+    EXPECT_EQ(ask("QStartNoAckMode"), answer("OK"));
+    EXPECT_EQ(ask("?"), framePacket("T05thread:1;"));
+    EXPECT_EQ(exchange("$?#00"), "") << "no '-' without acks";
+    exchange(framePacket("k"));
+    EXPECT_TRUE(server.killed());
+    EXPECT_FALSE(server.connected());
+}
+
+}  // namespace
