@@ -1,5 +1,6 @@
 #include "bus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace emu {
@@ -12,6 +13,7 @@ std::string hex32(std::uint32_t value) {
 
 void Bus::attach(std::uint32_t base, std::uint32_t size, Peripheral& device, Gate gate) {
     windows_.push_back({base, size, &device, std::move(gate)});
+    mapPages();
 }
 
 Peripheral* Bus::open(const Window& w, const char* access) {
@@ -20,7 +22,41 @@ Peripheral* Bus::open(const Window& w, const char* access) {
     return nullptr;
 }
 
+// Rebuilds the page table over the span of every window.
+void Bus::mapPages() {
+    std::uint64_t low = UINT64_MAX, high = 0;
+    for (const Window& w : windows_) {
+        if (w.size == 0) continue;
+        low = std::min<std::uint64_t>(low, w.base >> kPageShift);
+        high = std::max<std::uint64_t>(high, (std::uint64_t{w.base} + w.size - 1) >> kPageShift);
+    }
+    pages_.clear();
+    if (low > high) return;
+    firstPage_ = static_cast<std::uint32_t>(low);
+    pages_.assign(high - low + 1, kUnserved);
+    constexpr std::uint64_t kPage = std::uint64_t{1} << kPageShift;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        const Window& w = windows_[i];
+        const std::uint64_t end = std::uint64_t{w.base} + w.size;
+        for (std::uint64_t page = w.base >> kPageShift; w.size && page << kPageShift < end; ++page) {
+            Slot& slot = pages_[page - low];
+            const bool whole = page << kPageShift >= w.base && (page << kPageShift) + kPage <= end;
+            slot = slot == kUnserved && whole && i < kShared ? static_cast<Slot>(i) : kShared;
+        }
+    }
+}
+
 const Bus::Window* Bus::find(std::uint32_t address) const {
+    const std::uint32_t page = (address >> kPageShift) - firstPage_;
+    if (page >= pages_.size()) return nullptr;
+    const Slot slot = pages_[page];
+    if (slot == kUnserved) return nullptr;
+    return slot == kShared ? search(address) : &windows_[slot];
+}
+
+// The first attached window holding `address`, as the table's shared pages
+// are resolved.
+const Bus::Window* Bus::search(std::uint32_t address) const {
     for (const auto& w : windows_)
         if (address - w.base < w.size) return &w;
     return nullptr;

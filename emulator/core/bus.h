@@ -1,10 +1,13 @@
 // Address decoding of the board's memory-mapped I/O.
 //
 // Device models attach at a base address with a size; an access is routed to
-// the model whose window holds it.  Addresses no model serves read 0, ignore
-// writes and are logged once each with the firmware's PC and symbol.  A
-// window may have a gate (the block's clock): while it is shut, accesses
-// read 0, ignore writes and are guest errors.
+// the model whose window holds it, found in O(1) through a table of 4 KB
+// pages over the span of the windows (a page that one window covers whole
+// names it; only a page shared by several windows, or partly served, is
+// searched).  Addresses no model serves read 0, ignore writes and are logged
+// once each with the firmware's PC and symbol.  A window may have a gate
+// (the block's clock): while it is shut, accesses read 0, ignore writes and
+// are guest errors.
 #pragma once
 
 #include <cstdint>
@@ -49,14 +52,26 @@ private:
         Peripheral* device;
         Gate gate;
     };
+    // A page's entry: the index of the window covering it whole, or one of
+    // these.
+    using Slot = std::uint16_t;
+    static constexpr Slot kUnserved = 0xffff;
+    static constexpr Slot kShared = 0xfffe;
+    static constexpr unsigned kPageShift = 12;
+
     const Window* find(std::uint32_t address) const;
     // The window's device, or nullptr (and logged) while its gate is shut.
     Peripheral* open(const Window& w, const char* access);
+    const Window* search(std::uint32_t address) const;
+    void mapPages();
+
     void unserved(const char* access, std::uint32_t address);
 
     Log& log_;
     Locator locator_;
     std::vector<Window> windows_;
+    std::uint32_t firstPage_ = 0;  // the page of the lowest window's base
+    std::vector<Slot> pages_;      // from firstPage_ on
 };
 
 std::string hex32(std::uint32_t value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace emu {
 
@@ -233,6 +234,12 @@ void DmaChannel::moveUnits(std::uint32_t units) {
     // advanced once, after the run.
     const std::uint8_t* src = span(progress_.source, srcStep, units, false);
     std::uint8_t* dst = span(progress_.destination, dstStep, units, true);
+    if (src && dst && srcStep == dstStep && srcStep != 0 && copiesAsMemmove(src, dst, srcStep, units)) {
+        const std::uint32_t back = srcStep < 0 ? (units - 1) * unitSize_ : 0;
+        std::memmove(dst - back, src - back, std::size_t{units} * unitSize_);
+        advance(progress_, units);
+        return;
+    }
     std::uint32_t from = progress_.source, to = progress_.destination;
     for (std::uint32_t i = 0; i < units; ++i) {
         bool moved = true;
@@ -252,6 +259,21 @@ void DmaChannel::moveUnits(std::uint32_t units) {
         to = (to + static_cast<std::uint32_t>(dstStep)) & kAddressMask;
     }
     advance(progress_, units);
+}
+
+// Whether `units` units moved one after another from `src` to `dst`, both
+// stepping by `step`, leave what one memmove of the runs leaves: the runs
+// do not overlap, or the copy moves away from the overlap, so that every
+// source unit is read before a unit is written over it.  (Host addresses
+// are compared, so mirrors of one memory count as overlapping.)
+bool DmaChannel::copiesAsMemmove(const std::uint8_t* src, const std::uint8_t* dst, std::int32_t step,
+                                 std::uint32_t units) const {
+    const auto s = reinterpret_cast<std::uintptr_t>(src);
+    const auto d = reinterpret_cast<std::uintptr_t>(dst);
+    const std::uintptr_t length = std::uintptr_t{units} * unitSize_;
+    if (step > 0) return d <= s || d >= s + length;
+    const std::uintptr_t reach = length - unitSize_;  // below the first unit
+    return d >= s || d + unitSize_ <= s - reach;
 }
 
 bool DmaChannel::moveUnit(std::uint32_t from, std::uint32_t to) {

@@ -32,7 +32,11 @@
 //              modelled.
 // Units move in order, each read whole before it is written, so an
 // ascending copy to a lower address and a descending copy to a higher one
-// read every source unit before it is overwritten, as on the chip.
+// read every source unit before it is overwritten, as on the chip.  A run
+// of units in RAM whose order does not matter (the runs do not overlap, or
+// the copy moves away from the overlap) is moved by one memmove; others
+// unit by unit, which keeps the pattern an overlapping copy towards its
+// source leaves.
 //
 // Memory: every unit is read and written through the system address space
 // (core/address_space.h): RAM directly, I/O registers through their models
@@ -159,6 +163,8 @@ private:
     void moveUnits(std::uint32_t units);
     void advance(Progress& p, std::uint32_t units) const;
     std::uint8_t* span(std::uint32_t address, std::int32_t step, std::uint32_t units, bool forWrite) const;
+    bool copiesAsMemmove(const std::uint8_t* src, const std::uint8_t* dst, std::int32_t step,
+                         std::uint32_t units) const;
     bool moveUnit(std::uint32_t from, std::uint32_t to);
     void terminalCount();
     std::int32_t stride(std::uint32_t step) const;

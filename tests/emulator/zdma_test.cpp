@@ -101,6 +101,32 @@ TEST_F(ZdmaTest, OverlappingShiftsMoveWithoutSmearing) {
     }
 }
 
+TEST_F(ZdmaTest, CopiesTowardsTheirSourceRepeatItAsTheUnitOrderDoes) {
+    // Each unit is read after the units before it were written, so a copy
+    // that runs into its own source repeats its first `gap` bytes.
+    struct Case {
+        const char* name;
+        std::uint32_t src, dst, steps, size;
+    };
+    const Case cases[] = {
+        {"bytes ascending up", kRamBase + 0x4000, kRamBase + 0x4003, kInc, kByte},
+        {"words ascending up", kRamBase + 0x5000, kRamBase + 0x5008, kInc, kWord},
+        {"bytes descending down", kRamBase + 0x6000 + 47, kRamBase + 0x6000 + 44, kDec, kByte},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> before = ram;
+        start(c.src, c.dst, 48, c.size | c.steps, c.steps);
+        advance(48);
+        const bool up = c.steps == kInc;
+        const std::uint32_t gap = up ? c.dst - c.src : c.src - c.dst;
+        for (std::uint32_t k = 0; k < 48; ++k) {
+            const std::uint32_t a = up ? c.dst + k : c.dst - k;
+            const std::uint32_t from = up ? c.src + k % gap : c.src - k % gap;
+            EXPECT_EQ(at(a), before[from - kRamBase]) << c.name << " at " << k;
+        }
+    }
+}
+
 TEST_F(ZdmaTest, WordFillFromAFixedZeroWordTakesAQuarterOfTheUnits) {
     ram[0] = ram[1] = ram[2] = ram[3] = 0;
     start(kRamBase, kRamBase + 0x1000, 0x2000, kWord | kFixed, kInc);
