@@ -1,5 +1,6 @@
 #include "debug/gdb_commands.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "debug/gdb_packets.h"
@@ -41,12 +42,18 @@ bool pair(std::string_view args, std::uint32_t& a, std::uint32_t& b, std::string
 
 }  // namespace
 
-Commands::Commands(Firmware& firmware, Breakpoints::Owner owner)
-    : firmware_(firmware), owner_(owner), memory_(firmware.board()) {}
+Commands::Commands(Firmware& firmware, Breakpoints::Owner owner, Watchpoints& watchpoints)
+    : firmware_(firmware), owner_(owner), watchpoints_(watchpoints), memory_(firmware.board()) {}
 
-std::string Commands::stopReply(int signal) {
+std::string Commands::stopReply(int signal, std::optional<std::uint32_t> watched) {
     const char digits[] = "0123456789abcdef";
-    return std::string("T") + digits[(signal >> 4) & 0xf] + digits[signal & 0xf] + "thread:1;";
+    std::string r = std::string("T") + digits[(signal >> 4) & 0xf] + digits[signal & 0xf];
+    if (watched) {
+        char field[24];
+        std::snprintf(field, sizeof field, "watch:%x;", *watched);
+        r += field;
+    }
+    return r + "thread:1;";
 }
 
 Reply Commands::handle(std::string_view p) {
@@ -175,13 +182,18 @@ Reply Commands::writeMemory(std::string_view args) {
 
 // Z0 (software) and Z1 (hardware) are the same thing here: the core stops
 // before the instruction, whatever its state, without touching memory.
+// Z2 watches writes, its "kind" the length watched.
 Reply Commands::breakpoint(std::string_view args, bool insert) {
     if (args.size() < 2 || args[1] != ',') return kError;
-    if (args[0] != '0' && args[0] != '1') return kUnsupported;
+    if (args[0] != '0' && args[0] != '1' && args[0] != '2') return kUnsupported;
     std::uint32_t address = 0, kind = 0;
     std::string_view rest = args.substr(2);
     rest = rest.substr(0, rest.find(';'));  // conditions are GDB's to evaluate
     if (!pair(rest, address, kind)) return kError;
+    if (args[0] == '2') {
+        if (!insert) return watchpoints_.remove(address, kind) ? kOk : kError;
+        return watchpoints_.add(memory_, address, kind) ? kOk : kFault;
+    }
     Breakpoints& b = firmware_.breakpoints();
     if (insert)
         b.add(owner_, address);

@@ -6,9 +6,8 @@
 //
 // One thread (number 1): the core.  Unknown packets get the empty reply,
 // malformed ones "E01", a memory access to nothing "E14" (EFAULT).
-// Watchpoints (Z2-Z4) get the empty reply: the core has no cheap watch on
-// loads and stores, and GDB then falls back to its own watchpoints, which
-// single-step (see docs/gdb.md).
+// Write watchpoints (Z2) go to the server's Watchpoints (watchpoints.h);
+// read and access ones (Z3, Z4) get the empty reply (see docs/gdb.md).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <string_view>
 
 #include "debug/debugger_memory.h"
+#include "debug/watchpoints.h"
 #include "harness/firmware.h"
 
 namespace emu::gdb {
@@ -41,11 +41,11 @@ public:
         Action action = Action::None;
     };
 
-    Commands(Firmware& firmware, Breakpoints::Owner owner);
+    Commands(Firmware& firmware, Breakpoints::Owner owner, Watchpoints& watchpoints);
 
     Reply handle(std::string_view packet);
-    // The stop reply: signal and thread.
-    static std::string stopReply(int signal);
+    // The stop reply: signal, the watchpoint that fired if any, and thread.
+    static std::string stopReply(int signal, std::optional<std::uint32_t> watched = std::nullopt);
     // Why the core last stopped, for '?'.
     void setLastSignal(int signal) { lastSignal_ = signal; }
 
@@ -64,6 +64,7 @@ private:
 
     Firmware& firmware_;
     Breakpoints::Owner owner_;
+    Watchpoints& watchpoints_;
     DebuggerMemory memory_;
     int lastSignal_ = kSigTrap;
 };

@@ -7,13 +7,16 @@ namespace {
 // Steps over an idle core: time passes to the next event until an
 // instruction runs, for at most this much virtual time.
 constexpr VirtualTime kStepIdleLimit = seconds(10);
+// Instructions run between two looks at the connection while watching.
+constexpr int kWatchedStepsPerServe = 100000;
 
 }  // namespace
 
 GdbServer::GdbServer(Firmware& firmware, const std::string& host, int port, bool waitForDebugger)
     : firmware_(firmware),
       owner_(firmware.breakpoints().newOwner("gdb")),
-      commands_(firmware, owner_),
+      memory_(firmware.board()),
+      commands_(firmware, owner_, watchpoints_),
       socket_(host, port),
       stopped_(waitForDebugger) {}
 
@@ -66,8 +69,14 @@ void GdbServer::handle(const PacketEvent& e) {
             reply(r.text);
             acks_ = false;
             break;
-        case Commands::Action::Continue: stopped_ = false; break;
-        case Commands::Action::Step: step(); break;
+        case Commands::Action::Continue:
+            watchpoints_.changed(memory_);  // what GDB wrote itself does not count
+            stopped_ = false;
+            break;
+        case Commands::Action::Step:
+            watchpoints_.changed(memory_);
+            step();
+            break;
         case Commands::Action::Detach:
             reply(r.text);
             socket_.disconnect();
@@ -84,10 +93,15 @@ void GdbServer::reply(const std::string& payload) {
     socket_.send(lastReply_);
 }
 
-void GdbServer::stopWith(int signal) {
+void GdbServer::stopWith(int signal, std::optional<std::uint32_t> watched) {
     stopped_ = true;
     commands_.setLastSignal(signal);
-    reply(Commands::stopReply(signal));
+    reply(Commands::stopReply(signal, watched));
+}
+
+void GdbServer::halt(const RunResult& r) {
+    haltMessage_ = r.message.empty() ? "the core halted" : r.message;
+    if (socket_.connected()) stopWith(kSigAbrt);
 }
 
 void GdbServer::step() {
@@ -96,25 +110,41 @@ void GdbServer::step() {
     do {
         r = firmware_.step();
     } while (r.reason == RunResult::Reason::TimeReached && firmware_.now() < limit);
-    if (r.reason == RunResult::Reason::Halted) haltMessage_ = r.message.empty() ? "the core halted" : r.message;
-    stopWith(r.reason == RunResult::Reason::Halted ? kSigAbrt : kSigTrap);
+    if (r.reason == RunResult::Reason::Halted) return halt(r);
+    stopWith(kSigTrap, watchpoints_.changed(memory_));
 }
 
 void GdbServer::detach() {
     firmware_.breakpoints().removeAll(owner_);
+    watchpoints_.clear();
     stopped_ = false;
 }
 
 bool GdbServer::runUntil(VirtualTime target) {
     if (!haltMessage_.empty()) return false;
+    if (!watchpoints_.empty()) return stepUntil(target);
     while (!stopped_ && firmware_.now() < target) {
         const RunResult r = firmware_.board().runUntil(target);
         if (r.reason == RunResult::Reason::Halted) {
-            haltMessage_ = r.message.empty() ? "the core halted" : r.message;
-            if (socket_.connected()) stopWith(kSigAbrt);
+            halt(r);
             return false;
         }
         if (r.reason == RunResult::Reason::Breakpoint && firmware_.breakpoints().holds(owner_, r.address))
+            stopWith(kSigTrap);
+    }
+    return true;
+}
+
+bool GdbServer::stepUntil(VirtualTime target) {
+    for (int n = 0; !stopped_ && firmware_.now() < target && n < kWatchedStepsPerServe; ++n) {
+        const RunResult r = firmware_.step();
+        if (r.reason == RunResult::Reason::Halted) {
+            halt(r);
+            return false;
+        }
+        if (auto watched = watchpoints_.changed(memory_))
+            stopWith(kSigTrap, watched);
+        else if (r.reason == RunResult::Reason::Stepped && firmware_.breakpoints().holds(owner_, r.address))
             stopWith(kSigTrap);
     }
     return true;

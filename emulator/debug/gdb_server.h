@@ -54,12 +54,17 @@ public:
 private:
     void handle(const PacketEvent& e);
     void reply(const std::string& payload);
-    void stopWith(int signal);
+    void stopWith(int signal, std::optional<std::uint32_t> watched = std::nullopt);
     void step();
+    // With watchpoints set: one instruction at a time, looking at them.
+    bool stepUntil(VirtualTime target);
+    void halt(const RunResult& r);
     void detach();
 
     Firmware& firmware_;
     Breakpoints::Owner owner_;
+    Watchpoints watchpoints_;
+    DebuggerMemory memory_;
     Commands commands_;
     GdbSocket socket_;
     PacketReader reader_;

@@ -1,7 +1,8 @@
 // A session with Debian's gdb-multiarch in batch mode against
 // `album-sim --headless --gdb 0 --gdb-wait`: connect, break, print a
-// global, step, call a firmware function, continue to a second breakpoint,
-// look at a banked register, detach (album-sim then ends the run).
+// global, step, call firmware functions, continue to a second breakpoint,
+// look at a banked register, return past the calibration and the main menu
+// to photoSlider, set a watchpoint, detach (album-sim then ends the run).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,21 @@ TEST(GdbMultiarch, BreakPrintStepCallContinueAndDetach) {
                                           "break timers_init\n"
                                           "continue\n"
                                           "info registers sp_irq\n"
+                                          // Past the calibration and the main menu
+                                          // without a finger: GDB returns from them.
+                                          "break ts_init\n"
+                                          "continue\n"
+                                          "return\n"
+                                          "break menuPrincipal\n"
+                                          "continue\n"
+                                          "return\n"
+                                          "break photoSlider\n"
+                                          "continue\n"
+                                          "print album.index\n"
+                                          "call coordToVol(162)\n"
+                                          "next\n"
+                                          "watch album.index\n"
+                                          "delete\n"
                                           "detach\n";
     const std::string command = "timeout 60 gdb-multiarch -batch -nx -x " + (dir / "session.gdb").string() + " " +
                                 ALBUM_DEFAULT_FIRMWARE + " > " + (dir / "gdb.out").string() + " 2>&1";

@@ -12,6 +12,9 @@
 
 #include "debug/gdb_packets.h"
 #include "debug/gdb_registers.h"
+#include "harness/auto_calibrator.h"
+#include "harness/input_schedule.h"
+#include "harness/main_menu.h"
 
 namespace {
 
@@ -71,7 +74,8 @@ TEST_F(GdbServerTest, AnswersAsTheProtocolSaysToBadAndUnknownPackets) {
         {framePacket("p999"), answer("E01")},                   // no such register
         {framePacket("m30000000,4"), answer("E14")},            // nothing mapped there
         {framePacket("M0,4:00000000"), answer("E14")},          // the boot ROM is read-only
-        {framePacket("Z2,c000000,4"), answer("")},              // watchpoints: not offered
+        {framePacket("Z4,c000000,4"), answer("")},              // access watchpoints: not offered
+        {framePacket("Z2,30000000,4"), answer("E14")},          // a watchpoint on nothing
         {"garbage\x01" + framePacket("?"), answer("T05thread:1;")},
     };
     for (const Case& c : cases) EXPECT_EQ(exchange(c.sent), c.expected) << c.sent.substr(0, 40);
@@ -180,6 +184,32 @@ TEST_F(GdbServerTest, KillEndsTheRunAndNoAckModeDropsAcks) {
     exchange(framePacket("k"));
     EXPECT_TRUE(server.killed());
     EXPECT_FALSE(server.connected());
+}
+
+TEST_F(GdbServerTest, AWriteWatchpointStopsRightAfterTheHandlerSetsTheFlag) {
+    // Past the calibration (a host finger) to the slideshow, where a push
+    // button's interrupt handler sets flagPb.
+    emu::AutoCalibrator finger(fw.board());
+    emu::InputSchedule in(fw.board(), fw.now());
+    ASSERT_EQ(emu::leaveMainMenu(fw, in).reason, emu::RunResult::Reason::Breakpoint);
+    ASSERT_EQ(fw.runUntil("photoSlider", emu::seconds(10)).reason, emu::RunResult::Reason::Breakpoint);
+    const std::uint32_t flag = fw.address("flagPb");
+    ASSERT_EQ(fw.read8(flag), 0);
+    char z[40];
+    std::snprintf(z, sizeof z, "Z2,%x,1", flag);
+    EXPECT_EQ(ask(z), answer("OK"));
+    EXPECT_EQ(ask("Z3,0,1"), answer("")) << "read watchpoints are not offered";
+    in.pressButton(fw.now() + emu::milliseconds(20), emu::Button::Left, emu::milliseconds(50));
+    EXPECT_EQ(ask("c"), "+");
+    for (int i = 0; i < 100 && !server.stopped(); ++i) ASSERT_TRUE(server.runUntil(fw.now() + emu::milliseconds(10)));
+    ASSERT_TRUE(server.stopped());
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "T05watch:%x;thread:1;", flag);
+    EXPECT_EQ(exchange(""), framePacket(expected));
+    EXPECT_EQ(fw.read8(flag), 1);
+    EXPECT_EQ(fw.board().cpu().mode(), emu::CpuMode::Irq) << "stopped inside the handler";
+    std::snprintf(z, sizeof z, "z2,%x,1", flag);
+    EXPECT_EQ(ask(z), answer("OK"));
 }
 
 }  // namespace

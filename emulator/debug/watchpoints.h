@@ -1,0 +1,41 @@
+// Write watchpoints (GDB's `watch`), kept by the stub.  The core has no
+// watch on its own stores, so while any is set the stub runs the board one
+// instruction at a time and compares the watched bytes after each: it
+// stops right after the instruction (or DMA transfer, or handler) that
+// changed them, as a write watchpoint that ignores stores of the same
+// value.  A run with watchpoints is therefore slower (see docs/gdb.md).
+// Read and access watchpoints are not offered: they would need the core to
+// report its loads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "debug/debugger_memory.h"
+
+namespace emu::gdb {
+
+class Watchpoints {
+public:
+    // False when the region is not readable (nothing maps it) or empty.
+    bool add(DebuggerMemory& memory, std::uint32_t address, std::uint32_t length);
+    bool remove(std::uint32_t address, std::uint32_t length);
+    void clear() { watched_.clear(); }
+    bool empty() const { return watched_.empty(); }
+
+    // The address of the first watched region whose bytes changed since
+    // they were last looked at (all of them are brought up to date).
+    std::optional<std::uint32_t> changed(DebuggerMemory& memory);
+
+private:
+    struct Watched {
+        std::uint32_t address;
+        std::uint32_t length;
+        std::string bytes;
+    };
+    std::vector<Watched> watched_;
+};
+
+}  // namespace emu::gdb
