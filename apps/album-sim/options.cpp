@@ -50,6 +50,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.log = true;
         } else if (a == "--bounce" || a == "--no-bounce") {
             o.bounce = a == "--bounce";
+        } else if (a == "--auto-calibrate" || a == "--no-auto-calibrate") {
+            o.autoCalibrate = a == "--auto-calibrate";
         } else if (a == "--for") {
             if (!real(1e-6, 1e6, v, "a positive number of virtual seconds")) return false;
             o.seconds = v;
@@ -143,6 +145,10 @@ std::string usage() {
            "  --gdb-host HOST     listen on HOST instead (warned: anyone who reaches it\n"
            "                      can read and write the board's memory)\n"
            "  --gdb-wait          hold the firmware at main's entry until GDB continues\n"
+           "  --auto-calibrate, --no-auto-calibrate\n"
+           "                      touch the boxes of the touchscreen's calibration at\n"
+           "                      start-up as they show (default: off in the window, where\n"
+           "                      you click them, on headless)\n"
            "  --log               print the emulator's log (guest errors, unmodelled features)\n"
            "  --help              this text\n"
            "\n"
@@ -155,6 +161,8 @@ std::string usage() {
            "  + / -               faster / slower (doubles or halves the speed)\n"
            "  H or F1             show / hide the keys\n"
            "  Esc or Q            quit\n"
+           "At start-up the album calibrates the touchscreen: click the box it shows,\n"
+           "three times (the status line says where), or run with --auto-calibrate.\n"
            "UART0 output goes to the terminal.\n"
            "\n"
            "examples:\n"
@@ -165,11 +173,12 @@ std::string usage() {
            "  album-sim --headless --gdb 3333 --gdb-wait\n";
 }
 
-emu::SessionOptions sessionOptions(const Options& o, bool bounceByDefault) {
+emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     emu::SessionOptions so;
     so.elf = o.elf;
     so.album = o.album;
-    so.buttonBounce = o.bounce.value_or(bounceByDefault) ? kButtonBounce : 0;
+    so.buttonBounce = o.bounce.value_or(inWindow) ? kButtonBounce : 0;
+    so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
     so.logToStderr = o.log;
     return so;

@@ -29,6 +29,7 @@ struct Options {
     std::optional<int> gdbPort;                // --gdb PORT: the GDB remote stub on this TCP port
     std::string gdbHost = "127.0.0.1";         // --gdb-host HOST: the address it listens on
     bool gdbWait = false;                      // --gdb-wait: held at main's entry until GDB continues
+    std::optional<bool> autoCalibrate;         // --auto-calibrate / --no-auto-calibrate: a host finger calibrates
     bool log = false;                          // --log: the emulator's log (guest errors, unmodelled features)
     bool help = false;                         // --help
 };
@@ -46,9 +47,11 @@ bool gdbHostIsLoopback(const std::string& host);
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error);
 // The --help text: options, window keys and examples.
 std::string usage();
-// The session the options ask for; push-button bounce is on unless
-// --no-bounce when `bounceByDefault`, off unless --bounce otherwise.
-emu::SessionOptions sessionOptions(const Options& o, bool bounceByDefault);
+// The session the options ask for, in the window or headless: push-button
+// bounce on in the window and off headless, the host finger answering the
+// touchscreen's calibration off in the window (a person touches the boxes)
+// and on headless, unless the options say otherwise.
+emu::SessionOptions sessionOptions(const Options& o, bool inWindow);
 // The recorders --record, --record-rate, --gif and --console ask for.
 emu::RecordOptions recordOptions(const Options& o);
 

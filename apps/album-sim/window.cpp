@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "harness/image_files.h"
 
@@ -36,6 +37,20 @@ int keypadCode(SDL_Keycode k) {
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 1 + (k - SDLK_KP_1);
     if (k == SDLK_KP_0) return 0;
     return -1;
+}
+
+// What the person is to do while the touchscreen's calibration asks for a
+// box: where the box lies, in words.
+std::string calibrationHint(const emu::AutoCalibrator& calibrator) {
+    std::optional<emu::CalibrationBox> box = calibrator.prompt();
+    if (!box) return calibrator.calibrating() ? "CALIBRATING THE TOUCHSCREEN" : "";
+    if (calibrator.enabled()) return "CALIBRATING: THE BOX IS TOUCHED FOR YOU";
+    const int thirdX = emu::LcdFrame::kWidth / 3, thirdY = emu::LcdFrame::kHeight / 3;
+    std::string where = box->top < thirdY ? "TOP" : box->top >= 2 * thirdY ? "BOTTOM" : "";
+    std::string side = box->left < thirdX ? "LEFT" : box->left >= 2 * thirdX ? "RIGHT" : "";
+    if (where.empty() && side.empty()) where = "CENTRE";
+    if (!where.empty() && !side.empty()) where += " ";
+    return "CALIBRATION: CLICK THE BOX AT THE " + where + side;
 }
 
 }  // namespace
@@ -105,7 +120,8 @@ std::string Window::statusText() {
     const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
     std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
                   emu::toMilliseconds(session_.now()) / 1000, speed_, fps_, state);
-    return text;
+    std::string hint = calibrationHint(session_.calibrator());
+    return hint.empty() ? text : hint + "   " + text;
 }
 
 BoardPicture Window::picture() {

@@ -65,6 +65,9 @@ public:
     // Handles one input event as the loop does (tests feed events here).
     void handle(const SDL_Event& event);
     bool quitRequested() const { return quit_; }
+    // The status line: what to do while the touchscreen's calibration asks
+    // for a box, virtual time, speed, frame rate.
+    std::string statusText();
 
 private:
     void close();
@@ -74,7 +77,6 @@ private:
     void screenshot();
     void mouse(int x, int y, bool down, bool motion);
     void releaseMouse();
-    std::string statusText();
 
     emu::Session& session_;
     std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device

@@ -10,38 +10,54 @@ constexpr int kWidth = LcdController::kWidth;
 constexpr int kHeight = LcdController::kHeight;
 constexpr std::uint8_t kWhite = 0x0;
 constexpr std::uint8_t kBlack = 0xf;
-// The prompt's text line.
-constexpr int kTextTop = 128;
-constexpr int kTextBottom = 143;
+constexpr int kLast = AutoCalibrator::kBoxSize - 1;
 // A 6 × 6 outline has 20 pixels.
-constexpr int kOutlinePixels = 4 * (AutoCalibrator::kBoxSize - 1);
+constexpr int kOutlinePixels = 4 * kLast;
+
+// The dialog's areas: the prompt's line, the cells of "Calibrando...", and
+// the three boxes the firmware draws.
+struct Area {
+    int left, top, right, bottom;
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+constexpr Area kPromptLine{0, 128, kWidth - 1, 143};
+constexpr Area kCalibratingText{100, 112, 100 + 13 * 8 - 1, 127};
+constexpr Area kBoxes[] = {{0, 0, kLast, kLast},
+                           {kWidth - 1 - kLast, kHeight - 1 - kLast, kWidth - 1, kHeight - 1},
+                           {158, 118, 158 + kLast, 118 + kLast}};
 
 std::uint8_t at(const LcdController::Image& image, int x, int y) {
     return image[static_cast<std::size_t>(y) * kWidth + x];
 }
 
-bool inTextLine(int y) { return y >= kTextTop && y <= kTextBottom; }
-
 bool isOutline(const LcdController::Image& image, const CalibrationBox& box) {
-    const int last = AutoCalibrator::kBoxSize - 1;
-    for (int dy = 0; dy <= last; ++dy)
-        for (int dx = 0; dx <= last; ++dx) {
-            bool edge = dx == 0 || dy == 0 || dx == last || dy == last;
+    for (int dy = 0; dy <= kLast; ++dy)
+        for (int dx = 0; dx <= kLast; ++dx) {
+            bool edge = dx == 0 || dy == 0 || dx == kLast || dy == kLast;
             if (at(image, box.left + dx, box.top + dy) != (edge ? kBlack : kWhite)) return false;
         }
     return true;
 }
 
+bool inDialog(int x, int y) {
+    if (kPromptLine.contains(x, y) || kCalibratingText.contains(x, y)) return true;
+    return std::any_of(std::begin(kBoxes), std::end(kBoxes), [&](const Area& a) { return a.contains(x, y); });
+}
+
+bool isWhite(const LcdController::Image& image) {
+    return std::all_of(image.begin(), image.end(), [](std::uint8_t c) { return c == kWhite; });
+}
+
 }  // namespace
 
-// The ink off the text line must be exactly one outline; a photo or a menu
-// gives up within its first rows.
+// The ink off the prompt's line must be exactly one outline; a photo or a
+// menu gives up within its first rows.
 std::optional<CalibrationBox> findCalibrationBox(const LcdController::Image& image) {
     int inked = 0;
     int left = kWidth, top = kHeight, right = -1, bottom = -1;
     bool text = false;
     for (int y = 0; y < kHeight; ++y) {
-        bool line = inTextLine(y);
+        const bool line = y >= kPromptLine.top && y <= kPromptLine.bottom;
         for (int x = 0; x < kWidth; ++x) {
             if (at(image, x, y) == kWhite) continue;
             if (line) {
@@ -55,11 +71,26 @@ std::optional<CalibrationBox> findCalibrationBox(const LcdController::Image& ima
             bottom = std::max(bottom, y);
         }
     }
-    const int last = AutoCalibrator::kBoxSize - 1;
-    if (!text || inked != kOutlinePixels || right - left != last || bottom - top != last) return std::nullopt;
+    if (!text || inked != kOutlinePixels || right - left != kLast || bottom - top != kLast) return std::nullopt;
     CalibrationBox box{left, top};
     if (!isOutline(image, box)) return std::nullopt;
     return box;
+}
+
+bool isCalibrationDialog(const LcdController::Image& image) {
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (at(image, x, y) != kWhite && !inDialog(x, y)) return false;
+    return true;
+}
+
+TouchPoint AutoCalibrator::pointOf(const CalibrationBox& box) {
+    auto axis = [](int first, int size) {
+        if (first == 0) return 0.5;
+        if (first + kBoxSize == size) return size - 0.5;
+        return first + kBoxSize / 2.0;
+    };
+    return {axis(box.left, kWidth), axis(box.top, kHeight)};
 }
 
 AutoCalibrator::AutoCalibrator(S3cev40& board, Aim aim)
@@ -81,15 +112,35 @@ AutoCalibrator::~AutoCalibrator() {
 }
 
 void AutoCalibrator::onFrame(const LcdController::Image& image) {
+    const bool still = image == last_;
+    if (!still) last_ = image;
     std::optional<CalibrationBox> box = findCalibrationBox(image);
     const bool fresh = box && box != shown_;
     shown_ = box;
+    followDialog(image, still);
     if (touched_ && shown_ != touched_) touched_.reset();
     if (fresh && promptListener_) promptListener_(*box, image);
     if (!enabled_ || !shown_ || touched_ || touchEvent_.scheduled || releaseEvent_.scheduled) return;
     touched_ = shown_;
     target_ = aim_(*shown_);
     board_.timing().schedule(touchEvent_, kReaction);
+}
+
+// Under way from the first dialog screen with ink; over at the first still
+// screen with ink elsewhere.
+void AutoCalibrator::followDialog(const LcdController::Image& image, bool still) {
+    if (shown_) {
+        calibrating_ = true;
+        return;
+    }
+    if (isCalibrationDialog(image)) {
+        if (!isWhite(image)) calibrating_ = true;
+        return;
+    }
+    if (calibrating_ && still) {
+        calibrating_ = false;
+        ++calibrations_;
+    }
 }
 
 void AutoCalibrator::press() {

@@ -3,17 +3,31 @@
 // the prompt asks for, as a person would.
 //
 // It looks only at the picture the panel shows, never at the firmware's
-// variables.  A calibration prompt is a white screen with one line of text
-// on the prompt's line (y 128 to 143) and, elsewhere, nothing but one 6 × 6
-// pixel black outline: the box to touch.  Each prompt is touched once,
-// kReaction after it shows, for kHold (long enough for the firmware's 30 ms
-// debounce and its 21 ms scan); the finger touches again only once the
-// screen has shown something else, so a repeated calibration (after a failed
-// centre check, from its "Calibrando..." screen) is answered again.
+// variables, and knows the calibration dialog by its layout:
+//     "Calibrando..."            one line of text at (100, 112)
+//     "Presione en el cuadrado"  one line of text at y 128, and one 6 × 6
+//                                black outline: the box to touch
+// A prompt is a white screen with ink on the prompt's line (y 128 to 143)
+// and, elsewhere, nothing but one 6 × 6 outline, wherever it lies.  Each
+// prompt is touched once, kReaction after it shows, for kHold (long enough
+// for the firmware's 30 ms debounce and its 21 ms scan); the finger touches
+// again only once the screen has shown something else, so a repeated
+// calibration (after a failed centre check, from its "Calibrando..." screen)
+// is answered again.
 //
-// Where a prompt is touched is the aim's choice: by default the box's
-// centre; tests aim elsewhere to make the centre check fail or pass at its
-// bounds.
+// The calibration is under way from the first screen of the dialog on, and
+// over once the screen holds still (two LCD frames alike) showing ink that is
+// not the dialog's: the firmware's next screen.  While the firmware clears a
+// screen pixel by pixel the frames keep changing, so a half-cleared dialog
+// does not end it.
+//
+// Where a prompt is touched is the aim's choice.  By default
+// (pointOf): the firmware takes the corner boxes' readings for those of the
+// screen's edges, so a box against an edge is touched on its pixel at that
+// edge, and the centre box at its centre; touches then map to within about
+// a pixel of where they land (touching the corner boxes at their centres
+// would pull every position up to 3 pixels towards the middle).  Tests aim
+// elsewhere to make the centre check fail or pass at its bounds.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +49,9 @@ struct CalibrationBox {
 // The box of a calibration prompt shown in `image`, or nullopt when the
 // image is not a calibration prompt.
 std::optional<CalibrationBox> findCalibrationBox(const LcdController::Image& image);
+// Whether every inked pixel of `image` lies where the calibration dialog
+// draws (a white screen counts).
+bool isCalibrationDialog(const LcdController::Image& image);
 
 // A touch position in LCD pixels (pixel i spans [i, i + 1)).
 struct TouchPoint {
@@ -57,8 +74,10 @@ public:
     static TouchPoint centreOf(const CalibrationBox& box) {
         return {box.left + kBoxSize / 2.0, box.top + kBoxSize / 2.0};
     }
+    // The box's pixel at the screen's edge it lies against, or its centre.
+    static TouchPoint pointOf(const CalibrationBox& box);
 
-    explicit AutoCalibrator(S3cev40& board, Aim aim = centreOf);
+    explicit AutoCalibrator(S3cev40& board, Aim aim = pointOf);
     ~AutoCalibrator();
     AutoCalibrator(const AutoCalibrator&) = delete;
     AutoCalibrator& operator=(const AutoCalibrator&) = delete;
@@ -72,9 +91,14 @@ public:
     // The prompt on screen now, touched or not: what a person is asked to
     // touch.
     std::optional<CalibrationBox> prompt() const { return shown_; }
+    // A calibration is under way (its dialog has shown and not ended).
+    bool calibrating() const { return calibrating_; }
+    // Calibrations over since the board started, whoever touched them.
+    int calibrations() const { return calibrations_; }
 
 private:
     void onFrame(const LcdController::Image& image);
+    void followDialog(const LcdController::Image& image, bool still);
     void press();
     void lift();
 
@@ -86,10 +110,13 @@ private:
     std::optional<CalibrationBox> touched_;  // the prompt already answered, while it stays
     TouchPoint target_;
     int touches_ = 0;
+    bool calibrating_ = false;
+    int calibrations_ = 0;
+    LcdController::Image last_{};  // the frame before, to tell a still screen
     Event touchEvent_;
     Event releaseEvent_;
     // The LCD's listener outlives this object: it reaches it through this
-    // flag, which the destructor clears.
+    // pointer, which the destructor clears.
     std::shared_ptr<AutoCalibrator*> self_;
 };
 

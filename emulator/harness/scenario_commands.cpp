@@ -15,8 +15,11 @@ namespace {
 
 // Hold time of touch, key and button without `for`.
 constexpr VirtualTime kDefaultHold = milliseconds(200);
-// How often an `expect ... within` looks again.
+// How often an `expect ... within` (and `calibrate`) looks again.
 constexpr VirtualTime kExpectPoll = milliseconds(1);
+// How long `calibrate` waits for the calibration to be over, without
+// `within`: from reset it takes some 5.5 s, and each repetition 3.5 s more.
+constexpr VirtualTime kDefaultCalibration = seconds(30);
 
 // wait DURATION
 class Wait : public ScenarioCommand {
@@ -289,6 +292,36 @@ private:
     int volume_;
 };
 
+// calibrate [within DURATION]: the host finger answers the touchscreen's
+// calibration until it is over (at once when one is over already and no
+// other is under way), then goes back to what the session had it do.
+class Calibrate : public ScenarioCommand {
+public:
+    explicit Calibrate(VirtualTime within) : within_(within) {}
+    ScenarioStep start(Session& s) override {
+        wasEnabled_ = s.calibrator().enabled();
+        s.calibrator().setEnabled(true);
+        deadline_ = s.now() + within_;
+        return check(s);
+    }
+    ScenarioStep resume(Session& s) override { return check(s); }
+
+private:
+    ScenarioStep check(Session& s) {
+        const AutoCalibrator& c = s.calibrator();
+        const bool over = c.calibrations() > 0 && !c.calibrating();
+        if (!over && s.now() < deadline_) return ScenarioStep::resumeAt(std::min(deadline_, s.now() + kExpectPoll));
+        s.calibrator().setEnabled(wasEnabled_);
+        if (over) return ScenarioStep::done();
+        return ScenarioStep::fail(c.calibrating() ? "the touchscreen's calibration was still under way"
+                                                  : "the touchscreen's calibration did not show");
+    }
+
+    VirtualTime within_;
+    VirtualTime deadline_ = 0;
+    bool wasEnabled_ = false;
+};
+
 // quit
 class Quit : public ScenarioCommand {
 public:
@@ -370,6 +403,10 @@ std::unique_ptr<ScenarioCommand> parseExpectVolume(ScenarioArgs& a) {
     return std::make_unique<ExpectVolume>(volume, a.optionalDuration("within", 0));
 }
 
+std::unique_ptr<ScenarioCommand> parseCalibrate(ScenarioArgs& a) {
+    return std::make_unique<Calibrate>(a.optionalDuration("within", kDefaultCalibration));
+}
+
 std::unique_ptr<ScenarioCommand> parseQuit(ScenarioArgs&) { return std::make_unique<Quit>(); }
 
 }  // namespace
@@ -388,6 +425,7 @@ const std::vector<ScenarioCommandType>& scenarioCommands() {
         {"expect sound", parseExpectSound},
         {"expect silence", parseExpectSilence},
         {"expect volume", parseExpectVolume},
+        {"calibrate", parseCalibrate},
         {"quit", parseQuit},
     };
     return table;

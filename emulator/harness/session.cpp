@@ -14,7 +14,8 @@ FirmwareOptions firmwareOptions(const SessionOptions& o) {
 
 }  // namespace
 
-Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)) {
+Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)), calibrator_(board()) {
+    calibrator_.setEnabled(options.autoCalibrate);
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);
     board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });

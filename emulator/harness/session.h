@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -33,6 +34,7 @@ struct SessionOptions {
     std::string album = ALBUM_DEFAULT_ALBUM;
     VirtualTime buttonBounce = 0;  // push-button contact bounce span
     int touchNoise = 0;            // touch-panel noise amplitude, in ADC codes
+    bool autoCalibrate = true;     // a host finger answers the touchscreen's calibration
     bool logToStderr = false;      // the emulator's log of gaps
 };
 
@@ -59,6 +61,9 @@ public:
     bool touched() { return board().touchPanel().touched(); }
     void setKey(int code, bool down) { board().keypad().set(code, down); }
     void setButton(Button button, bool down) { board().buttons().set(button, down); }
+    // The finger that answers the touchscreen's calibration by looking at
+    // the screen (enabled as the options say), and what it sees.
+    AutoCalibrator& calibrator() { return calibrator_; }
 
     // Outputs.  The frame is white until the LCD shows its first picture;
     // frameCount() counts the pictures that changed, refreshes() every
@@ -76,6 +81,7 @@ public:
 
 private:
     Firmware firmware_;
+    AutoCalibrator calibrator_;
     LcdFrame frame_;
     std::uint64_t frameCount_ = 0;
     std::string console_;

@@ -130,5 +130,44 @@ TEST(WindowRun, ForEndsTheRunAtItsVirtualTime) {
     EXPECT_LT(session.now(), emu::milliseconds(200) + emu::microseconds(1));
 }
 
+// In the window a person calibrates: the status line says where the box
+// is, and a click on it touches the panel there.
+TEST(WindowCalibration, TheStatusLineAsksForEachBoxAndClicksAnswerIt) {
+    emu::SessionOptions so;
+    so.autoCalibrate = false;
+    emu::Session session(so);
+    Options o;
+    o.scale = 2;
+    Window window(session, o);
+    const Rect lcd = window.layout().lcd();
+    auto click = [&](int x, int y, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = lcd.x + 2 * x + 1;
+        e.button.y = lcd.y + 2 * y + 1;
+        window.handle(e);
+    };
+    const struct {
+        int x, y;
+        const char* where;
+    } boxes[] = {{2, 2, "TOP LEFT"}, {317, 237, "BOTTOM RIGHT"}, {160, 120, "CENTRE"}};
+    for (const auto& box : boxes) {
+        while (!session.calibrator().prompt() && session.now() < emu::seconds(20))
+            session.runUntil(session.now() + emu::milliseconds(10));
+        EXPECT_EQ(window.statusText().rfind(std::string("CALIBRATION: CLICK THE BOX AT THE ") + box.where, 0), 0u)
+            << window.statusText();
+        click(box.x, box.y, true);
+        session.runUntil(session.now() + emu::milliseconds(100));
+        click(box.x, box.y, false);
+        session.runUntil(session.now() + emu::milliseconds(300));
+    }
+    while (session.calibrator().calibrating() && session.now() < emu::seconds(20))
+        session.runUntil(session.now() + emu::milliseconds(10));
+    EXPECT_EQ(session.calibrator().calibrations(), 1);
+    EXPECT_EQ(session.calibrator().touches(), 0) << "the person touched, not the finger";
+    EXPECT_EQ(window.statusText().rfind("T ", 0), 0u) << window.statusText();
+}
+
 }  // namespace
 }  // namespace sim

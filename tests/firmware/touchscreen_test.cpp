@@ -249,6 +249,28 @@ TEST_F(Touchscreen, CalibrationWithEqualReadingsOnOneAxisRepeats) {
     EXPECT_EQ(rounds, 2);
 }
 
+// A noisy panel (every sample off by up to 20 codes, about 8 pixels, as
+// --touch-noise 20 makes it): the calibration still passes and touches then
+// map to within the centre check's tolerance, the firmware's five-sample
+// average and the finger's aim at the corner boxes' outer pixels keeping the
+// error down.
+TEST_F(Touchscreen, NoisyPanelStillCalibratesAndMapsTouchesWithin5Pixels) {
+    panel().setNoise(20);
+    AutoCalibrator finger(fw->board());
+    call("ts_init", {}, seconds(60));
+    const TouchPoint points[] = {{20.5, 20.5},  {300.5, 30.5},  {160.5, 120.5},
+                                 {40.5, 220.5}, {310.5, 230.5}, {100.5, 100.5}};
+    for (const TouchPoint& p : points) {
+        HostInputs in(*fw);
+        in.touch(p.x, p.y, milliseconds(10), milliseconds(100));
+        CallResult r = call("ts_getpos", {shortArg(), shortArg()});
+        auto [x, y] = position(r);
+        EXPECT_NEAR(x, p.x, 5);
+        EXPECT_NEAR(y, p.y, 5);
+    }
+    panel().setNoise(0);
+}
+
 TEST_F(Touchscreen, InitCalibratesAndLeavesAWhiteScreenWithTheConverterAsleep) {
     std::vector<std::string> texts;
     int h = fw->observe("lcd_puts", [&](const CallSite& s) { texts.push_back(fw->readString(s.arg[3])); });

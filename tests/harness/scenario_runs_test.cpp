@@ -148,8 +148,7 @@ TEST_F(Runs, ScreenshotIsTheFrameTheLcdShows) {
 // The album itself: a screenshot taken while a photo is held is the
 // framebuffer the firmware drew, as the LCD controller scanned it.
 TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
-    Session session;
-    AutoCalibrator finger(session.board());  // past the touchscreen's calibration
+    Session session;  // its finger answers the touchscreen's calibration
     Firmware& fw = session.firmware();
     InputSchedule in(session.board());
     ASSERT_EQ(leaveMainMenu(fw, in).reason, RunResult::Reason::Breakpoint);
@@ -182,6 +181,66 @@ TEST_F(Runs, AFaultOfTheStrictBoardFailsTheRunAtItsLine) {
               0u)
         << runner->message();
     EXPECT_NE(runner->message().find("150.000 ms)"), std::string::npos) << runner->message();
+}
+
+// The LCD's picture in a PNG written by writeLcdPng.
+LcdController::Image codesOf(const Png& png) {
+    LcdController::Image codes{};
+    for (std::size_t i = 0; i < codes.size() && i < png.gray.size(); ++i)
+        codes[i] = static_cast<std::uint8_t>((255 - png.gray[i]) / 17);
+    return codes;
+}
+
+// Headless from reset: the session's finger answers the calibration by what
+// the screen shows, a screenshot is kept of each calibration screen, and the
+// slideshow follows.  The drivers' set-up measures the delay loop four times
+// (some 1.5 s), then "Calibrando..." shows for 2 s, then the three boxes.
+TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
+    const tests::ScratchDir scratch;
+    Session session;
+    std::vector<CalibrationBox> prompts;
+    session.calibrator().setPromptListener([&](const CalibrationBox& box, const LcdController::Image& image) {
+        LcdFrame f;
+        f.codes = image;
+        writeLcdPng(scratch.path("prompt-" + std::to_string(prompts.size()) + ".png"), f);
+        prompts.push_back(box);
+    });
+    const std::string calibrando = scratch.path("calibrando.png");
+    ScenarioRunner runner(session, parseScenario("at 2.5 screenshot " + calibrando + "\ncalibrate", "s.txt"));
+    ASSERT_EQ(runner.advance(seconds(30)), ScenarioRunner::Status::Finished) << runner.message();
+
+    const LcdController::Image first = codesOf(readPng(calibrando));
+    EXPECT_TRUE(isCalibrationDialog(first));
+    EXPECT_FALSE(findCalibrationBox(first));
+    EXPECT_NE(first, LcdController::Image{}) << "\"Calibrando...\" on screen";
+    const std::vector<CalibrationBox> boxes = {{0, 0}, {314, 234}, {158, 118}};
+    EXPECT_EQ(prompts, boxes);
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+        EXPECT_EQ(findCalibrationBox(codesOf(readPng(scratch.path("prompt-" + std::to_string(i) + ".png")))), boxes[i]);
+    EXPECT_EQ(session.calibrator().touches(), 3);
+    EXPECT_EQ(session.calibrator().calibrations(), 1);
+    EXPECT_LT(session.now(), seconds(6));
+    EXPECT_EQ(session.firmware().runUntil("photoSlider", seconds(10)).reason, RunResult::Reason::Breakpoint);
+}
+
+// With the finger off, nothing answers the calibration until the scenario
+// says `calibrate`; the command waits for the calibration's end, or fails
+// when it is still under way at its time limit.
+TEST(AlbumRun, CalibrateCommandAnswersTheCalibrationWhenTheFingerIsOff) {
+    SessionOptions o;
+    o.autoCalibrate = false;
+    Session session(o);
+    ScenarioRunner late(session, parseScenario("calibrate within 3", "s.txt"));
+    EXPECT_EQ(late.advance(seconds(30)), ScenarioRunner::Status::Failed);
+    EXPECT_EQ(late.message(), "s.txt:1: the touchscreen's calibration was still under way");
+    EXPECT_EQ(session.calibrator().touches(), 0);
+    EXPECT_FALSE(session.calibrator().enabled());
+
+    ScenarioRunner runner(session, parseScenario("calibrate\ncalibrate", "s.txt"));
+    EXPECT_EQ(runner.advance(seconds(30)), ScenarioRunner::Status::Finished) << runner.message();
+    EXPECT_EQ(session.calibrator().touches(), 3);
+    EXPECT_FALSE(session.calibrator().enabled()) << "back to what the session had it do";
+    EXPECT_FALSE(session.calibrator().calibrating());
 }
 
 TEST_F(Runs, ConsoleExpectationSeesTextAsItArrives) {
