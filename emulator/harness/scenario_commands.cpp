@@ -18,7 +18,7 @@ constexpr VirtualTime kDefaultHold = milliseconds(200);
 // How often an `expect ... within` (and `calibrate`) looks again.
 constexpr VirtualTime kExpectPoll = milliseconds(1);
 // How long `calibrate` waits for the calibration to be over, without
-// `within`: from reset it takes some 5.5 s, and each repetition 3.5 s more.
+// `within`: from reset it takes some 7 s, and each repetition 3.5 s more.
 constexpr VirtualTime kDefaultCalibration = seconds(30);
 
 // wait DURATION

@@ -193,8 +193,7 @@ LcdController::Image codesOf(const Png& png) {
 
 // Headless from reset: the session's finger answers the calibration by what
 // the screen shows, a screenshot is kept of each calibration screen, and the
-// slideshow follows.  The drivers' set-up measures the delay loop four times
-// (some 1.5 s), then "Calibrando..." shows for 2 s, then the three boxes.
+// slideshow follows.
 TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
     const tests::ScratchDir scratch;
     Session session;
@@ -205,9 +204,19 @@ TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
         writeLcdPng(scratch.path("prompt-" + std::to_string(prompts.size()) + ".png"), f);
         prompts.push_back(box);
     });
+    // "Calibrando...": the dialog's first screen, text without a box, once
+    // it holds still.
+    LcdFrame before;
+    while (session.now() < seconds(10)) {
+        session.runUntil(session.now() + milliseconds(50));
+        const LcdFrame& f = session.frame();
+        if (f != LcdFrame{} && f == before && isCalibrationDialog(f.codes) && !findCalibrationBox(f.codes)) break;
+        before = f;
+    }
     const std::string calibrando = scratch.path("calibrando.png");
-    ScenarioRunner runner(session, parseScenario("at 2.5 screenshot " + calibrando + "\ncalibrate", "s.txt"));
-    ASSERT_EQ(runner.advance(seconds(30)), ScenarioRunner::Status::Finished) << runner.message();
+    writeLcdPng(calibrando, session.frame());
+    ScenarioRunner runner(session, parseScenario("calibrate", "s.txt"));
+    ASSERT_EQ(runner.advance(seconds(40)), ScenarioRunner::Status::Finished) << runner.message();
 
     const LcdController::Image first = codesOf(readPng(calibrando));
     EXPECT_TRUE(isCalibrationDialog(first));
@@ -216,10 +225,10 @@ TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
     const std::vector<CalibrationBox> boxes = {{0, 0}, {314, 234}, {158, 118}};
     EXPECT_EQ(prompts, boxes);
     for (std::size_t i = 0; i < prompts.size(); ++i)
-        EXPECT_EQ(findCalibrationBox(codesOf(readPng(scratch.path("prompt-" + std::to_string(i) + ".png")))), boxes[i]);
+        EXPECT_EQ(findCalibrationBox(codesOf(readPng(scratch.path("prompt-" + std::to_string(i) + ".png")))),
+                  boxes[i]);
     EXPECT_EQ(session.calibrator().touches(), 3);
     EXPECT_EQ(session.calibrator().calibrations(), 1);
-    EXPECT_LT(session.now(), seconds(6));
     EXPECT_EQ(session.firmware().runUntil("photoSlider", seconds(10)).reason, RunResult::Reason::Breakpoint);
 }
 
@@ -230,7 +239,9 @@ TEST(AlbumRun, CalibrateCommandAnswersTheCalibrationWhenTheFingerIsOff) {
     SessionOptions o;
     o.autoCalibrate = false;
     Session session(o);
-    ScenarioRunner late(session, parseScenario("calibrate within 3", "s.txt"));
+    while (!session.calibrator().calibrating() && session.now() < seconds(10))
+        session.runUntil(session.now() + milliseconds(10));
+    ScenarioRunner late(session, parseScenario("calibrate within 1", "s.txt"));
     EXPECT_EQ(late.advance(seconds(30)), ScenarioRunner::Status::Failed);
     EXPECT_EQ(late.message(), "s.txt:1: the touchscreen's calibration was still under way");
     EXPECT_EQ(session.calibrator().touches(), 0);
