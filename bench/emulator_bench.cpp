@@ -150,7 +150,6 @@ void headless(Report& report, const Options& o) {
         for (int run = 0; run < (o.quick ? 1 : 3); ++run) {
             emu::Session session;
             session.board().cpu().setFlatTiming(flat);
-            emu::AutoCalibrator finger(session.board());
             emu::InputSchedule in(session.board());
             emu::leaveMainMenu(session.firmware(), in);  // into the slideshow
             const auto start = std::chrono::steady_clock::now();
@@ -166,7 +165,6 @@ void window(Report& report, const Options& o) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     for (bool mute : {false, true}) {
         emu::Session session;
-        emu::AutoCalibrator finger(session.board());
         emu::InputSchedule in(session.board());
         emu::leaveMainMenu(session.firmware(), in);
         sim::Options options;
@@ -209,7 +207,6 @@ void sound(Report& report, const Options& o) {
             emu::SessionOptions options;
             if (m == Music::None) options.album = silentAlbum;
             emu::Session session(options);
-            emu::AutoCalibrator finger(session.board());
             emu::InputSchedule in(session.board());
             emu::leaveMainMenu(session.firmware(), in);  // into the slideshow
             if (m == Music::Listened)
