@@ -261,8 +261,8 @@ TEST_F(Touchscreen, NoisyPanelStillCalibratesAndMapsTouchesWithin5Pixels) {
     const TouchPoint points[] = {{20.5, 20.5},  {300.5, 30.5},  {160.5, 120.5},
                                  {40.5, 220.5}, {310.5, 230.5}, {100.5, 100.5}};
     for (const TouchPoint& p : points) {
-        HostInputs in(*fw);
-        in.touch(p.x, p.y, milliseconds(10), milliseconds(100));
+        InputSchedule in = inputsFromNow(*fw);
+        in.tap(milliseconds(10), p.x, p.y, milliseconds(100));
         CallResult r = call("ts_getpos", {shortArg(), shortArg()});
         auto [x, y] = position(r);
         EXPECT_NEAR(x, p.x, 5);
