@@ -193,7 +193,7 @@ LcdController::Image codesOf(const Png& png) {
 
 // Headless from reset: the session's finger answers the calibration by what
 // the screen shows, a screenshot is kept of each calibration screen, and the
-// slideshow follows.
+// slideshow follows (past the main menu, left with a push button).
 TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
     const tests::ScratchDir scratch;
     Session session;
@@ -229,6 +229,8 @@ TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
                   boxes[i]);
     EXPECT_EQ(session.calibrator().touches(), 3);
     EXPECT_EQ(session.calibrator().calibrations(), 1);
+    InputSchedule in(session.board());
+    ASSERT_EQ(leaveMainMenu(session.firmware(), in).reason, RunResult::Reason::Breakpoint);
     EXPECT_EQ(session.firmware().runUntil("photoSlider", seconds(10)).reason, RunResult::Reason::Breakpoint);
 }
 
