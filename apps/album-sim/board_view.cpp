@@ -161,8 +161,18 @@ BoardLayout::Hit BoardLayout::hit(int x, int y) const {
 
 const std::vector<std::string>& helpLines() {
     static const std::vector<std::string> lines = {
-        "MOUSE ON THE LCD: TOUCHSCREEN", "0-9, A-F: KEYPAD",       "LEFT / RIGHT ARROW: PUSH BUTTONS",
-        "S: SCREENSHOT   SPACE: PAUSE",  "+ / -: FASTER / SLOWER", "H OR F1: THIS HELP   ESC OR Q: QUIT",
+        "MOUSE ON THE LCD: TOUCHSCREEN",
+        "0-9, A-F: KEYPAD",
+        "LEFT / RIGHT ARROW: PUSH BUTTONS",
+        "S: SCREENSHOT   SPACE: PAUSE",
+        "+ / -: FASTER / SLOWER",
+        "H OR F1: THIS HELP   ESC OR Q: QUIT",
+        "",
+        "MAIN MENU: TOUCH UP OR DOWN TO PAGE,",
+        "A PHOTO FOR ITS SETTINGS; A BUTTON STARTS",
+        "SETTINGS: TOUCH A FRAME, THEN PRESS A KEY",
+        "SLIDESHOW: A BUTTON OPENS THE PAUSE MENU",
+        "PAUSE: VOLUME SLIDER, ORDER, SALIR",
     };
     return lines;
 }
