@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "debugger.h"
+#include "harness/firmware_faults.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 
@@ -51,6 +52,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 ? UINT64_MAX
                 : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
 
+        emu::FirmwareFaults faults(session);
         int status = 0;
         std::string last;
         for (;;) {
@@ -83,6 +85,8 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 status = 1;
                 running = false;
             }
+            for (const emu::FirmwareFault& f : faults.poll())
+                std::fprintf(err, "album-sim: %s\n", emu::describe(f).c_str());
             std::string state = boardState(session.board());
             if (state != last) {
                 std::fprintf(out, "%s[%9.3f s] %s\n", atLineStart ? "" : "\n",
@@ -99,6 +103,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         }
         recorders.finish(session.now());
         std::fflush(out);
+        if (status == 0 && faults.endedFatally()) status = 1;
         return status;
     } catch (const std::exception& e) {
         std::fprintf(err, "album-sim: %s\n", e.what());

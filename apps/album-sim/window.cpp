@@ -53,10 +53,28 @@ std::string calibrationHint(const emu::AutoCalibrator& calibrator) {
     return "CALIBRATION: CLICK THE BOX AT THE " + where + side;
 }
 
+// The status line's word for a firmware fault (the window's font has capitals only).
+const char* faultLabel(emu::FirmwareFault::Kind kind) {
+    using Kind = emu::FirmwareFault::Kind;
+    switch (kind) {
+        case Kind::FatalMessage: return "FATAL ERROR";
+        case Kind::CheckFailed: return "CHECK FAILED: E";
+        case Kind::Halted: return "CORE HALTED";
+        case Kind::ReturnedFromMain: return "MAIN RETURNED";
+        case Kind::WatchdogReset: return "WATCHDOG RESET";
+        case Kind::ResetLoop: return "RESET LOOP";
+    }
+    return "FAULT";
+}
+
 }  // namespace
 
 Window::Window(emu::Session& session, const Options& options)
-    : session_(session), layout_(options.scale), canvas_(layout_.width(), layout_.height()), speed_(options.speed) {
+    : session_(session),
+      faults_(session),
+      layout_(options.scale),
+      canvas_(layout_.width(), layout_.height()),
+      speed_(options.speed) {
     if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
@@ -120,8 +138,10 @@ std::string Window::statusText() {
     const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
     std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
                   emu::toMilliseconds(session_.now()) / 1000, speed_, fps_, state);
+    std::string line = text;
+    if (!faults_.seen().empty()) line += std::string("   ") + faultLabel(faults_.seen().back().kind);
     std::string hint = calibrationHint(session_.calibrator());
-    return hint.empty() ? text : hint + "   " + text;
+    return hint.empty() ? line : hint + "   " + line;
 }
 
 BoardPicture Window::picture() {
@@ -276,6 +296,8 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
+        for (const emu::FirmwareFault& f : faults_.poll())
+            std::fprintf(stderr, "album-sim: %s\n", emu::describe(f).c_str());
         const double passStart = wallSeconds();
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
@@ -334,6 +356,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         const double rest = kTick - (wallSeconds() - passStart);
         if (rest > 0) SDL_Delay(static_cast<Uint32>(rest * 1000));
     }
+    if (status == 0 && faults_.endedFatally()) status = 1;
     return status;
 }
 

@@ -20,6 +20,7 @@
 #include "audio_out.h"
 #include "board_view.h"
 #include "debug/gdb_server.h"
+#include "harness/firmware_faults.h"
 #include "harness/scenario_runner.h"
 #include "harness/session.h"
 #include "options.h"
@@ -79,6 +80,7 @@ private:
     void releaseMouse();
 
     emu::Session& session_;
+    emu::FirmwareFaults faults_;       // reported on stderr and in the status line
     std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device
     BoardLayout layout_;
     Canvas canvas_;

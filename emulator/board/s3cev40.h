@@ -84,6 +84,8 @@ public:
     // as SDRAM does, and so do the board's own devices (the seven-segment
     // latch keeps its digit).
     void restart();
+    // How many times the watchdog has reset the board.
+    std::uint32_t restarts() const { return restarts_; }
 
     // A model on the bus: where it answers, whether the chip's reset
     // reaches it (the chip's blocks) or only the board's power-on (the

@@ -91,5 +91,24 @@ TEST(Headless, AScriptWithoutCommandsEndsAtOnceOrAfterForAndADirectoryIsNoScript
     }
 }
 
+TEST(Headless, AFatalEndOfTheFirmwareIsReportedOnStderrAndFailsTheRun) {
+    Options o;
+    o.headless = true;
+    o.elf = ALBUM_DIGIT_COUNTER_ELF;  // comes to E at its 15th step (3.1 s), as the album after a failed check
+    o.album = "";
+    o.seconds = 3.5;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    EXPECT_EQ(runHeadless(o, out, err), 1);
+    std::rewind(err);
+    char text[256] = {};
+    std::size_t n = std::fread(text, 1, sizeof text - 1, err);
+    const std::string reported(text, n);
+    EXPECT_EQ(reported.rfind("album-sim: at 3.", 0), 0u) << reported;
+    EXPECT_NE(reported.find(": E on the digit (a check failed) (pc 0x"), std::string::npos) << reported;
+    std::fclose(out);
+    std::fclose(err);
+}
+
 }  // namespace
 }  // namespace sim
