@@ -131,10 +131,13 @@ std::string SoakReport::summary() const {
 }
 
 Soak::Soak(SoakOptions options) : options_(std::move(options)), session_(options_.session), random_(options_.seed) {
-    session_.firmware().observe("photoSlider", [this](const CallSite&) {
+    Firmware& fw = session_.firmware();
+    fw.observe("photoSlider", [this](const CallSite&) {
         ++photos_;
         started_ = true;
     });
+    // With the menus, the main menu comes first, after the calibration.
+    if (fw.elf().findSymbol("menuPrincipal")) fw.observe("menuPrincipal", [this](const CallSite&) { started_ = true; });
 }
 
 Soak::~Soak() = default;

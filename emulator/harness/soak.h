@@ -52,8 +52,8 @@ struct SoakOptions {
     std::uint64_t seed = 1;
     VirtualTime duration = seconds(180);
     VirtualTime checkEvery = seconds(1);
-    // Inputs start once the album shows its first photo (after the
-    // touchscreen's calibration, which a host finger answers).
+    // Inputs start once the album shows its main menu or its first photo
+    // (after the touchscreen's calibration, which a host finger answers).
     SessionOptions session;
 };
 
@@ -93,7 +93,7 @@ private:
     std::vector<std::unique_ptr<SoakInput>> inputs_;
     std::vector<std::unique_ptr<SoakCheck>> checks_;
     std::uint64_t photos_ = 0;
-    bool started_ = false;  // the first photo has shown
+    bool started_ = false;  // the main menu or the first photo has shown
 };
 
 // The inputs and checks of this build of the album: touches anywhere on the

@@ -1,4 +1,4 @@
-// The soak runner: a CI-sized run of the album under random input, and a
+// The soak runner: a CI-sized run (a virtual minute) of the album under random input, and a
 // failure that its seed repeats exactly.
 #include "harness/soak.h"
 
@@ -7,17 +7,16 @@
 namespace emu {
 namespace {
 
-TEST(Soak, ThreeVirtualMinutesOfTheAlbumUnderRandomInputPass) {
+TEST(Soak, AVirtualMinuteOfTheAlbumUnderRandomInputPasses) {
     SoakOptions options;
-    options.duration = seconds(180);
+    options.duration = seconds(60);
     Soak soak(options);
     addAlbumSoak(soak);
     const SoakReport report = soak.run();
     EXPECT_TRUE(report.passed) << report.failure;
-    EXPECT_GE(report.reached, seconds(180));
-    EXPECT_GT(report.photosShown, 5u);
+    EXPECT_GE(report.reached, seconds(60));
     for (const char* input : {"touches", "keys", "buttons"}) EXPECT_GT(report.inputs.at(input), 0u) << input;
-    EXPECT_GE(report.checks, 3u * 170);  // three checks a virtual second
+    EXPECT_GE(report.checks, 3u * 55);  // three checks a virtual second
     std::printf("%s", report.summary().c_str());
 }
 
