@@ -5,19 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "board/bootrom/layout.h"
+#include "digit_counter.h"
 
 namespace emu {
 namespace {
 
 class FirmwareFaultsTest : public ::testing::Test {
 protected:
-    static SessionOptions counter() {
-        SessionOptions o;
-        o.elf = ALBUM_DIGIT_COUNTER_ELF;  // counts 0 to F on the digit, 100 ms a step
-        o.album = "";
-        return o;
-    }
-    Session session{counter()};
+    Session session{digitCounterSession()};
     FirmwareFaults faults{session};
 };
 
