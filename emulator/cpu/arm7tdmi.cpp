@@ -170,6 +170,7 @@ void Arm7tdmi::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t 
     state_.spsr[bankOf(next)] = old;
     state_.r[14] = returnAddress;
     state_.pc = vector;
+    ++refills_;
     cycles_ += costs_.refill(vector, false);
 }
 
@@ -344,7 +345,10 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
 
 Arm7tdmi::Exit Arm7tdmi::run(std::uint64_t maxInstructions) {
     stop_ = false;
+    ++runs_;
     updateLimit();
+    // A counted run executes exactly its instructions: no fast-forward.
+    runObserver_ = maxInstructions == UINT64_MAX ? loopObserver_ : nullptr;
     Exit exit;
     if (maxInstructions != UINT64_MAX)
         exit = flat_ ? loop<true, true>(maxInstructions) : loop<false, true>(maxInstructions);

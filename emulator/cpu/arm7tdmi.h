@@ -46,8 +46,9 @@
 
 namespace emu {
 
-// Told of every taken ARM BNE back by at most kMaxLoopBytes, where a
-// busy-wait loop may begin (ArmCore fast-forwards those).
+// Told of every taken branch (B, not BL) back by at most kMaxLoopBytes,
+// where a busy-wait loop may begin (ArmCore fast-forwards those), in runs
+// that are not counted in instructions.
 class LoopObserver {
 public:
     static constexpr std::uint32_t kMaxLoopBytes = 44;
@@ -152,6 +153,13 @@ public:
         cycles_ += cycles;
         instructions_ += instructions;
     }
+    // Pipeline refills since construction: taken branches, PC written by
+    // an instruction, exception entries.
+    std::uint64_t refills() const { return refills_; }
+    // Calls of run() since construction.  Within one, devices act only
+    // through the program's own accesses to them: events, interrupts and
+    // DMA come between runs.
+    std::uint64_t runs() const { return runs_; }
     // Tells Timing the cycles run so far (before asking a device).
     void syncTiming() { commitCycles(); }
     void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
@@ -211,6 +219,7 @@ private:
     // Writes PC from an instruction: the pipeline refills at the target.
     void branch(std::uint32_t target) {
         state_.pc = target;
+        ++refills_;
         cycles_ += costs_.refill(target, thumb());
     }
     // Interworking branch: bit 0 selects Thumb.
@@ -234,6 +243,7 @@ private:
     MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;
+    LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run
 
     std::uint32_t current_ = 0;  // address of the executing instruction
     bool aborted_ = false;       // the executing instruction took a data abort
@@ -246,6 +256,8 @@ private:
     // access); the slice ends when cycles_ reaches limit_.
     std::uint64_t cycles_ = 0;
     std::uint64_t instructions_ = 0;
+    std::uint64_t refills_ = 0;
+    std::uint64_t runs_ = 0;
     std::uint64_t committedCycles_ = 0;
     std::uint64_t committedInstructions_ = 0;
     std::uint64_t limit_ = 0;

@@ -125,6 +125,24 @@ bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
                        [&](const auto& entry) { return entry.second.address - first <= last - first; });
 }
 
+// A block that is no loop to skip is analysed again when its first word
+// changes (it would at worst miss a fast-forward); one that is, when any of
+// its words does, so that skipping always stands for what memory holds.
+ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, const std::uint8_t* code) {
+    LoopSlot& slot = loopSlots_[(target >> 2) & (kLoopSlots - 1)];
+    if (slot.address == target && slot.size == size && std::memcmp(slot.words, code, slot.skippable() ? size : 4) == 0)
+        return slot;
+    slot = LoopSlot{};
+    slot.address = target;
+    slot.size = size;
+    std::memcpy(slot.words, code, size);
+    const std::span<const std::uint32_t> words(slot.words, size / 4);
+    slot.countdown = recogniseCountdownLoop(target, words);
+    slot.poll = recognisePollLoop(target, words);
+    slot.memoryPoll = recogniseMemoryPollLoop(target, words);
+    return slot;
+}
+
 // At the taken branch back to `target`: the state is that of the loop's
 // start, so the iterations to come can be done at once.  One iteration's
 // cost is that measured between the last two arrivals here, the loop's
@@ -134,36 +152,50 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const std::uint32_t size = branchAddress + 4 - target;
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
     if (!code) return;
-    LoopSlot& slot = loopSlots_[(target >> 2) & (kLoopSlots - 1)];
-    if (slot.address != target || slot.size != size || std::memcmp(slot.words, code, size) != 0) {
-        slot = LoopSlot{};
-        slot.address = target;
-        slot.size = size;
-        std::memcpy(slot.words, code, size);
-        const std::span<const std::uint32_t> words(slot.words, size / 4);
-        slot.countdown = recogniseCountdownLoop(target, words);
-        slot.poll = recognisePollLoop(target, words);
-    }
-    if (!slot.countdown && !slot.poll) return;
-    const std::uint64_t cycles = cpu_.cycles(), instructions = cpu_.instructions();
+    LoopSlot& slot = slotFor(target, size, code);
+    if (!slot.skippable()) return;
+    const std::uint64_t cycles = cpu_.cycles(), instructions = cpu_.instructions(), refills = cpu_.refills();
     const std::uint64_t iterationCycles = cycles - slot.arrivalCycles;
-    const bool measured = instructions - slot.arrivalInstructions == size / 4;
+    // Exactly one iteration since the last arrival, in this run (no device
+    // acted between): the loop's instructions in order, the branch back
+    // the only refill of the pipeline.
+    const bool measured = instructions - slot.arrivalInstructions == size / 4 && refills - slot.arrivalRefills == 1 &&
+                          slot.arrivalRun == cpu_.runs();
     slot.arrivalCycles = cycles;
     slot.arrivalInstructions = instructions;
+    slot.arrivalRefills = refills;
+    slot.arrivalRun = cpu_.runs();
     // A breakpoint or code hook inside the loop must see every iteration.
     if (!measured || iterationCycles == 0 || hookedBetween(target, branchAddress)) return;
     // The slice ends at the first instruction boundary at or past its
     // limit: the skipped iterations must all end before it.
     const std::uint64_t left = cpu_.cyclesLeftInSlice();
     if (left == 0) return;
-    const std::uint64_t fit = (left - 1) / iterationCycles;
-    const std::uint64_t k =
-        slot.countdown ? countdownIterationsToSkip(*slot.countdown, fit) : pollIterationsToSkip(*slot.poll, fit);
+    const std::uint64_t k = iterationsToSkip(slot, (left - 1) / iterationCycles);
     if (k == 0) return;
     cpu_.charge(k * iterationCycles, k * (size / 4));
     slot.arrivalCycles += k * iterationCycles;
     slot.arrivalInstructions += k * (size / 4);
     skippedIterations_ += k;
+}
+
+std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t fit) {
+    if (slot.countdown) return countdownIterationsToSkip(*slot.countdown, fit);
+    if (slot.memoryPoll && inMemory(*slot.memoryPoll)) {
+        skippedMemoryPolls_ += fit;
+        return fit;
+    }
+    if (slot.poll) return pollIterationsToSkip(*slot.poll, fit);
+    return 0;
+}
+
+// Whether every load of the loop reads RAM or ROM, which nothing but the
+// program changes within a run (a device register may change as it is read).
+bool ArmCore::inMemory(const MemoryPollLoop& loop) const {
+    return std::all_of(loop.loads.begin(), loop.loads.end(), [&](const MemoryPollLoop::Load& load) {
+        const std::uint32_t base = load.base == 15 ? 0 : reg(load.base);
+        return cpu_.hostMemory((base + static_cast<std::uint32_t>(load.offset)) & ~3u, 4, false) != nullptr;
+    });
 }
 
 // A countdown from c goes on for c - 1 more iterations: the counter is

@@ -9,11 +9,12 @@
 // it once.
 //
 // The fast-forward: when the program branches back to the start of a
-// countdown loop on a counter in RAM (countdown_loop.h) or of a loop polling
-// a device register (poll_loop.h), the iterations that fit in the slice are
-// done at once, the counter lowered (the poll's device promising what the
-// reads would give), their instructions and cycles counted.  Memory,
-// registers and time end exactly as running them would.
+// countdown loop on a counter in RAM (countdown_loop.h), of a loop polling
+// a device register (poll_loop.h) or of one polling memory that an
+// interrupt handler changes (memory_poll_loop.h), the iterations that fit
+// in the slice are done at once, the counter lowered (the poll's device
+// promising what the reads would give), their instructions and cycles
+// counted.  Memory, registers and time end exactly as running them would.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "core/timing.h"
 #include "cpu/arm7tdmi.h"
 #include "cpu/countdown_loop.h"
+#include "cpu/memory_poll_loop.h"
 #include "cpu/poll_loop.h"
 
 namespace emu {
@@ -130,6 +132,7 @@ public:
     void setLoopSkipping(bool on) { cpu_.setLoopObserver(on ? this : nullptr); }
     std::uint64_t skippedIterations() const { return skippedIterations_; }
     std::uint64_t skippedPolls() const { return skippedPolls_; }
+    std::uint64_t skippedMemoryPolls() const { return skippedMemoryPolls_; }
 
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
@@ -145,14 +148,24 @@ private:
         std::uint32_t words[kMaxLoopWords] = {};
         std::optional<CountdownLoop> countdown;
         std::optional<PollLoop> poll;
+        std::optional<MemoryPollLoop> memoryPoll;
         std::uint64_t arrivalCycles = 0;
         std::uint64_t arrivalInstructions = 0;
+        std::uint64_t arrivalRefills = 0;
+        std::uint64_t arrivalRun = 0;
+
+        bool skippable() const { return countdown || poll || memoryPoll; }
     };
 
     void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
+    // The slot of the loop in `size` bytes of `code` at `target`, analysed
+    // again if its code is not what it was.
+    LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, const std::uint8_t* code);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
+    std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit);
     std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
     std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit);
+    bool inMemory(const MemoryPollLoop& loop) const;
     // Runs the hooks at `address`; whether a breakpoint is there.
     bool runHooks(std::uint32_t address);
 
@@ -174,6 +187,7 @@ private:
     std::vector<LoopSlot> loopSlots_;
     std::uint64_t skippedIterations_ = 0;
     std::uint64_t skippedPolls_ = 0;
+    std::uint64_t skippedMemoryPolls_ = 0;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
 

@@ -297,10 +297,10 @@ struct ArmIsa {
         const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
         if constexpr (Link) s.r[14] = c.current_ + 4;
         c.branch(s.r[15] + offset);
-        // The loops that can be fast-forwarded end with BNE.
+        // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
-            if (c.loopObserver_ && (op >> 28) == 0x1 && c.current_ - s.pc <= LoopObserver::kMaxLoopBytes)
-                c.loopObserver_->branchedBack(s.pc, c.current_);
+            if (c.runObserver_ && c.current_ - s.pc <= LoopObserver::kMaxLoopBytes)
+                c.runObserver_->branchedBack(s.pc, c.current_);
         }
     }
 

@@ -1,11 +1,12 @@
 // Fast-forwarding of busy-wait loops (countdowns in RAM, polls of a device
-// register): which blocks qualify, and that a run with it ends in exactly
+// register or of memory): which blocks qualify, and that a run with it ends in exactly
 // the state of a run without it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "cpu/countdown_loop.h"
+#include "cpu/memory_poll_loop.h"
 #include "cpu/poll_loop.h"
 #include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
@@ -99,6 +100,55 @@ TEST(PollLoop, OtherBlocksDoNot) {
         << "a longer body";
 }
 
+// The main menu's wait for a touch or a button as the firmware's compiler
+// emits it: ldrb r3, [r4]; cmp r3, #0; bne touched; ldrb r3, [r5];
+// cmp r3, #0; beq back.
+constexpr std::uint32_t kMenuAt = 0x0c105360;
+const std::vector<std::uint32_t> kMenuWait = {0xe5d43000, 0xe3530000, 0x1afffff4, 0xe5d53000, 0xe3530000, 0x0afffff9};
+
+TEST(MemoryPollLoop, TheMenusWaitTheDmaWaitAndAHaltQualify) {
+    auto menu = recogniseMemoryPollLoop(kMenuAt, kMenuWait);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->loads.size(), 2u);
+    EXPECT_EQ(menu->loads[0].base, 4);
+    EXPECT_EQ(menu->loads[1].base, 5);
+    EXPECT_EQ(menu->loads[1].offset, 0);
+    EXPECT_TRUE(recogniseMemoryPollLoop(kAt, kDmaWait)) << "the DMA wait, on memory";
+    // ldrh r3, [pc, #-8] (the loop's own first word); tst r3, #1; beq back.
+    auto literal = recogniseMemoryPollLoop(0x1000, std::vector<std::uint32_t>{0xe15f30b8, 0xe3130001, 0x0afffffc});
+    ASSERT_TRUE(literal);
+    EXPECT_EQ(literal->loads[0].base, 15);
+    EXPECT_EQ(literal->loads[0].offset, 0x1000);
+    EXPECT_TRUE(recogniseMemoryPollLoop(0x1000, std::vector<std::uint32_t>{0xeafffffe})) << "b .";
+}
+
+TEST(MemoryPollLoop, OtherBlocksDoNot) {
+    struct Case {
+        const char* what;
+        std::size_t index;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"a store", 3, 0xe5c53000},
+        {"a load with writeback", 3, 0xe5f53001},
+        {"a load into its base", 3, 0xe5d55000},
+        {"a conditional load", 3, 0x15d53000},
+        {"a call out", 2, 0x1bfffff4},
+        {"a register carried from the last iteration", 0, 0xe2833001},
+        {"flags carried from the last iteration", 1, 0xe1a02003},
+        {"a multiply", 4, 0xe0020393},
+        {"a status transfer", 4, 0xe121f003},
+        {"PC written", 4, 0xe1a0f003},
+        {"a block transfer", 3, 0xe8950008},
+        {"a branch back elsewhere", 5, 0x0afffff8},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> words = kMenuWait;
+        words[c.index] = c.word;
+        EXPECT_FALSE(recogniseMemoryPollLoop(kMenuAt, words)) << c.what;
+    }
+}
+
 // Start-up (calibrations, the album's conversion) and the first transition,
 // whose copies wait for the DMA, under either timing of the core: the first
 // effect starts after about 5.5 s with the flat timing, 11.5 s with the
@@ -117,6 +167,7 @@ TEST_P(SkippingTiming, LeavesTheBoardExactlyAsRunningDoes) {
     }
     EXPECT_GT(fast.board().cpu().skippedIterations(), 100000u);
     EXPECT_GT(fast.board().cpu().skippedPolls(), 1000u);
+    EXPECT_GT(fast.board().cpu().skippedMemoryPolls(), 1000u);
     EXPECT_EQ(slow.board().cpu().skippedIterations(), 0u);
     EXPECT_EQ(fast.board().timing().instructions(), slow.board().timing().instructions());
     EXPECT_EQ(fast.now(), slow.now());
