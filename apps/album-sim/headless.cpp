@@ -103,6 +103,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         }
         recorders.finish(session.now());
         std::fflush(out);
+        if (o.log) std::fputs(session.board().log().repeats().c_str(), err);
         if (status == 0 && faults.endedFatally()) status = 1;
         return status;
     } catch (const std::exception& e) {

@@ -150,6 +150,7 @@ std::string usage() {
            "                      start-up as they show (default: off in the window, where\n"
            "                      you click them, on headless)\n"
            "  --log               print the emulator's log (guest errors, unmodelled features)\n"
+           "                      as it grows; headless, the repeats' counts at the end\n"
            "  --help              this text\n"
            "\n"
            "Window: the mouse on the LCD is the touchscreen; click the keypad and the\n"
