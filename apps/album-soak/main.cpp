@@ -1,6 +1,6 @@
 // album-soak: the album from reset for hours of virtual time under seeded
-// random touches, keys and push buttons, checked throughout
-// (emulator/harness/soak.h).
+// random touches, keys, push buttons, order switches and leavings of the
+// menus, checked throughout (emulator/harness/soak.h, soak_album.h).
 //
 // usage: album-soak [--hours H | --minutes M] [--seed N] [--elf FILE] [--album DIR]
 //

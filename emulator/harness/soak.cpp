@@ -1,13 +1,8 @@
 #include "harness/soak.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
-#include "harness/auto_calibrator.h"
-#include "harness/firmware_faults.h"
 #include "harness/scenario.h"
 
 namespace emu {
@@ -16,107 +11,15 @@ namespace {
 
 double wallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-VirtualTime uniform(SoakRandom& random, VirtualTime lo, VirtualTime hi) {
-    return std::uniform_int_distribution<VirtualTime>(lo, hi)(random);
-}
-
-// A person's touch: anywhere on the LCD, for a tap or a short hold.
-class TouchInput : public SoakInput {
-public:
-    std::string name() const override { return "touches"; }
-    VirtualTime meanGap() const override { return seconds(6); }
-    VirtualTime press(Session& s, SoakRandom& r) override {
-        s.touch(std::uniform_real_distribution<double>(0, LcdFrame::kWidth)(r),
-                std::uniform_real_distribution<double>(0, LcdFrame::kHeight)(r));
-        return uniform(r, milliseconds(80), milliseconds(600));
-    }
-    void release(Session& s) override { s.release(); }
-};
-
-// A keypad key, any of the sixteen.
-class KeyInput : public SoakInput {
-public:
-    std::string name() const override { return "keys"; }
-    VirtualTime meanGap() const override { return seconds(10); }
-    VirtualTime press(Session& s, SoakRandom& r) override {
-        key_ = std::uniform_int_distribution<int>(0, 15)(r);
-        s.setKey(key_, true);
-        return uniform(r, milliseconds(80), milliseconds(400));
-    }
-    void release(Session& s) override { s.setKey(key_, false); }
-
-private:
-    int key_ = 0;
-};
-
-// One of the two push buttons (the pause menu's way in).
-class ButtonInput : public SoakInput {
-public:
-    std::string name() const override { return "buttons"; }
-    VirtualTime meanGap() const override { return seconds(20); }
-    VirtualTime press(Session& s, SoakRandom& r) override {
-        button_ = std::bernoulli_distribution(0.5)(r) ? Button::Right : Button::Left;
-        s.setButton(button_, true);
-        return uniform(r, milliseconds(80), milliseconds(400));
-    }
-    void release(Session& s) override { s.setButton(button_, false); }
-
-private:
-    Button button_ = Button::Left;
-};
-
-class FatalEndCheck : public SoakCheck {
-public:
-    explicit FatalEndCheck(Session& s) : faults_(s) {}
-    std::string name() const override { return "firmware"; }
-    std::string check(Session&) override {
-        for (const FirmwareFault& f : faults_.poll())
-            if (f.fatal) return describe(f);
-        return {};
-    }
-
-private:
-    FirmwareFaults faults_;
-};
-
-// The strict board: a guest error or an unmodelled feature fails the run.
-class StrictBoardCheck : public SoakCheck {
-public:
-    std::string name() const override { return "strict board"; }
-    std::string check(Session& s) override {
-        for (const LogEntry& e : s.board().log().entries())
-            if (e.kind != LogKind::Info) return std::string(toString(e.kind)) + ": " + e.text;
-        return {};
-    }
-};
-
-// The host's resident memory after a warm-up stays within a margin.
-class HostMemoryCheck : public SoakCheck {
-public:
-    static constexpr long kMarginMb = 64;
-    std::string name() const override { return "host memory"; }
-    std::string check(Session& s) override {
-        const long mb = residentMb();
-        if (s.now() < seconds(30) || mb < 0) return {};
-        if (baseline_ < 0) baseline_ = mb;
-        if (mb > baseline_ + kMarginMb)
-            return "the host's memory grew from " + std::to_string(baseline_) + " MB to " + std::to_string(mb) + " MB";
-        return {};
-    }
-
-private:
-    static long residentMb() {
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0, resident = -1;
-        if (!(statm >> pages >> resident)) return -1;
-        return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
-    }
-    long baseline_ = -1;
-};
-
 }  // namespace
 
 double SoakReport::speed() const { return wallSeconds > 0 ? toMilliseconds(reached) / 3.6e6 / (wallSeconds / 60) : 0; }
+
+std::uint64_t SoakReport::checksMade() const {
+    std::uint64_t n = 0;
+    for (const auto& [name, count] : checks) n += count;
+    return n;
+}
 
 std::string SoakReport::summary() const {
     char line[160];
@@ -125,7 +28,10 @@ std::string SoakReport::summary() const {
     std::string text = line;
     text += "inputs:";
     for (const auto& [name, count] : inputs) text += " " + std::to_string(count) + " " + name;
-    text += "\nphotos shown: " + std::to_string(photosShown) + "\nchecks made: " + std::to_string(checks) + "\n";
+    text += "\nphotos shown: " + std::to_string(photosShown) + "\nchecks made: " + std::to_string(checksMade());
+    for (const auto& [name, count] : checks) text += ", " + std::to_string(count) + " " + name;
+    text += "\n";
+    for (const std::string& f : findings) text += f + "\n";
     text += passed ? "passed\n" : "FAILED " + failure + "\n";
     return text;
 }
@@ -142,80 +48,74 @@ Soak::Soak(SoakOptions options) : options_(std::move(options)), session_(options
 
 Soak::~Soak() = default;
 
-bool Soak::runChecked(VirtualTime until, SoakReport& report) {
-    while (session_.now() < until) {
+void Soak::fail(const std::string& what) {
+    if (!report_.passed) return;
+    report_.passed = false;
+    report_.failure = "at " + secondsText(session_.now()) + " s: " + what;
+}
+
+bool Soak::runChecked(VirtualTime until) {
+    until = std::min(until, options_.duration);
+    while (report_.passed && session_.now() < until) {
         const VirtualTime next = std::min(until, session_.now() + options_.checkEvery);
         if (!session_.runUntil(next)) {
-            report.passed = false;
-            report.failure = "at " + secondsText(session_.now()) + " s: " + session_.haltMessage();
-            return false;
+            fail(session_.haltMessage());
+            break;
         }
         for (const auto& c : checks_) {
-            ++report.checks;
-            std::string wrong = c->check(session_);
+            ++report_.checks[c->name()];
+            const std::string wrong = c->check(session_);
             if (wrong.empty()) continue;
-            report.passed = false;
-            report.failure = "at " + secondsText(session_.now()) + " s: " + c->name() + ": " + wrong;
-            return false;
+            fail(c->name() + ": " + wrong);
+            break;
         }
     }
-    return true;
+    return report_.passed && session_.now() < options_.duration;
+}
+
+bool Soak::wait(VirtualTime duration) { return runChecked(session_.now() + duration); }
+
+// The kind of the next input, in proportion to its rate.
+SoakInput* Soak::pickInput(double rate) {
+    double pick = std::uniform_real_distribution<double>(0, rate)(random_);
+    for (const auto& in : inputs_) {
+        pick -= 1.0 / static_cast<double>(in->meanGap());
+        if (pick <= 0) return in.get();
+    }
+    return inputs_.back().get();
+}
+
+void Soak::update() {
+    report_.reached = session_.now();
+    report_.wallSeconds = wallNow() - wallStart_;
+    report_.photosShown = photos_;
 }
 
 SoakReport Soak::run(const std::function<void(const SoakReport&)>& progress, VirtualTime every) {
-    AutoCalibrator finger(session_.board());
-    const double wallStart = wallNow();
-    SoakReport report;
-    const VirtualTime end = options_.duration;
+    wallStart_ = wallNow();
+    report_ = {};
     VirtualTime nextProgress = every;
-    auto update = [&] {
-        report.reached = session_.now();
-        report.wallSeconds = wallNow() - wallStart;
-        report.photosShown = photos_;
-    };
     double rate = 0;  // inputs per picosecond, all kinds together
     for (const auto& in : inputs_) rate += 1.0 / static_cast<double>(in->meanGap());
     std::exponential_distribution<double> gap(rate > 0 ? rate : 1);
-    while (report.passed && session_.now() < end) {
-        // Before the first photo, the run only goes on; after it, each
+    while (report_.passed && session_.now() < options_.duration) {
+        // Before the album is up, the run only goes on; after it, each
         // input comes after a random gap.
         const bool inputDue = started_ && rate > 0;
-        const VirtualTime at =
-            inputDue ? session_.now() + static_cast<VirtualTime>(gap(random_)) : session_.now() + options_.checkEvery;
-        if (!runChecked(std::min(at, end), report)) break;
-        if (!inputDue || session_.now() >= end) continue;
-        // The kind of input, in proportion to its rate.
-        double pick = std::uniform_real_distribution<double>(0, rate)(random_);
-        SoakInput* input = inputs_.back().get();
-        for (const auto& in : inputs_) {
-            pick -= 1.0 / static_cast<double>(in->meanGap());
-            if (pick <= 0) {
-                input = in.get();
-                break;
-            }
-        }
-        const VirtualTime hold = input->press(session_, random_);
-        ++report.inputs[input->name()];
-        const bool held = runChecked(std::min(session_.now() + hold, end), report);
-        input->release(session_);
-        if (!held) break;
+        const VirtualTime after = inputDue ? static_cast<VirtualTime>(gap(random_)) : options_.checkEvery;
+        if (!wait(after) || !inputDue) continue;
+        SoakInput* input = pickInput(rate);
+        if (input->give(*this)) ++report_.inputs[input->name()];
         if (progress && session_.now() >= nextProgress) {
             update();
-            progress(report);
+            progress(report_);
             nextProgress += every;
         }
     }
     update();
-    return report;
-}
-
-void addAlbumSoak(Soak& soak) {
-    soak.addInput(std::make_unique<TouchInput>());
-    soak.addInput(std::make_unique<KeyInput>());
-    soak.addInput(std::make_unique<ButtonInput>());
-    soak.addCheck(std::make_unique<FatalEndCheck>(soak.session()));
-    soak.addCheck(std::make_unique<StrictBoardCheck>());
-    soak.addCheck(std::make_unique<HostMemoryCheck>());
+    for (const auto& c : checks_)
+        if (std::string f = c->findings(); !f.empty()) report_.findings.push_back(c->name() + ": " + f);
+    return report_;
 }
 
 }  // namespace emu

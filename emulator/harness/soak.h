@@ -6,10 +6,11 @@
 // `seed`), so a seed that fails fails again, at the same virtual time.
 //
 // What is given and what is checked are two tables that grow with the
-// album: each input (a touch, a key, a push button) is a SoakInput with
-// its mean rate; each check (the firmware's fatal ends, the strict board's
-// faults, the host's memory) a SoakCheck looked at every `checkEvery`.
-// The menus and the music add theirs with addInput() and addCheck().
+// album: each input (a touch, a key, a push button, an order switch,
+// leaving the menus) is a SoakInput with its mean rate; each check (the
+// firmware's fatal ends, the strict board, the host's memory, the music,
+// the menus' way back to the slideshow) a SoakCheck looked at every
+// `checkEvery`.  The album's own are in soak_album.h.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 namespace emu {
 
 using SoakRandom = std::mt19937_64;
+class Soak;
 
 // One kind of input a person gives.
 class SoakInput {
@@ -34,9 +36,11 @@ public:
     // The mean virtual time between two of these (they come at random,
     // exponentially spaced).
     virtual VirtualTime meanGap() const = 0;
-    // Gives one now (a press); returns how long it is held.
-    virtual VirtualTime press(Session& session, SoakRandom& random) = 0;
-    virtual void release(Session& session) = 0;
+    // Gives one now, letting time pass with soak.wait() while it lasts (a
+    // press held, a sequence of them); no other input comes meanwhile.
+    // False when it does not apply to what the album does now: it is then
+    // not given and not counted.
+    virtual bool give(Soak& soak) = 0;
 };
 
 // One property that must hold all through the run.
@@ -46,14 +50,20 @@ public:
     virtual std::string name() const = 0;
     // Empty while it holds, else what is wrong.
     virtual std::string check(Session& session) = 0;
+    // What it saw over the run, for the report (one line, or none).
+    virtual std::string findings() const { return {}; }
 };
 
 struct SoakOptions {
     std::uint64_t seed = 1;
     VirtualTime duration = seconds(180);
+    // The checks are looked at once every this much virtual time: the run
+    // goes to the board in slices this long (shorter while an input is
+    // held).
     VirtualTime checkEvery = seconds(1);
     // Inputs start once the album shows its main menu or its first photo
-    // (after the touchscreen's calibration, which a host finger answers).
+    // (after the touchscreen's calibration, which the session's host finger
+    // answers).
     SessionOptions session;
 };
 
@@ -64,9 +74,11 @@ struct SoakReport {
     double wallSeconds = 0;
     std::map<std::string, std::uint64_t> inputs;  // given, by name
     std::uint64_t photosShown = 0;
-    std::uint64_t checks = 0;  // looks taken, all checks together
+    std::map<std::string, std::uint64_t> checks;  // looks taken, by check
+    std::vector<std::string> findings;            // the checks' own lines
     // Virtual hours per wall minute.
     double speed() const;
+    std::uint64_t checksMade() const;
     // The lines album-soak prints.
     std::string summary() const;
 };
@@ -79,27 +91,36 @@ public:
     void addInput(std::unique_ptr<SoakInput> input) { inputs_.push_back(std::move(input)); }
     void addCheck(std::unique_ptr<SoakCheck> check) { checks_.push_back(std::move(check)); }
     Session& session() { return session_; }
+    SoakRandom& random() { return random_; }
 
-    // Runs to the end or the first failed check; `progress` is told of the
+    // Runs to the end or the first failure; `progress` is told of the
     // report every `every` of virtual time.
     SoakReport run(const std::function<void(const SoakReport&)>& progress = {}, VirtualTime every = seconds(600));
 
+    // For inputs: lets `duration` of virtual time pass under the checks
+    // (never past the run's end).  False once the run has failed or ended:
+    // the input then returns at once.
+    bool wait(VirtualTime duration);
+    // For inputs: ends the run as failed, `what` saying why.
+    void fail(const std::string& what);
+
 private:
-    bool runChecked(VirtualTime until, SoakReport& report);
+    bool runChecked(VirtualTime until);
+    SoakInput* pickInput(double rate);
+    void update();
 
     SoakOptions options_;
     Session session_;
     SoakRandom random_;
     std::vector<std::unique_ptr<SoakInput>> inputs_;
     std::vector<std::unique_ptr<SoakCheck>> checks_;
+    SoakReport report_;
+    double wallStart_ = 0;
     std::uint64_t photos_ = 0;
     bool started_ = false;  // the main menu or the first photo has shown
 };
 
-// The inputs and checks of this build of the album: touches anywhere on the
-// LCD, keypad keys, push buttons; the firmware's fatal ends
-// (firmware_faults.h), the strict board's faults (the log's guest errors
-// and unmodelled features) and the host's memory staying flat.
+// The inputs and checks of this build of the album (soak_album.cpp).
 void addAlbumSoak(Soak& soak);
 
 }  // namespace emu

@@ -1,23 +1,33 @@
-// The soak runner: a CI-sized run (a virtual minute) of the album under random input, and a
-// failure that its seed repeats exactly.
+// The soak runner: a CI-sized run of the album under random input, a failure
+// that its seed repeats exactly, and the album's checks catching a music
+// that stops and a menu that never gives the slideshow back.
 #include "harness/soak.h"
 
 #include <gtest/gtest.h>
 
+#include "album_map.h"
+#include "harness/soak_album.h"
+
 namespace emu {
 namespace {
 
-TEST(Soak, AVirtualMinuteOfTheAlbumUnderRandomInputPasses) {
+TEST(Soak, TwoVirtualMinutesOfTheAlbumUnderRandomInputPass) {
     SoakOptions options;
-    options.duration = seconds(60);
+    options.duration = seconds(120);
     Soak soak(options);
     addAlbumSoak(soak);
     const SoakReport report = soak.run();
-    EXPECT_TRUE(report.passed) << report.failure;
-    EXPECT_GE(report.reached, seconds(60));
-    for (const char* input : {"touches", "keys", "buttons"}) EXPECT_GT(report.inputs.at(input), 0u) << input;
-    EXPECT_GE(report.checks, 3u * 55);  // three checks a virtual second
     std::printf("%s", report.summary().c_str());
+    EXPECT_TRUE(report.passed) << report.failure;
+    EXPECT_GE(report.reached, seconds(120));
+    for (const char* input : {"touches", "keys", "buttons"}) EXPECT_GT(report.inputs.at(input), 0u) << input;
+    EXPECT_GT(report.photosShown, 0u);
+    EXPECT_GE(report.checks.at("music"), 115u);  // a look every virtual second at least
+    // An order switch or a leaving of the menus found the way back.
+    bool backToTheSlideshow = false;
+    for (const std::string& f : report.findings)
+        if (f.starts_with("menus: ")) backToTheSlideshow = f.find(" 0 ways back") == std::string::npos;
+    EXPECT_TRUE(backToTheSlideshow);
 }
 
 // Fails at the first check that finds a key held: when depends on the
@@ -46,6 +56,70 @@ TEST(Soak, AFailedCheckEndsTheRunAndItsSeedRepeatsIt) {
     EXPECT_NE(first.find(": no key: a key is held"), std::string::npos) << first;
     EXPECT_EQ(failure(7), first);
     EXPECT_NE(failure(8), first);
+}
+
+// Does something to the board once, at a virtual time, as a check that
+// always holds.
+class Sabotage : public SoakCheck {
+public:
+    Sabotage(VirtualTime at, std::function<void(Session&)> act) : at_(at), act_(std::move(act)) {}
+    std::string name() const override { return "sabotage"; }
+    std::string check(Session& s) override {
+        if (act_ && s.now() >= at_) std::exchange(act_, nullptr)(s);
+        return {};
+    }
+
+private:
+    VirtualTime at_;
+    std::function<void(Session&)> act_;
+};
+
+constexpr std::uint32_t kIiscon = 0x01d18000;
+constexpr std::uint32_t kWavHeader = 44;
+
+TEST(Soak, TheMusicCheckFailsAMusicThatStopsOrFallsSilent) {
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> act;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"the interface stopped", [](Session& s) { s.board().bus().write(kIiscon, 0, 4); }, "music: the music stopped"},
+        {"the samples zeroed",
+         [](Session& s) {
+             s.firmware().writeBytes(MAP_MUSIC_FILE + kWavHeader, std::vector<std::uint8_t>(1'000'000, 0));
+         },
+         "music: the music is silent"},
+    };
+    for (const Case& c : cases) {
+        SoakOptions options;
+        options.duration = seconds(40);
+        Soak soak(options);
+        addAlbumSoak(soak);
+        soak.addCheck(std::make_unique<Sabotage>(seconds(20), c.act));
+        const SoakReport report = soak.run();
+        EXPECT_FALSE(report.passed) << c.name;
+        EXPECT_NE(report.failure.find(c.failure), std::string::npos) << c.name << ": " << report.failure;
+        EXPECT_LT(report.reached, seconds(20) + kLongestQuiet + seconds(2)) << c.name;
+    }
+}
+
+TEST(Soak, AMenuThatGivesTheSlideshowBackTooLateFailsTheMenusCheck) {
+    SoakOptions options;
+    options.duration = seconds(120);
+    Soak soak(options);
+    // Quicker inputs and a tighter bound than a person's, for a short run.
+    addAlbumSoak(soak, {.pace = 4, .returnBound = seconds(10)});
+    // A menu that waits a minute after its push button's release, not one
+    // second: the slideshow comes back too late.
+    Session& s = soak.session();
+    const ElfSymbol& waitRelease = s.firmware().elf().symbol("menu_waitRelease");
+    s.firmware().observe("sw_delay_s", [&s, &waitRelease](const CallSite& c) {
+        if (c.returnAddress - waitRelease.address < waitRelease.size) s.board().cpu().setReg(0, 60);
+    });
+    const SoakReport report = soak.run();
+    EXPECT_FALSE(report.passed);
+    EXPECT_NE(report.failure.find("menus: no way back to the slideshow"), std::string::npos) << report.failure;
 }
 
 }  // namespace
