@@ -282,53 +282,57 @@ private:
     long largest_ = -1;
 };
 
-// The music never stops once started: the codec's frames keep coming at
-// (at least 90 % of) the IIS interface's rate between two looks, and while
-// the codec is audible (out of reset, DAC on, not muted, volume above its
-// silent settings) some of them are not silent within kLongestQuiet.  A
-// volume turned down to silence in the pause menu is the person's choice:
-// the frames still come.
+// The music never stops once started: the codec's frames keep coming, at
+// least 90 % of the IIS interface's rate over each stretch of kFrameWindow
+// or more (they come in FIFO-sized batches, so a shorter one says
+// nothing), and while the codec is audible (out of reset, DAC on, not
+// muted, volume above its silent settings) some of them are not silent
+// within kLongestQuiet.  A volume turned down to silence in the pause menu
+// is the person's choice: the frames still come.
 class MusicCheck : public SoakCheck {
 public:
+    static constexpr VirtualTime kFrameWindow = seconds(1);
     std::string name() const override { return "music"; }
     std::string check(Session& s) override {
         Uda1341ts& codec = s.board().codec();
         codec.update();
         const VirtualTime now = s.now();
-        const std::uint64_t frames = codec.framesOut();
+        frames_ = codec.framesOut();
         if (!started_) {
-            if (frames == 0) return {};
+            if (frames_ == 0) return {};
             started_ = true;
-            since_ = now;
-        } else {
-            const double expected = s.board().iis().frameRate() * toMilliseconds(now - lastAt_) / 1e3;
-            if (static_cast<double>(frames - lastFrames_) < 0.9 * expected)
-                return "the music stopped: " + std::to_string(frames - lastFrames_) + " frames in the last " +
-                       tenths(now - lastAt_) + " s";
-            if (audible(codec)) {
-                const VirtualTime quiet = now - std::max(codec.lastSound().value_or(0), audibleSince_);
-                if (quiet > kLongestQuiet)
-                    return "the music is silent at volume register " + std::to_string(codec.volume()) + " for " +
-                           tenths(quiet) + " s";
-            } else {
-                audibleSince_ = now;
-            }
+            since_ = windowStart_ = now;
+            windowFrames_ = frames_;
         }
-        lastFrames_ = frames;
-        lastAt_ = now;
+        if (audible(codec)) {
+            const VirtualTime quiet = now - std::max(codec.lastSound().value_or(0), audibleSince_);
+            if (quiet > kLongestQuiet)
+                return "the music is silent at volume register " + std::to_string(codec.volume()) + " for " +
+                       tenths(quiet) + " s";
+        } else {
+            audibleSince_ = now;
+        }
+        if (now - windowStart_ < kFrameWindow) return {};
+        const double expected = s.board().iis().frameRate() * toMilliseconds(now - windowStart_) / 1e3;
+        const std::uint64_t came = frames_ - windowFrames_;
+        if (static_cast<double>(came) < 0.9 * expected)
+            return "the music stopped: " + std::to_string(came) + " frames in the last " + tenths(now - windowStart_) +
+                   " s";
+        windowStart_ = now;
+        windowFrames_ = frames_;
         return {};
     }
     std::string findings() const override {
         if (!started_) return "never started";
-        return "played from " + tenths(since_) + " s on, " + std::to_string(lastFrames_) + " frames";
+        return "played from " + tenths(since_) + " s on, " + std::to_string(frames_) + " frames";
     }
 
 private:
     static bool audible(const Uda1341ts& c) { return !c.inReset() && c.dacPowered() && !c.muted() && c.volume() < 62; }
 
     bool started_ = false;
-    VirtualTime since_ = 0, lastAt_ = 0, audibleSince_ = 0;
-    std::uint64_t lastFrames_ = 0;
+    VirtualTime since_ = 0, windowStart_ = 0, audibleSince_ = 0;
+    std::uint64_t frames_ = 0, windowFrames_ = 0;
 };
 
 // The menus always return to the slideshow: once left alone, within
