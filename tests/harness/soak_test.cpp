@@ -74,6 +74,18 @@ private:
     std::function<void(Session&)> act_;
 };
 
+// Looks at the checks a hundred times in a millisecond, as the ends of
+// held inputs may: the music holds until the fault all the same.
+class Twitches : public SoakInput {
+public:
+    std::string name() const override { return "twitches"; }
+    VirtualTime meanGap() const override { return seconds(1); }
+    bool give(Soak& soak) override {
+        for (int i = 0; i < 100; ++i) soak.wait(microseconds(10));
+        return true;
+    }
+};
+
 constexpr std::uint32_t kIiscon = 0x01d18000;
 constexpr std::uint32_t kWavHeader = 44;
 
@@ -97,10 +109,12 @@ TEST(Soak, TheMusicCheckFailsAMusicThatStopsOrFallsSilent) {
         Soak soak(options);
         addAlbumSoak(soak);
         soak.addCheck(std::make_unique<Sabotage>(seconds(20), c.act));
+        soak.addInput(std::make_unique<Twitches>());
         const SoakReport report = soak.run();
         EXPECT_FALSE(report.passed) << c.name;
         EXPECT_NE(report.failure.find(c.failure), std::string::npos) << c.name << ": " << report.failure;
-        EXPECT_LT(report.reached, seconds(20) + kLongestQuiet + seconds(2)) << c.name;
+        EXPECT_GE(report.reached, seconds(20)) << c.name;
+        EXPECT_LT(report.reached, seconds(20) + kLongestQuiet + seconds(3)) << c.name;
     }
 }
 
