@@ -7,8 +7,8 @@
 //   hold      the product's hold between two photos (its calibrated delay),
 //             with the loop fast-forward on and off
 //   headless  the slideshow from reset with a host finger past the
-//             calibration, virtual seconds per wall second (median of runs),
-//             under both timings
+//             calibration, virtual seconds per wall second (median of runs)
+//             and the core's slices per virtual second, under both timings
 //   window    album-sim's window at 1x: the share of one host core it takes,
 //             with its sound and muted
 //   sound     the music's cost: the slideshow from reset headless with no
@@ -147,17 +147,21 @@ void headless(Report& report, const Options& o) {
     const double seconds = o.quick ? 2 : 60;
     for (bool flat : {false, true}) {
         std::vector<double> ratios;
+        double slices = 0;
         for (int run = 0; run < (o.quick ? 1 : 3); ++run) {
             emu::Session session;
             session.board().cpu().setFlatTiming(flat);
             emu::InputSchedule in(session.board());
             emu::leaveMainMenu(session.firmware(), in);  // into the slideshow
+            const std::uint64_t slices0 = session.board().timing().slices();
             const auto start = std::chrono::steady_clock::now();
             session.runUntil(session.now() + static_cast<emu::VirtualTime>(seconds * 1e12));
             ratios.push_back(seconds / wallSince(start));
+            slices = static_cast<double>(session.board().timing().slices() - slices0) / seconds;
         }
-        report.add("headless", std::string("slideshow, ") + timingName(flat) + ", median", median(ratios),
-                   "x real time");
+        const std::string what = std::string("slideshow, ") + timingName(flat);
+        report.add("headless", what + ", median", median(ratios), "x real time");
+        report.add("headless", what + ", core slices", slices, "per virtual s");
     }
 }
 

@@ -82,8 +82,14 @@ public:
     void addCycles(std::uint64_t n) { coreCycles_ += n; }
     bool sliceOver() const { return coreCycles_ >= sliceLimit_; }
     std::uint64_t cyclesLeftInSlice() const { return sliceOver() ? 0 : sliceLimit_ - coreCycles_; }
-    void setSliceEnd(VirtualTime end) { sliceLimit_ = coreCyclesAt(end); }
+    void setSliceEnd(VirtualTime end) {
+        sliceLimit_ = coreCyclesAt(end);
+        ++slices_;
+    }
     std::uint64_t instructions() const { return instructions_; }
+    // Slices begun (setSliceEnd calls): a statistic of how often the core is
+    // stopped to serve devices.
+    std::uint64_t slices() const { return slices_; }
     void addInstructions(std::uint64_t n) { instructions_ += n; }
     // Lets time pass without instructions (the core idles until `t`).
     void idleUntil(VirtualTime t);
@@ -110,6 +116,7 @@ private:
     std::uint64_t picosRemainder_ = kPicosPerSecond % kResetMclk;
     std::uint64_t coreCycles_ = 0;
     std::uint64_t instructions_ = 0;
+    std::uint64_t slices_ = 0;
     std::uint64_t sliceLimit_ = UINT64_MAX;
     // Cycle anchorCycles_ began at anchorTime_.
     VirtualTime anchorTime_ = 0;
