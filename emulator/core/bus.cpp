@@ -79,9 +79,10 @@ void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
     unserved("write", address);
 }
 
-bool Bus::pollHolds(std::uint32_t address, std::uint32_t mask) {
+VirtualTime Bus::pollHoldsUntil(std::uint32_t address, std::uint32_t mask) {
     const Window* w = find(address);
-    return w && (!w->gate.open || w->gate.open()) && w->device->pollHolds(address - w->base, mask);
+    if (!w || (w->gate.open && !w->gate.open())) return 0;
+    return w->device->pollHoldsUntil(address - w->base, mask);
 }
 
 void Bus::unserved(const char* access, std::uint32_t address) {

@@ -37,8 +37,9 @@ public:
 
     std::uint32_t read(std::uint32_t address, unsigned size);
     void write(std::uint32_t address, std::uint32_t value, unsigned size);
-    // Peripheral::pollHolds of the device at `address`; no for unserved ones.
-    bool pollHolds(std::uint32_t address, std::uint32_t mask);
+    // Peripheral::pollHoldsUntil of the device at `address`; 0 for unserved
+    // ones.
+    VirtualTime pollHoldsUntil(std::uint32_t address, std::uint32_t mask);
 
     // Logs a feature of `device` that the model does not implement.
     void unimplemented(const Peripheral& device, const std::string& what);

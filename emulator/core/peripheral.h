@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "time.h"
+
 namespace emu {
 
 class Peripheral {
@@ -23,14 +25,15 @@ public:
     // entry): for debuggers and the harness.  0 where nothing is.
     virtual std::uint32_t peek(std::uint32_t offset) const = 0;
 
-    // Whether a word read at `offset` has some of the bits of `mask` set
-    // now and will go on reading so until the model's next scheduled event,
-    // whatever the time in between: the core then skips the iterations of a
-    // loop that polls it (cpu/poll_loop.h).  No by default.
-    virtual bool pollHolds(std::uint32_t offset, std::uint32_t mask) {
+    // Until when a word read at `offset` keeps some of the bits of `mask`
+    // set, if nothing but reads of it happen: every read before the moment
+    // returned, and before the next event that stops the core, has one of
+    // them set.  The core then skips the iterations of a loop that polls it
+    // that end before then (cpu/poll_loop.h).  0, no promise, by default.
+    virtual VirtualTime pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) {
         (void)offset;
         (void)mask;
-        return false;
+        return 0;
     }
 };
 

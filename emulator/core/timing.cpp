@@ -104,6 +104,7 @@ void Timing::insert(Event& event) {
     event.scheduled = true;
     event.sequence_ = nextSequence_++;
     queue_.insert(std::upper_bound(queue_.begin(), queue_.end(), &event, runsBefore), &event);
+    if (!event.stopsCore) return;
     std::uint64_t due = coreCyclesAt(event.when);
     if (due < sliceLimit_) sliceLimit_ = due;
 }
@@ -115,8 +116,9 @@ void Timing::cancel(Event& event) {
 }
 
 std::optional<VirtualTime> Timing::nextEventTime() const {
-    if (queue_.empty()) return std::nullopt;
-    return queue_.front()->when;
+    for (const Event* e : queue_)
+        if (e->stopsCore) return e->when;
+    return std::nullopt;
 }
 
 void Timing::runDue() {

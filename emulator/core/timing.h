@@ -11,7 +11,12 @@
 // Devices schedule named events (a timer reaching 0, a UART byte sent, an LCD
 // frame) and are called back with how late they run, as in mGBA's mTiming.
 // The CPU runs in slices that end at the next event: scheduling an event
-// earlier than the running slice's end shortens the slice.
+// earlier than the running slice's end shortens the slice.  An event that
+// the program cannot see happen (its device answers its registers from its
+// own schedule, and raises no interrupt) may leave the core running
+// (Event::stopsCore false): it runs at the first slice end at or after its
+// time, in time order with the others, so the devices whose events come
+// later see it done.
 //
 // Every on-chip block is clocked by MCLK, so Timing also counts MCLK cycles
 // since reset, a count that runs on across changes of MCLK.  A model that
@@ -38,6 +43,9 @@ struct Event {
     const char* name = "";
     std::function<void(VirtualTime lateBy)> callback;
     int priority = 0;  // at equal times lower values run first
+    // Whether the core's slice ends at the event; when not, it runs late,
+    // with the next one that does (or the end of the run).
+    bool stopsCore = true;
 
     VirtualTime when = 0;  // valid while scheduled
     bool scheduled = false;
@@ -72,6 +80,7 @@ public:
     // keeps to its cycle when MCLK changes.
     void scheduleAtCycle(Event& event, std::uint64_t cycle);
     void cancel(Event& event);
+    // The time of the next event that stops the core.
     std::optional<VirtualTime> nextEventTime() const;
     // Fires, in order, every event due at or before now().
     void runDue();
@@ -100,6 +109,8 @@ public:
     // The core's cycle count at which time reaches `t` (at least the
     // current one).
     std::uint64_t coreCyclesAt(VirtualTime t) const;
+    // The core's cycles from now until time reaches `t` (0 once it has).
+    std::uint64_t coreCyclesUntil(VirtualTime t) const { return coreCyclesAt(t) - coreCycles_; }
 
 private:
     static bool runsBefore(const Event* a, const Event* b);

@@ -171,7 +171,7 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     // limit: the skipped iterations must all end before it.
     const std::uint64_t left = cpu_.cyclesLeftInSlice();
     if (left == 0) return;
-    const std::uint64_t k = iterationsToSkip(slot, (left - 1) / iterationCycles);
+    const std::uint64_t k = iterationsToSkip(slot, (left - 1) / iterationCycles, iterationCycles);
     if (k == 0) return;
     cpu_.charge(k * iterationCycles, k * (size / 4));
     slot.arrivalCycles += k * iterationCycles;
@@ -179,13 +179,13 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     skippedIterations_ += k;
 }
 
-std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t fit) {
+std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles) {
     if (slot.countdown) return countdownIterationsToSkip(*slot.countdown, fit);
     if (slot.memoryPoll && inMemory(*slot.memoryPoll)) {
         skippedMemoryPolls_ += fit;
         return fit;
     }
-    if (slot.poll) return pollIterationsToSkip(*slot.poll, fit);
+    if (slot.poll) return pollIterationsToSkip(*slot.poll, fit, iterationCycles);
     return 0;
 }
 
@@ -213,13 +213,17 @@ std::uint64_t ArmCore::countdownIterationsToSkip(const CountdownLoop& loop, std:
 }
 
 // A poll changes nothing but time while the device keeps the masked bits
-// set, which it promises up to its next event, the slice's end at the latest.
-std::uint64_t ArmCore::pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit) {
+// set, which it promises up to a moment of its schedule: the iterations
+// skipped end before it, as they end before the slice's end.
+std::uint64_t ArmCore::pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit, std::uint64_t iterationCycles) {
     const std::uint32_t mask = loop.maskRegister ? reg(*loop.maskRegister) : loop.mask;
     cpu_.syncTiming();
-    if (!bus_.pollHolds(reg(loop.base) + static_cast<std::uint32_t>(loop.offset), mask)) return 0;
-    skippedPolls_ += fit;
-    return fit;
+    const VirtualTime until = bus_.pollHoldsUntil(reg(loop.base) + static_cast<std::uint32_t>(loop.offset), mask);
+    const std::uint64_t left = timing_.coreCyclesUntil(until);
+    if (left == 0) return 0;
+    const std::uint64_t k = std::min(fit, (left - 1) / iterationCycles);
+    skippedPolls_ += k;
+    return k;
 }
 
 }  // namespace emu

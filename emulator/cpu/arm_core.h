@@ -13,7 +13,8 @@
 // a device register (poll_loop.h) or of one polling memory that an
 // interrupt handler changes (memory_poll_loop.h), the iterations that fit
 // in the slice are done at once, the counter lowered (the poll's device
-// promising what the reads would give), their instructions and cycles
+// promising what the reads would give up to a moment of its schedule, which
+// the skipped iterations end before), their instructions and cycles
 // counted.  Memory, registers and time end exactly as running them would.
 #pragma once
 
@@ -162,9 +163,9 @@ private:
     // again if its code is not what it was.
     LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, const std::uint8_t* code);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
-    std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit);
+    std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles);
     std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
-    std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit);
+    std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit, std::uint64_t iterationCycles);
     bool inMemory(const MemoryPollLoop& loop) const;
     // Runs the hooks at `address`; whether a breakpoint is there.
     bool runHooks(std::uint32_t address);

@@ -13,9 +13,9 @@
 // it writes memory or any register but rT and the flags, both set afresh by
 // every iteration, and it reads rB and rM, which it never writes.  So an
 // iteration changes nothing but time, as long as the value it reads keeps
-// the masked bits non-zero; a device that can promise that up to its next
-// scheduled event (Peripheral::pollHolds) lets the core skip the iterations
-// before that event.
+// the masked bits non-zero; a device that can promise that up to a moment
+// of its schedule (Peripheral::pollHoldsUntil) lets the core skip the
+// iterations that end before that moment.
 #pragma once
 
 #include <cstdint>

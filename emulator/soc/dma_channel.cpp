@@ -104,11 +104,12 @@ std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
     }
 }
 
-bool DmaChannel::pollHolds(std::uint32_t reg, std::uint32_t mask) const {
-    // Until the end event the units due are fewer than all, so bytes remain;
-    // a mask of every count bit sees them.
-    return reg == DCCNT && status_ == Status::Running && pacing_ == Pacing::Block && done_.scheduled &&
-           (mask & kCountMask) == kCountMask;
+VirtualTime DmaChannel::pollHoldsUntil(std::uint32_t reg, std::uint32_t mask) const {
+    // Before the end the units due are fewer than all, so bytes remain; a
+    // mask of every count bit sees them.
+    const bool holds = reg == DCCNT && status_ == Status::Running && pacing_ == Pacing::Block && done_.scheduled &&
+                       (mask & kCountMask) == kCountMask;
+    return holds ? done_.when : 0;
 }
 
 void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
@@ -140,6 +141,7 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
             }
             count_ = value & kCountMask;
             control_ = value >> 20;
+            if (status_ == Status::Running && pacing_ == Pacing::Block) scheduleEnd();  // the modes may have changed
             return;
         case DCSRC:
         case DCDES:
@@ -174,7 +176,15 @@ void DmaChannel::load() {
     unitsTotal_ = count_ / unitSize_;
     started_ = w_.timing.now();
     if (unitsTotal_ == 0) return terminalCount();
-    if (pacing_ == Pacing::Block) w_.timing.schedule(done_, unitTime() * unitsTotal_);
+    if (pacing_ == Pacing::Block) scheduleEnd();
+}
+
+// The end of a Block transfer.  The program sees one that raises no
+// interrupt and is not reloaded only through the channel's registers,
+// which catch up by themselves, so it does not stop the core.
+void DmaChannel::scheduleEnd() {
+    done_.stopsCore = ((control_ >> kInterruptShift) & 3) != 0 || (control_ & kAutoReload);
+    w_.timing.scheduleAt(done_, started_ + unitTime() * unitsTotal_);
 }
 
 VirtualTime DmaChannel::unitTime() const { return cyclesToTime(w_.cyclesPerUnit, w_.timing.mclk()); }

@@ -25,7 +25,16 @@
 //              started memory-to-memory transfer of ZDMA).  Units due by
 //              the current virtual time are moved when the channel is next
 //              looked at (a register access, the end event), so a poll of
-//              DCCNT or DCSRC sees the transfer progress.
+//              DCCNT or DCSRC sees the transfer progress.  The end event of
+//              a transfer that asks for no interrupt and does not reload
+//              does not stop the core (Event::stopsCore): it runs with the
+//              next event that does, before the later ones, so a device
+//              that reads the destination after the end (the LCD) finds it
+//              moved; a poll of the registers is answered from the schedule
+//              (pollHoldsUntil).  Simplified: the core reading the
+//              destination straight after the end, before it looks at the
+//              channel or another device's event runs, finds the units not
+//              yet moved (as it does in the middle of a transfer).
 //   OnRequest  the started channel waits for the device wired to it: each
 //              request() moves one unit at once (a FIFO with room asking
 //              for the next sample, say).  The bus time of the unit is not
@@ -122,9 +131,9 @@ public:
     void write(std::uint32_t reg, std::uint32_t value);
     // What read() would return, without moving anything.
     std::uint32_t peek(std::uint32_t reg) const;
-    // Peripheral::pollHolds for a register of this channel: a Block
-    // transfer's DCCNT reads non-zero until its end event.
-    bool pollHolds(std::uint32_t reg, std::uint32_t mask) const;
+    // Peripheral::pollHoldsUntil for a register of this channel: a Block
+    // transfer's DCCNT reads non-zero until the time of its end.
+    VirtualTime pollHoldsUntil(std::uint32_t reg, std::uint32_t mask) const;
 
     Status status();
     // The device wired to an OnRequest channel asks for one unit; false
@@ -157,6 +166,7 @@ private:
 
     void start();
     void load();
+    void scheduleEnd();
     // Block pacing: moves the units due by now; finishes when all are moved.
     void catchUp();
     std::uint32_t unitsDue() const;

@@ -42,8 +42,8 @@ std::uint32_t Zdma::peek(std::uint32_t offset) const {
     return offset < kSize ? channels_[offset / kChannelStride]->peek(offset % kChannelStride) : 0;
 }
 
-bool Zdma::pollHolds(std::uint32_t offset, std::uint32_t mask) {
-    return offset < kSize && channels_[offset / kChannelStride]->pollHolds(offset % kChannelStride, mask);
+VirtualTime Zdma::pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) {
+    return offset < kSize ? channels_[offset / kChannelStride]->pollHoldsUntil(offset % kChannelStride, mask) : 0;
 }
 
 void Zdma::write(std::uint32_t offset, std::uint32_t value, unsigned size) {

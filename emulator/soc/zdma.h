@@ -59,7 +59,7 @@ public:
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
     std::uint32_t peek(std::uint32_t offset) const override;
     // A running transfer's current count reads non-zero until its end.
-    bool pollHolds(std::uint32_t offset, std::uint32_t mask) override;
+    VirtualTime pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) override;
 
     DmaChannel& channel(int n) { return *channels_[n]; }
     Status status(int n) { return channels_[n]->status(); }

@@ -164,6 +164,37 @@ TEST_F(ZdmaTest, InterruptAtTerminalCountOnlyWhenAsked) {
     EXPECT_EQ(intc.pending(), zdma1) << "channel 0 asked for no interrupt";
 }
 
+// The end of a transfer that asks for no interrupt does not cut the core's
+// slice short; it runs with the next event, before it, so a device acting
+// after the end finds the copy done.  A poll of the count holds until the
+// end under a mask of all its bits.
+TEST_F(ZdmaTest, OnlyAnEndThatInterruptsStopsTheCore) {
+    const VirtualTime unit = cyclesToTime(Zdma::kCyclesPerUnit, timing.mclk());
+    for (bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "interrupt at terminal count" : "no interrupt");
+        timing.setSliceEnd(timing.now() + milliseconds(1));
+        const std::uint64_t slice = timing.cyclesLeftInSlice();
+        start(kRamBase + 0x150, kRamBase + 0x4000, 40, kByte | kInc, kInc, kMode | (interrupt ? 3u << 22 : 0));
+        const VirtualTime end = timing.now() + 40 * unit;
+        EXPECT_EQ(timing.cyclesLeftInSlice(), interrupt ? 40 * Zdma::kCyclesPerUnit : slice);
+        EXPECT_EQ(zdma.pollHoldsUntil(ZDCCNT, DmaChannel::kCountMask), end);
+        EXPECT_EQ(zdma.pollHoldsUntil(ZDCCNT, 0xff), 0u) << "a mask that misses count bits";
+        EXPECT_EQ(zdma.pollHoldsUntil(ZDCSRC, DmaChannel::kCountMask), 0u);
+
+        std::uint8_t seen = 0;
+        Event later;
+        later.name = "later device event";
+        later.callback = [&](VirtualTime) { seen = at(kRamBase + 0x4000 + 39); };
+        timing.schedule(later, 41 * unit);
+        EXPECT_EQ(timing.nextEventTime(), interrupt ? end : later.when);
+        timing.idleUntil(later.when);
+        timing.runDue();
+        EXPECT_EQ(seen, 0x50 + 39);
+        EXPECT_EQ(zdma.peek(ZDCON) >> 4 & 3, 2u);
+        EXPECT_EQ(zdma.interruptRequested(0), interrupt);
+    }
+}
+
 TEST_F(ZdmaTest, ChannelsRunIndependently) {
     start(kRamBase + 0x100, kRamBase + 0x4000, 40, kByte | kInc, kInc, kMode, 0);
     start(kRamBase + 0x200, kRamBase + 0x5000, 10, kByte | kInc, kInc, kMode, 1);

@@ -120,6 +120,39 @@ TEST_F(Copies, EachCopyProgramsEveryFieldOfZdma0) {
     }
 }
 
+// A copy waits by polling ZDCCNT0, which the channel answers from its
+// schedule without stopping the core at the transfer's end: each copy ends
+// at the same virtual time and after the same instructions whether the core
+// runs every poll or skips them, 4 MCLK cycles per unit at the reset's
+// 51.2 MHz (78.125 us per 1000 bytes) plus the copy's own code.
+TEST_F(Copies, EachCopyEndsWhereTheTransfersScheduleSays) {
+    struct Case {
+        const char* copy;
+        std::vector<Arg> args;
+        std::uint64_t cycles;  // MCLK cycles of virtual time
+        std::uint64_t instructions;
+    };
+    const Case cases[] = {
+        {"zDMA_transfer", {photoAt + 7, lcd + 7, 1, kAscending}, 211, 37},
+        {"zDMA_transfer", {photoAt, lcd, 1000, kAscending}, 4206, 742},
+        {"zDMA_transfer", {lcd + 999, lcd + 1999, 1000, kDescending}, 4206, 742},
+        {"lcd_clearDMA", {}, 38634, 6812},
+        {"lcd_putPhoto", {photoAt}, 153876, 27152},
+    };
+    for (bool skipping : {true, false}) {
+        fw.board().cpu().setLoopSkipping(skipping);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.copy) + (skipping ? ", polls skipped" : ", every poll run"));
+            const Timing& timing = fw.board().timing();
+            const std::uint64_t cycles = timing.cycles(), instructions = timing.instructions();
+            call(c.copy, c.args);
+            EXPECT_EQ(timing.cycles() - cycles, c.cycles);
+            EXPECT_EQ(timing.instructions() - instructions, c.instructions);
+        }
+    }
+    fw.board().cpu().setLoopSkipping(true);
+}
+
 TEST_F(Copies, RowsColumnsSquaresAndBoxes) {
     // A row of one byte, then a row moved to another place.
     call("lcd_putRow", {10, 10, 30, 30, 30, photoAt});
