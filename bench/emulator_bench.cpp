@@ -16,7 +16,8 @@
 //             with the music taken by a listener as --audio-out and the
 //             window take it, CPU seconds (the best of runs)
 //   effects   each transition effect's virtual duration under both timings
-//   lcd       host time per frame the LCD model scans
+//   lcd       host time per frame the LCD model scans: unchanged frames
+//             (compared, not decoded) and changed ones (decoded)
 //
 // usage: emulator_bench [--csv] [--quick] [NAME...]
 //   --csv    one line per figure: benchmark,case,value,unit
@@ -281,18 +282,31 @@ void effects(Report& report, const Options& o) {
 
 void lcd(Report& report, const Options& o) {
     emu::Firmware fw;
+    // Port D to the LCD controller, as sys_init's port set-up gives it.
+    fw.board().bus().write(emu::Gpio::kBase + emu::Gpio::PCOND, 0xaaaa, 4);
     fw.call("lcd_init");
     fw.call("lcd_on");
     // The core idles while the controller scans; the watchdog, which runs
     // from reset, is off so that it does not restart the firmware.
     fw.board().bus().write(emu::Watchdog::kBase + emu::Watchdog::WTCON, 0, 4);
-    const std::uint64_t before = fw.board().lcd().frameCount();
-    const auto start = std::chrono::steady_clock::now();
-    fw.board().setIdle(true);
-    fw.run(o.quick ? emu::milliseconds(500) : emu::seconds(20));
-    fw.board().setIdle(false);
-    const auto frames = static_cast<double>(fw.board().lcd().frameCount() - before);
-    report.add("lcd", "host time per scanned frame", wallSince(start) / frames * 1e6, "us");
+    // Unchanged frames, then frames that each differ from the one before
+    // (a byte of the framebuffer changed after every frame).
+    bool changing = false;
+    const std::uint32_t screen = fw.address("lcd_buffer");
+    fw.board().lcd().addFrameListener([&](const emu::LcdController::Image&) {
+        if (changing) fw.write8(screen, static_cast<std::uint8_t>(fw.read8(screen) + 1));
+    });
+    for (bool changes : {false, true}) {
+        changing = changes;
+        const std::uint64_t before = fw.board().lcd().frameCount();
+        const auto start = std::chrono::steady_clock::now();
+        fw.board().setIdle(true);
+        fw.run(o.quick ? emu::milliseconds(500) : emu::seconds(20));
+        fw.board().setIdle(false);
+        const auto frames = static_cast<double>(fw.board().lcd().frameCount() - before);
+        report.add("lcd", changes ? "host time per changed frame decoded" : "host time per unchanged frame scanned",
+                   wallSince(start) / frames * 1e6, "us");
+    }
 }
 
 const std::pair<const char*, std::function<void(Report&, const Options&)>> kBenchmarks[] = {

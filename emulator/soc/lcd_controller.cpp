@@ -1,6 +1,7 @@
 #include "lcd_controller.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace emu {
 
@@ -20,6 +21,24 @@ constexpr std::uint32_t kBankMask = kBankSize - 1;
 constexpr std::uint32_t kBaseMask = 0x1fffff;  // LCDBASEU, LCDBASEL: address bits 21:1
 
 constexpr std::uint64_t kMinClkval = 2;  // VCLK = MCLK / (2 * CLKVAL); smaller values are not allowed
+
+// The two pixels of a fetched byte in 16-gray mode, high nibble first, for
+// every byte value; the second table with INVVD's inversion.
+using PixelPairs = std::array<std::array<std::uint8_t, 2>, 256>;
+constexpr PixelPairs pixelPairs(std::uint8_t invert) {
+    PixelPairs t{};
+    for (unsigned b = 0; b < 256; ++b)
+        t[b] = {static_cast<std::uint8_t>((b >> 4) ^ invert), static_cast<std::uint8_t>((b & 0xf) ^ invert)};
+    return t;
+}
+constexpr PixelPairs kPixelPairs[2] = {pixelPairs(0), pixelPairs(0xf)};
+
+// The first `bytes` bytes of a line of whole words, byte i shown from byte
+// i ^ Swap of the line.
+template <std::uint32_t Swap>
+void decodeWords(const std::uint8_t* line, std::uint32_t bytes, const PixelPairs& pairs, std::uint8_t* out) {
+    for (std::uint32_t i = 0; i < bytes; ++i) std::memcpy(out + 2 * i, pairs[line[i ^ Swap]].data(), 2);
+}
 
 }  // namespace
 
@@ -205,6 +224,7 @@ void LcdController::scan() {
 
     const std::uint32_t swap = bswp_ ? 0 : 3;  // byte order within each fetched word
     const std::uint8_t invert = invvd_ ? 0xf : 0;
+    const PixelPairs& pairs = kPixelPairs[invvd_];
     const std::uint32_t fetchBytes = pagewidth_ * 2;
     const std::uint32_t stride = (pagewidth_ + offsize_) * 2;
     const std::uint32_t lineBytes = (hozval_ + 1) * 2;  // four pixels per VCLK, two per byte
@@ -228,16 +248,25 @@ void LcdController::scan() {
         scanned_.assign(raw, raw + length);
         std::copy(std::begin(settings), std::end(settings), scannedSettings_);
     }
+    if (contiguous && start % 4 == 0 && lineBytes % 4 == 0) {
+        for (std::uint32_t y = 0; y < lines; ++y) {
+            const std::uint8_t* line = raw + y * lineBytes;
+            std::uint8_t* out = &image_[y * kWidth];
+            if (swap) {
+                decodeWords<3>(line, shownBytes, pairs, out);
+            } else {
+                decodeWords<0>(line, shownBytes, pairs, out);
+            }
+        }
+        return;
+    }
     std::uint32_t rowAddress = start;  // offset in the bank
     std::uint32_t column = 0;
     for (std::uint32_t y = 0; y < lines; ++y) {
         std::uint8_t* out = &image_[y * kWidth];
         for (std::uint32_t i = 0; i < lineBytes; ++i) {
-            std::uint8_t byte = bank[((rowAddress + column) ^ swap) & kBankMask];
-            if (i < shownBytes) {
-                out[2 * i] = static_cast<std::uint8_t>((byte >> 4) ^ invert);
-                out[2 * i + 1] = static_cast<std::uint8_t>((byte & 0xf) ^ invert);
-            }
+            if (i < shownBytes)
+                std::memcpy(out + 2 * i, pairs[bank[((rowAddress + column) ^ swap) & kBankMask]].data(), 2);
             if (++column == fetchBytes) {
                 column = 0;
                 rowAddress += stride;

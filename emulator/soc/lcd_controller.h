@@ -26,6 +26,11 @@
 // address order (byte 3 first); with BSWP they show in address order.
 // INVVD inverts every gray code.
 //
+// Host cost: a frame made of the same bytes under the same settings as the
+// last one is not decoded again (one comparison); a changed one is decoded
+// through a table of the two pixels of every byte value, a line of whole
+// words at a time where the frame's lines follow one another in the bank.
+//
 // The panel shows the first 320 pixels of the first 240 lines; a shorter
 // line or frame leaves the rest of the panel white.
 //
