@@ -1,0 +1,208 @@
+#include "unicorn_board_core.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "cpu/arm7tdmi.h"
+
+namespace emu {
+
+namespace {
+
+constexpr int kRegisters[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,  UC_ARM_REG_PC};
+
+constexpr CpuMode kModes[] = {CpuMode::User,  CpuMode::Fiq,       CpuMode::Irq,   CpuMode::Supervisor,
+                              CpuMode::Abort, CpuMode::Undefined, CpuMode::System};
+
+constexpr std::uint32_t kPage = 0x1000;  // Unicorn maps whole 4 KB pages
+
+CpuMode modeOf(Exception kind) { return kind == Exception::Fiq ? CpuMode::Fiq : CpuMode::Irq; }
+
+bool hasSpsr(CpuMode mode) { return mode != CpuMode::User && mode != CpuMode::System; }
+
+}  // namespace
+
+UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(board.timing()) {
+    check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "open");
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "select the ARMv4T core");
+    for (const auto& m : board.addressSpace().memoryRegions()) {
+        const std::uint32_t perms = UC_PROT_READ | UC_PROT_EXEC | (m.writable ? UC_PROT_WRITE : 0);
+        check(uc_mem_map_ptr(uc_, m.base, m.bytes->size(), perms, m.bytes->data()), "map memory");
+    }
+    // The windows' addresses outlive the vector's growth: reserve first.
+    windows_.reserve(board.addressSpace().ioWindows().size());
+    for (const auto& w : board.addressSpace().ioWindows()) {
+        windows_.push_back({this, w.base});
+        const std::uint32_t size = (w.size + kPage - 1) / kPage * kPage;
+        check(uc_mmio_map(uc_, w.base, size, &onIoRead, &windows_.back(), &onIoWrite, &windows_.back()), "map I/O");
+    }
+    uc_hook hook;
+    check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onInstruction), this, 1, 0),
+          "instruction hook");
+    check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&onException), this, 1, 0), "exception hook");
+
+    // The board's core's state: every bank, then the current mode and PC.
+    ArmCore& own = board.cpu();
+    for (CpuMode mode : kModes) {
+        setCpsr((own.cpsr() & ~kCpsrModeMask) | static_cast<std::uint32_t>(mode));
+        for (int r = 8; r < 15; ++r) write(kRegisters[r], own.bankedReg(mode, r));
+        if (hasSpsr(mode)) write(UC_ARM_REG_SPSR, own.bankedSpsr(mode));
+    }
+    setCpsr(own.cpsr());
+    for (int r = 0; r < 15; ++r) write(kRegisters[r], own.reg(r));
+    write(UC_ARM_REG_PC, own.pc());
+    timing_.setSliceBreaker([this] { stopRequested_ = true; });
+}
+
+UnicornBoardCore::~UnicornBoardCore() {
+    timing_.setSliceBreaker([this] { board_.cpu().requestStop(); });
+    uc_close(uc_);
+}
+
+void UnicornBoardCore::check(uc_err err, const char* what) const {
+    if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(err));
+}
+
+std::uint32_t UnicornBoardCore::read(int reg) const {
+    std::uint32_t value = 0;
+    uc_reg_read(uc_, reg, &value);
+    return value;
+}
+
+void UnicornBoardCore::write(int reg, std::uint32_t value) { uc_reg_write(uc_, reg, &value); }
+
+void UnicornBoardCore::setCpsr(std::uint32_t value) { write(UC_ARM_REG_CPSR, value); }
+
+std::uint32_t UnicornBoardCore::pc() const { return read(UC_ARM_REG_PC); }
+
+std::uint32_t UnicornBoardCore::cpsr() const { return read(UC_ARM_REG_CPSR); }
+
+// Unicorn switches banks with the CPSR's mode, as the core does: the mode
+// is switched to read the bank and back.  User's bank is read from System.
+std::uint32_t UnicornBoardCore::bankedReg(CpuMode mode, int index) {
+    const std::uint32_t saved = cpsr();
+    const CpuMode bank = mode == CpuMode::User ? CpuMode::System : mode;
+    setCpsr((saved & ~kCpsrModeMask) | static_cast<std::uint32_t>(bank));
+    const std::uint32_t value = read(kRegisters[index]);
+    setCpsr(saved);
+    return value;
+}
+
+std::uint32_t UnicornBoardCore::bankedSpsr(CpuMode mode) {
+    if (!hasSpsr(mode)) return 0;
+    const std::uint32_t saved = cpsr();
+    setCpsr((saved & ~kCpsrModeMask) | static_cast<std::uint32_t>(mode));
+    const std::uint32_t value = read(UC_ARM_REG_SPSR);
+    setCpsr(saved);
+    return value;
+}
+
+// The CPSR first (the banks switch), then the new mode's SPSR and LR, PC
+// last (an even PC leaves Thumb state).
+void UnicornBoardCore::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
+    const std::uint32_t old = cpsr();
+    const std::uint32_t mask = kind == Exception::Fiq ? kCpsrI | kCpsrF : kCpsrI;
+    setCpsr((old & ~(kCpsrModeMask | kCpsrT)) | mask | static_cast<std::uint32_t>(modeOf(kind)));
+    write(UC_ARM_REG_SPSR, old);
+    write(UC_ARM_REG_LR, returnAddress);
+    write(UC_ARM_REG_PC, vector);
+}
+
+// As the board's run loop does: FIQ first, then IRQ, each if the CPSR
+// allows it, and a request left pending watched until the program unmasks
+// it.
+void UnicornBoardCore::takeInterrupts() {
+    InterruptController& lines = board_.intc();
+    const bool fiq = lines.fiqRequested();
+    if (fiq && !(cpsr() & kCpsrF)) enter(Exception::Fiq, pc() + 4, kVectorFiq);
+    const bool irq = lines.irqRequested();
+    if (irq && !(cpsr() & kCpsrI)) enter(Exception::Irq, pc() + 4, lines.irqVector());
+    watchIrq_ = irq;
+    watchFiq_ = fiq;
+}
+
+RunResult UnicornBoardCore::runUntil(VirtualTime target) {
+    for (;;) {
+        timing_.runDue();
+        if (!haltReason_.empty()) return {RunResult::Reason::Halted, timing_.now(), pc(), haltReason_};
+        if (timing_.now() >= target) return {RunResult::Reason::TimeReached, timing_.now(), 0, {}};
+        const VirtualTime sliceEnd = std::min(target, timing_.nextEventTime().value_or(target));
+        if (board_.idle()) {
+            if (!board_.intc().irqRequested() && !board_.intc().fiqRequested()) {
+                timing_.idleUntil(sliceEnd);
+                continue;
+            }
+            board_.setIdle(false);
+        }
+        takeInterrupts();
+        timing_.setSliceEnd(sliceEnd);
+        runSlice();
+        if (breakpointHit_) return {RunResult::Reason::Breakpoint, timing_.now(), *breakpointHit_, {}};
+    }
+}
+
+void UnicornBoardCore::runSlice() {
+    breakpointHit_.reset();
+    stopRequested_ = false;
+    firstInSlice_ = true;
+    passBreakpoint_ = reportedBreakpoint_ == pc();
+    reportedBreakpoint_.reset();
+    const std::uint32_t start = pc() | ((cpsr() & kCpsrT) ? 1 : 0);
+    const uc_err err = uc_emu_start(uc_, start, 0xffffffff, 0, 0);
+    if (err != UC_ERR_OK && haltReason_.empty())
+        halt(std::string(uc_strerror(err)) + " at " + board_.describe(current_));
+    if (breakpointHit_) reportedBreakpoint_ = breakpointHit_;
+}
+
+void UnicornBoardCore::halt(const std::string& why) {
+    haltReason_ = why;
+    uc_emu_stop(uc_);
+}
+
+bool UnicornBoardCore::unmasked() const {
+    const std::uint32_t status = cpsr();
+    return (watchIrq_ && !(status & kCpsrI)) || (watchFiq_ && !(status & kCpsrF));
+}
+
+// Before each instruction: the slice's end and the breakpoints, then the
+// instruction's four cycles.
+void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t, void* self) {
+    auto* core = static_cast<UnicornBoardCore*>(self);
+    const auto at = static_cast<std::uint32_t>(address);
+    if (!core->firstInSlice_ && core->shouldStop()) {
+        uc_emu_stop(uc);
+        return;
+    }
+    if (!core->breakpoints_.empty() && core->breakpoints_.count(at) &&
+        !(core->firstInSlice_ && core->passBreakpoint_)) {
+        core->breakpointHit_ = at;
+        uc_emu_stop(uc);
+        return;
+    }
+    core->firstInSlice_ = false;
+    core->current_ = at;
+    core->timing_.addCycles(Arm7tdmi::kFlatCycles);
+    core->timing_.addInstructions(1);
+}
+
+void UnicornBoardCore::onException(uc_engine*, std::uint32_t number, void* self) {
+    auto* core = static_cast<UnicornBoardCore*>(self);
+    core->halt("exception " + std::to_string(number) + " (QEMU's number) at " + core->board_.describe(core->current_));
+}
+
+std::uint64_t UnicornBoardCore::onIoRead(uc_engine*, std::uint64_t offset, unsigned size, void* window) {
+    auto* w = static_cast<IoWindow*>(window);
+    w->core->followPc();
+    return w->core->board_.bus().read(w->base + static_cast<std::uint32_t>(offset), size);
+}
+
+void UnicornBoardCore::onIoWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* window) {
+    auto* w = static_cast<IoWindow*>(window);
+    w->core->followPc();
+    w->core->board_.bus().write(w->base + static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value), size);
+}
+
+}  // namespace emu

@@ -1,0 +1,100 @@
+// The board's ARM7TDMI on Unicorn, the reference our core is compared
+// against: it runs an S3cev40's program in place of the board's own core,
+// over the same RAM and boot ROM buffers, the same bus and device models,
+// the same scheduler, with the board's run loop (due events, idle, IRQ and
+// FIQ taken between slices), and charges every instruction a flat four
+// cycles, as our core's flat timing does.
+//
+// The slices end where our core's do: a code hook on every instruction
+// charges it before it runs (a device it reaches sees its cycles already
+// counted) and, from the second instruction of a slice on, stops the run
+// before it once the slice is over, a model asked for a stop or the program
+// unmasked a request the CPSR held back.  Unicorn 2.0 checks for a stop
+// right after that hook, so the stop lands on the instruction boundary.
+//
+// What it leaves out, since the product takes none of them in the runs
+// compared: the exceptions other than IRQ and FIQ (Unicorn does not vector
+// them; one ends the run, Halted, naming it), the loop fast-forward (every
+// iteration runs), code hooks, and the watchdog's reset (it would restart
+// the board's own core).  Unicorn maps I/O in whole 4 KB pages, so an access
+// just past a smaller window reaches the bus instead of faulting.
+#pragma once
+
+#include <unicorn/unicorn.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/s3cev40.h"
+
+namespace emu {
+
+class UnicornBoardCore {
+public:
+    // Takes over from the board's core in the state it is in (after
+    // reset()): registers, mode and PC.
+    explicit UnicornBoardCore(S3cev40& board);
+    ~UnicornBoardCore();
+    UnicornBoardCore(const UnicornBoardCore&) = delete;
+    UnicornBoardCore& operator=(const UnicornBoardCore&) = delete;
+
+    // S3cev40::runUntil with this core: TimeReached, Breakpoint or Halted.
+    RunResult runUntil(VirtualTime target);
+    void addBreakpoint(std::uint32_t address) { breakpoints_.insert(address); }
+    void removeBreakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+
+    std::uint32_t pc() const;
+    std::uint32_t cpsr() const;
+    // Register `index` (0 to 15) as code running in `mode` sees it, and an
+    // exception mode's SPSR (0 for User and System).
+    std::uint32_t bankedReg(CpuMode mode, int index);
+    std::uint32_t bankedSpsr(CpuMode mode);
+
+private:
+    static void onInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+    static void onException(uc_engine* uc, std::uint32_t number, void* self);
+    static std::uint64_t onIoRead(uc_engine* uc, std::uint64_t offset, unsigned size, void* window);
+    static void onIoWrite(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* window);
+
+    struct IoWindow {
+        UnicornBoardCore* core;
+        std::uint32_t base;
+    };
+
+    // One slice: until its end, a stop, a breakpoint or a halt.
+    void runSlice();
+    void takeInterrupts();
+    void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
+    void setCpsr(std::uint32_t value);
+    std::uint32_t read(int reg) const;
+    void write(int reg, std::uint32_t value);
+    void halt(const std::string& why);
+    bool shouldStop() const {
+        return stopRequested_ || timing_.sliceOver() || ((watchIrq_ || watchFiq_) && unmasked());
+    }
+    bool unmasked() const;
+    // Where the board's own core says the program is (the log and the
+    // bus name the PC of a device access after it).
+    void followPc() { board_.cpu().setPc(current_); }
+    void check(uc_err err, const char* what) const;
+
+    S3cev40& board_;
+    Timing& timing_;
+    uc_engine* uc_ = nullptr;
+    std::vector<IoWindow> windows_;
+    std::set<std::uint32_t> breakpoints_;
+    std::uint32_t current_ = 0;  // the instruction the hook last charged
+    bool firstInSlice_ = false;
+    bool passBreakpoint_ = false;  // the run starts on the breakpoint it last reported
+    bool stopRequested_ = false;
+    bool watchIrq_ = false;
+    bool watchFiq_ = false;
+    std::optional<std::uint32_t> breakpointHit_;
+    std::optional<std::uint32_t> reportedBreakpoint_;
+    std::string haltReason_;
+};
+
+}  // namespace emu
