@@ -76,6 +76,13 @@ void UnicornBoardCore::write(int reg, std::uint32_t value) { uc_reg_write(uc_, r
 
 void UnicornBoardCore::setCpsr(std::uint32_t value) { write(UC_ARM_REG_CPSR, value); }
 
+void UnicornBoardCore::addBreakpoint(std::uint32_t address) {
+    if (std::find(breakpoints_.begin(), breakpoints_.end(), address) == breakpoints_.end())
+        breakpoints_.push_back(address);
+}
+
+void UnicornBoardCore::removeBreakpoint(std::uint32_t address) { std::erase(breakpoints_, address); }
+
 std::uint32_t UnicornBoardCore::pc() const { return read(UC_ARM_REG_PC); }
 
 std::uint32_t UnicornBoardCore::cpsr() const { return read(UC_ARM_REG_CPSR); }
@@ -176,7 +183,8 @@ void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::
         uc_emu_stop(uc);
         return;
     }
-    if (!core->breakpoints_.empty() && core->breakpoints_.count(at) &&
+    const auto& breakpoints = core->breakpoints_;
+    if (std::find(breakpoints.begin(), breakpoints.end(), at) != breakpoints.end() &&
         !(core->firstInSlice_ && core->passBreakpoint_)) {
         core->breakpointHit_ = at;
         uc_emu_stop(uc);

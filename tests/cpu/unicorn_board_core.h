@@ -24,7 +24,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,8 +42,8 @@ public:
 
     // S3cev40::runUntil with this core: TimeReached, Breakpoint or Halted.
     RunResult runUntil(VirtualTime target);
-    void addBreakpoint(std::uint32_t address) { breakpoints_.insert(address); }
-    void removeBreakpoint(std::uint32_t address) { breakpoints_.erase(address); }
+    void addBreakpoint(std::uint32_t address);
+    void removeBreakpoint(std::uint32_t address);
 
     std::uint32_t pc() const;
     std::uint32_t cpsr() const;
@@ -85,7 +84,8 @@ private:
     Timing& timing_;
     uc_engine* uc_ = nullptr;
     std::vector<IoWindow> windows_;
-    std::set<std::uint32_t> breakpoints_;
+    // Few at a time: a scan is quicker than a search on every instruction.
+    std::vector<std::uint32_t> breakpoints_;
     std::uint32_t current_ = 0;  // the instruction the hook last charged
     bool firstInSlice_ = false;
     bool passBreakpoint_ = false;  // the run starts on the breakpoint it last reported
