@@ -1,10 +1,11 @@
 #include "formats/bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace tools {
 
@@ -14,14 +15,29 @@ std::string hex32(std::uint32_t v) {
     return text;
 }
 
-bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error,
+              std::size_t limit) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        error = "a folder, not a file";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!in) {
         error = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    bytes.clear();
+    std::vector<std::uint8_t> chunk(64 * 1024);
+    while (std::size_t n = std::fread(chunk.data(), 1, std::min(chunk.size(), limit + 1 - bytes.size()), in.get())) {
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+        if (bytes.size() > limit) {
+            error = "longer than " + std::to_string(limit) + " bytes";
+            bytes.clear();
+            return false;
+        }
+    }
+    if (std::ferror(in.get())) {
         error = std::string("cannot read: ") + std::strerror(errno);
         return false;
     }

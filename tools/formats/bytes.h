@@ -34,7 +34,12 @@ inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::string hex32(std::uint32_t v);
 
 // Whole-file I/O; false with `error` set ("cannot open: No such file ...").
-bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error);
+// A read takes at most `limit` bytes: a longer file, a device (/dev/zero)
+// or a pipe that does not end is refused ("longer than 268435456 bytes")
+// once limit + 1 bytes are read, and so is a directory.
+constexpr std::size_t kMaxInputFile = std::size_t{256} << 20;
+bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error,
+              std::size_t limit = kMaxInputFile);
 bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace tools
