@@ -275,6 +275,13 @@ TEST(AlbumPackCheck, NamesEachBrokenFileAndWhy) {
              return b;
          },
          "pixel data is cut short"},
+        {"pixel data past 4 GB, where the offset plus the size wraps", "photo03.bmp",
+         [&] {
+             auto b = photo;
+             b[10] = 0x00, b[11] = 0xf0, b[12] = 0xff, b[13] = 0xff;
+             return b;
+         },
+         "pixel data is cut short"},
         {"music at another rate", "music.wav",
          [&] {
              auto b = music;

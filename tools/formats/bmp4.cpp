@@ -57,7 +57,7 @@ bool parseBmp4(const std::vector<std::uint8_t>& file, int width, int height, Gra
             return fail("palette entry " + std::to_string(v) + " is not gray " + std::to_string(v * 17) +
                         " (the panel shows value v as gray 17 v)");
     const std::uint32_t size = dataSize(width, height);
-    if (offset + size > file.size())
+    if (std::uint64_t{offset} + size > file.size())  // in 64 bits: an offset near 4 GB must not wrap
         return fail("the pixel data is cut short (" +
                     std::to_string(file.size() - std::min<std::size_t>(offset, file.size())) + " of " +
                     std::to_string(size) + " bytes)");

@@ -1,0 +1,35 @@
+// Fuzz target: album-pack's reading of a person's photo, from the file's
+// first bytes to an upright linear-light image: the choice of decoder by
+// the file's signature, the refusal of absurd sizes before decoding, the
+// EXIF or TIFF orientation and the turn it asks for.  Any file is either an
+// image of at least one pixel, every value in [0, 1], or refused with an
+// error.  The decoders themselves are the libraries' (stb_image, libtiff,
+// libwebp, libexif); the input goes through a file, as libtiff reads one.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "image_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("album-fuzz-photo-" + std::to_string(getpid()))).string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    pack::LoadedPhoto photo;
+    std::string error;
+    const bool loaded = pack::loadPhoto(path, photo, error);
+    std::filesystem::remove(path);
+    if (!loaded) return 0;
+    const pack::LinearImage& image = photo.image;
+    if (image.width <= 0 || image.height <= 0 || photo.orientation < 1 || photo.orientation > 8) std::abort();
+    for (float v : image.y)
+        if (!(v >= 0.0f && v <= 1.0001f)) std::abort();  // [0, 1] but for rounding
+    return 0;
+}
