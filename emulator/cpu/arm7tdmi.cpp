@@ -86,7 +86,7 @@ void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t 
 
 void Arm7tdmi::mapIo(std::uint32_t base, std::uint32_t size) { io_.push_back({base, size}); }
 
-std::uint8_t* Arm7tdmi::hostMemory(std::uint32_t address, std::uint32_t size, bool write) const {
+std::uint8_t* Arm7tdmi::hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const {
     if (size == 0 || size > kPageSize) return nullptr;
     const Page& first = pages_[address >> kPageBits];
     const Page& last = pages_[(address + size - 1) >> kPageBits];
@@ -218,7 +218,7 @@ void Arm7tdmi::enterDataAbort() {
 void Arm7tdmi::addHook(std::uint32_t address) {
     hooks_.push_back(address);
     hookCount_ = hooks_.size();
-    ++hookFilter_[(address >> 1) & (hookFilter_.size() - 1)];
+    ++hookFilter(address);
 }
 
 void Arm7tdmi::removeHook(std::uint32_t address) {
@@ -226,12 +226,11 @@ void Arm7tdmi::removeHook(std::uint32_t address) {
     if (it == hooks_.end()) return;
     hooks_.erase(it);
     hookCount_ = hooks_.size();
-    --hookFilter_[(address >> 1) & (hookFilter_.size() - 1)];
+    --hookFilter(address);
 }
 
-bool Arm7tdmi::hooked(std::uint32_t address) const {
-    return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 &&
-           std::find(hooks_.begin(), hooks_.end(), address) != hooks_.end();
+bool Arm7tdmi::hookListed(std::uint32_t address) const {
+    return std::find(hooks_.begin(), hooks_.end(), address) != hooks_.end();
 }
 
 void Arm7tdmi::commitCycles() {
@@ -338,7 +337,7 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
             if (stop_) return Exit::Stopped;
             return Exit::SliceOver;
         }
-        if (hookCount_ != 0 && hooked(state_.pc)) [[unlikely]]
+        if (hooked(state_.pc)) [[unlikely]]
             return Exit::Hook;
     }
 }

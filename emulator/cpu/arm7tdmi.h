@@ -80,7 +80,13 @@ public:
     // Accesses in [base, base + size) go to the bus.
     void mapIo(std::uint32_t base, std::uint32_t size);
     // The host memory of [address, address + size), or nullptr.
-    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write) const;
+    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write) const {
+        const Page& page = pages_[address >> kPageBits];
+        std::uint8_t* base = write ? page.write : page.read;
+        const std::uint32_t offset = address & (kPageSize - 1);
+        if (base && size - 1 < kPageSize - offset) return base + offset;
+        return hostMemoryAcrossPages(address, size, write);
+    }
 
     // Runs until the slice's cycles are used up, `maxInstructions` have run,
     // a stop is requested or a hooked address is next.  A run that starts on
@@ -179,6 +185,7 @@ private:
 
     template <bool Flat, bool Counted>
     Exit loop(std::uint64_t maxInstructions);
+    std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
     void stepArm();
     void stepThumb();
 
@@ -262,11 +269,16 @@ private:
     std::uint64_t committedInstructions_ = 0;
     std::uint64_t limit_ = 0;
 
-    // Hooked addresses: a filter by address bits, then the exact list.
-    std::array<std::uint16_t, 4096> hookFilter_{};
+    // Hooked addresses: a filter by address bits (64 KB of code without
+    // aliases), then the exact list.
+    std::array<std::uint16_t, 32768> hookFilter_{};
     std::vector<std::uint32_t> hooks_;
     std::size_t hookCount_ = 0;
-    bool hooked(std::uint32_t address) const;
+    std::uint16_t& hookFilter(std::uint32_t address) { return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)]; }
+    bool hooked(std::uint32_t address) const {
+        return hookCount_ != 0 && hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 && hookListed(address);
+    }
+    bool hookListed(std::uint32_t address) const;
     void commitCycles();
     void updateLimit();
 };
