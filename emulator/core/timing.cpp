@@ -33,7 +33,18 @@ VirtualTime Timing::now() const { return std::max(pinned_, anchorTime_ + timeOfC
 VirtualTime Timing::timeOfCycle(std::uint64_t cycle) const {
     if (cycle <= cycles()) return now();
     // Rounded up, so that cycles() has reached `cycle` at that time.
-    return anchorTime_ + ceilDiv(static_cast<unsigned __int128>(cycle - anchorCycles_) * kPicosPerSecond, mclk_);
+    const std::uint64_t n = cycle - anchorCycles_;
+    VirtualTime exact;
+    if (picosRemainder_ == 0 && !__builtin_mul_overflow(n, picosPerCycle_, &exact)) return anchorTime_ + exact;
+    return anchorTime_ + ceilDiv(static_cast<unsigned __int128>(n) * kPicosPerSecond, mclk_);
+}
+
+// Whole cycles in `picos` (rounded down, or up), by a 64-bit division when
+// a cycle lasts a whole number of picoseconds (15,625 at 64 MHz).
+std::uint64_t Timing::cyclesIn(VirtualTime picos, bool roundUp) const {
+    if (picosRemainder_ == 0) return picos / picosPerCycle_ + (roundUp && picos % picosPerCycle_ != 0);
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(picos) * mclk_;
+    return roundUp ? ceilDiv(scaled, kPicosPerSecond) : static_cast<std::uint64_t>(scaled / kPicosPerSecond);
 }
 
 void Timing::rebase() {
@@ -71,8 +82,7 @@ void Timing::retimeCycleEvents() {
 // The first count of the core's cycles at which now() reaches t.
 std::uint64_t Timing::coreCyclesAt(VirtualTime t) const {
     if (t <= now()) return coreCycles_;
-    std::uint64_t cycle =
-        anchorCycles_ + ceilDiv(static_cast<unsigned __int128>(t - anchorTime_) * mclk_, kPicosPerSecond);
+    const std::uint64_t cycle = anchorCycles_ + cyclesIn(t - anchorTime_, true);
     return std::max(coreCycles_, baseCoreCycles_ + (cycle - cycleBase_));
 }
 
@@ -80,7 +90,7 @@ std::uint64_t Timing::coreCyclesAt(VirtualTime t) const {
 // those that have begun by `t`, counted from the anchor.
 void Timing::idleUntil(VirtualTime t) {
     if (t <= now()) return;
-    cycleBase_ = anchorCycles_ + timeToCycles(t - anchorTime_, mclk_);
+    cycleBase_ = anchorCycles_ + cyclesIn(t - anchorTime_, false);
     baseCoreCycles_ = coreCycles_;
     pinned_ = t;
 }

@@ -121,6 +121,7 @@ private:
     void retimeCycleEvents();
 
     VirtualTime timeOfCycles(std::uint64_t cycles) const;
+    std::uint64_t cyclesIn(VirtualTime picos, bool roundUp) const;
 
     std::uint64_t mclk_ = kResetMclk;
     std::uint64_t picosPerCycle_ = kPicosPerSecond / kResetMclk;
