@@ -46,7 +46,7 @@
 
 namespace emu {
 
-// Told of every taken branch (B, not BL) back by at most kMaxLoopBytes,
+// Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
 // where a busy-wait loop may begin (ArmCore fast-forwards those), in runs
 // that are not counted in instructions.
 class LoopObserver {

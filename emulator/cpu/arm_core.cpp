@@ -125,22 +125,38 @@ bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
                        [&](const auto& entry) { return entry.second.address - first <= last - first; });
 }
 
-// A block that is no loop to skip is analysed again when its first word
-// changes (it would at worst miss a fast-forward); one that is, when any of
+// A block that is no loop to skip is analysed again when its first
+// instruction changes (it would at worst miss a fast-forward); one that is, when any of
 // its words does, so that skipping always stands for what memory holds.
-ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, const std::uint8_t* code) {
-    LoopSlot& slot = loopSlots_[(target >> 2) & (kLoopSlots - 1)];
-    if (slot.address == target && slot.size == size && std::memcmp(slot.words, code, slot.skippable() ? size : 4) == 0)
+ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code) {
+    LoopSlot& slot = loopSlots_[(target >> 1) & (kLoopSlots - 1)];
+    if (slot.address == target && slot.size == size && slot.thumb == thumb &&
+        std::memcmp(slot.words, code, slot.skippable() ? size : 2) == 0)
         return slot;
     slot = LoopSlot{};
     slot.address = target;
     slot.size = size;
+    slot.thumb = thumb;
     std::memcpy(slot.words, code, size);
-    const std::span<const std::uint32_t> words(slot.words, size / 4);
-    slot.countdown = recogniseCountdownLoop(target, words);
-    slot.poll = recognisePollLoop(target, words);
-    slot.memoryPoll = recogniseMemoryPollLoop(target, words);
+    analyse(slot);
     return slot;
+}
+
+// Thumb code is read as the ARM instructions it stands for.
+void ArmCore::analyse(LoopSlot& slot) {
+    std::vector<std::uint32_t> translated;
+    std::span<const std::uint32_t> words(slot.words, slot.size / 4);
+    if (slot.thumb) {
+        std::uint16_t halfwords[2 * kMaxLoopWords];
+        std::memcpy(halfwords, slot.words, slot.size);
+        auto arm = armEquivalentLoop(std::span<const std::uint16_t>(halfwords, slot.size / 2));
+        if (!arm) return;
+        translated = std::move(*arm);
+        words = translated;
+    }
+    slot.countdown = recogniseCountdownLoop(slot.address, words);
+    slot.poll = recognisePollLoop(slot.address, words);
+    slot.memoryPoll = recogniseMemoryPollLoop(slot.address, words);
 }
 
 // At the taken branch back to `target`: the state is that of the loop's
@@ -148,18 +164,19 @@ ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, co
 // cost is that measured between the last two arrivals here, the loop's
 // instructions taking the same cycles every time round.
 void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
-    if (cpu_.thumb()) return;
-    const std::uint32_t size = branchAddress + 4 - target;
+    const bool thumb = cpu_.thumb();
+    const std::uint32_t width = thumb ? 2 : 4;
+    const std::uint32_t size = branchAddress + width - target, length = size / width;
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
     if (!code) return;
-    LoopSlot& slot = slotFor(target, size, code);
+    LoopSlot& slot = slotFor(target, size, thumb, code);
     if (!slot.skippable()) return;
     const std::uint64_t cycles = cpu_.cycles(), instructions = cpu_.instructions(), refills = cpu_.refills();
     const std::uint64_t iterationCycles = cycles - slot.arrivalCycles;
     // Exactly one iteration since the last arrival, in this run (no device
     // acted between): the loop's instructions in order, the branch back
     // the only refill of the pipeline.
-    const bool measured = instructions - slot.arrivalInstructions == size / 4 && refills - slot.arrivalRefills == 1 &&
+    const bool measured = instructions - slot.arrivalInstructions == length && refills - slot.arrivalRefills == 1 &&
                           slot.arrivalRun == cpu_.runs();
     slot.arrivalCycles = cycles;
     slot.arrivalInstructions = instructions;
@@ -173,9 +190,9 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     if (left == 0) return;
     const std::uint64_t k = iterationsToSkip(slot, (left - 1) / iterationCycles, iterationCycles);
     if (k == 0) return;
-    cpu_.charge(k * iterationCycles, k * (size / 4));
+    cpu_.charge(k * iterationCycles, k * length);
     slot.arrivalCycles += k * iterationCycles;
-    slot.arrivalInstructions += k * (size / 4);
+    slot.arrivalInstructions += k * length;
     skippedIterations_ += k;
 }
 

@@ -34,6 +34,7 @@
 #include "cpu/countdown_loop.h"
 #include "cpu/memory_poll_loop.h"
 #include "cpu/poll_loop.h"
+#include "cpu/thumb_loop.h"
 
 namespace emu {
 
@@ -146,6 +147,7 @@ private:
     struct LoopSlot {
         std::uint32_t address = 1;  // no loop starts at an odd address
         std::uint32_t size = 0;
+        bool thumb = false;
         std::uint32_t words[kMaxLoopWords] = {};
         std::optional<CountdownLoop> countdown;
         std::optional<PollLoop> poll;
@@ -161,7 +163,8 @@ private:
     void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
     // The slot of the loop in `size` bytes of `code` at `target`, analysed
     // again if its code is not what it was.
-    LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, const std::uint8_t* code);
+    LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
+    static void analyse(LoopSlot& slot);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
     std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles);
     std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);

@@ -260,18 +260,25 @@ struct ThumbIsa {
         multiple<L>(c, base, list, address, address + 4 * static_cast<u32>(alu::bitCount(list)), -1);
     }
 
+    // A branch back to where a busy-wait loop may begin.
+    static void branchTo(Arm7tdmi& c, u32 target) {
+        c.branch(target);
+        if (c.runObserver_ && c.current_ - target <= LoopObserver::kMaxLoopBytes)
+            c.runObserver_->branchedBack(target, c.current_);
+    }
+
     // Format 16: B<cond> with a signed 8-bit halfword offset.
     template <unsigned Cond>
     static void conditionalBranch(Arm7tdmi& c, u32 op) {
         if (!conditionPassed(Cond, c.state_.cpsr)) return;
-        c.branch(c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
+        branchTo(c, c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
     }
 
     static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.current_ + 2, kVectorSwi); }
 
     // Format 18: B with a signed 11-bit halfword offset.
     static void branch(Arm7tdmi& c, u32 op) {
-        c.branch(c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
+        branchTo(c, c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
     }
 
     // Format 19: BL in two halves, the first putting the high part of the

@@ -3,11 +3,14 @@
 // the state of a run without it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "cpu/arm_core.h"
 #include "cpu/countdown_loop.h"
 #include "cpu/memory_poll_loop.h"
 #include "cpu/poll_loop.h"
+#include "cpu/thumb_loop.h"
 #include "harness/auto_calibrator.h"
 #include "harness/firmware.h"
 
@@ -147,6 +150,80 @@ TEST(MemoryPollLoop, OtherBlocksDoNot) {
         words[c.index] = c.word;
         EXPECT_FALSE(recogniseMemoryPollLoop(kMenuAt, words)) << c.what;
     }
+}
+
+// Thumb loops: a countdown on [r7, #4] (ldr r3, [r7, #4]; subs r3, #1;
+// str r3, [r7, #4]; ldr r3, [r7, #4]; cmp r3, #0; bne), the DMA wait
+// (ldr r3, [r2, #24]; tst r3, r1; bne) and a wait on a byte (ldrb r3, [r4];
+// cmp r3, #0; beq).
+const std::vector<std::uint16_t> kThumbCountdown = {0x687b, 0x3b01, 0x607b, 0x687b, 0x2b00, 0xd1f9};
+const std::vector<std::uint16_t> kThumbDmaWait = {0x6993, 0x420b, 0xd1fc};
+const std::vector<std::uint16_t> kThumbByteWait = {0x7823, 0x2b00, 0xd0fc};
+
+TEST(ThumbLoop, ReadsAsTheArmInstructionsItStandsFor) {
+    auto countdown = armEquivalentLoop(kThumbCountdown);
+    ASSERT_TRUE(countdown);
+    auto loop = recogniseCountdownLoop(kAt, *countdown);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->base, 7);
+    EXPECT_EQ(loop->offset, 4);
+    auto dma = armEquivalentLoop(kThumbDmaWait);
+    ASSERT_TRUE(dma);
+    EXPECT_EQ(*dma, kDmaWait);
+    auto wait = armEquivalentLoop(kThumbByteWait);
+    ASSERT_TRUE(wait);
+    EXPECT_TRUE(recogniseMemoryPollLoop(kAt, *wait));
+    EXPECT_FALSE(recogniseCountdownLoop(kAt, *wait));
+    EXPECT_TRUE(armEquivalentLoop(std::vector<std::uint16_t>{0xe7fe})) << "b .";
+    EXPECT_FALSE(armEquivalentLoop(std::vector<std::uint16_t>{0x7823, 0xb401, 0xd0fc})) << "a push";
+    EXPECT_FALSE(armEquivalentLoop(std::vector<std::uint16_t>{0x7823, 0x2b00, 0xd0fd})) << "a branch elsewhere";
+    EXPECT_FALSE(armEquivalentLoop(std::vector<std::uint16_t>{0x4b01, 0x2b00, 0xd0fc})) << "a load from PC";
+}
+
+// The core alone on a Thumb countdown that falls into a wait on a byte
+// nothing sets, in slices of 50 us.
+struct BareCore {
+    static constexpr std::uint32_t kRam = 0x0c000000;
+
+    explicit BareCore(bool skipping) : bus(log, [] { return std::string("test"); }), core(timing, bus, log) {
+        log.setSink(nullptr);
+        core.mapMemory(kRam, ram, true);
+        core.setLoopSkipping(skipping);
+        std::vector<std::uint16_t> code = kThumbCountdown;
+        code.insert(code.end(), kThumbByteWait.begin(), kThumbByteWait.end());
+        std::memcpy(ram.data(), code.data(), 2 * code.size());
+        const std::uint32_t counter = 3000;
+        std::memcpy(ram.data() + 0x100, &counter, 4);
+        core.setCpsr(static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF | kCpsrT);
+        core.setReg(7, kRam + 0xfc);
+        core.setReg(4, kRam + 0x200);
+        core.setPc(kRam);
+        for (int slice = 0; slice < 400; ++slice) {
+            timing.setSliceEnd(timing.now() + microseconds(50));
+            core.run();
+        }
+    }
+
+    Log log;
+    Timing timing;
+    Bus bus;
+    ArmCore core;
+    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
+};
+
+TEST(ThumbLoop, IsSkippedWithExactlyTheResultOfRunningIt) {
+    BareCore fast(true), slow(false);
+    EXPECT_GT(fast.core.skippedIterations(), 1000u);
+    EXPECT_GT(fast.core.skippedMemoryPolls(), 1000u);
+    EXPECT_EQ(slow.core.skippedIterations(), 0u);
+    std::uint32_t counter;
+    std::memcpy(&counter, fast.ram.data() + 0x100, 4);
+    EXPECT_EQ(counter, 0u) << "the countdown is over";
+    EXPECT_EQ(fast.timing.instructions(), slow.timing.instructions());
+    EXPECT_EQ(fast.timing.now(), slow.timing.now());
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(fast.core.reg(r), slow.core.reg(r)) << "r" << r;
+    EXPECT_EQ(fast.core.cpsr(), slow.core.cpsr());
+    EXPECT_EQ(fast.ram, slow.ram);
 }
 
 // Start-up (calibrations, the album's conversion) and the first transition,
