@@ -65,20 +65,27 @@ int main(int argc, char** argv) {
         ++i;
     }
     options.duration = static_cast<emu::VirtualTime>(minutes * 60e12);
+    // The run is a function of these alone: the line that repeats it.
+    char line[96];
+    std::snprintf(line, sizeof line, "album-soak --minutes %g --seed %llu", minutes,
+                  static_cast<unsigned long long>(options.seed));
+    std::string repeat = line;
+    if (options.session.elf != emu::SoakOptions{}.session.elf) repeat += " --elf " + options.session.elf;
+    if (options.session.album != emu::SoakOptions{}.session.album) repeat += " --album " + options.session.album;
     try {
         emu::Soak soak(options);
         emu::addAlbumSoak(soak);
         std::printf("album-soak: seed %llu, %g virtual minutes\n", static_cast<unsigned long long>(options.seed),
                     minutes);
         const emu::SoakReport report = soak.run([](const emu::SoakReport& r) {
-            std::printf("  %s s, %.2f virtual hours per wall minute, %llu photos\n",
-                        emu::secondsText(r.reached).c_str(), r.speed(), static_cast<unsigned long long>(r.photosShown));
+            std::printf("  %.1f virtual minutes, %.2f virtual hours per wall minute, %llu photos\n",
+                        emu::toMilliseconds(r.reached) / 6e4, r.speed(),
+                        static_cast<unsigned long long>(r.photosShown));
             std::fflush(stdout);
         });
         std::fputs(report.summary().c_str(), stdout);
         if (report.passed) return 0;
-        std::fprintf(stderr, "album-soak: %s\nalbum-soak: repeat with: album-soak --minutes %g --seed %llu\n",
-                     report.failure.c_str(), minutes, static_cast<unsigned long long>(options.seed));
+        std::fprintf(stderr, "album-soak: %s\nalbum-soak: repeat with: %s\n", report.failure.c_str(), repeat.c_str());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "album-soak: %s\n", e.what());

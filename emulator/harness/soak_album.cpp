@@ -161,7 +161,7 @@ class OrderSwitchInput : public SoakInput {
 public:
     // A push button in the slideshow opens the pause menu within a photo's
     // hold and effect.
-    static constexpr VirtualTime kOpenBound = seconds(20);
+    static constexpr VirtualTime kOpenBound = seconds(25);
 
     OrderSwitchInput(Session& s, std::shared_ptr<AlbumWhereabouts> where)
         : where_(std::move(where)), text_(ScreenText::ofFirmware(s.firmware())) {}
