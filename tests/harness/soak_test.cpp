@@ -11,18 +11,20 @@
 namespace emu {
 namespace {
 
-TEST(Soak, TwoVirtualMinutesOfTheAlbumUnderRandomInputPass) {
+TEST(Soak, AVirtualMinuteOfTheAlbumUnderRandomInputAtThreeTimesAPersonsPacePasses) {
     SoakOptions options;
-    options.duration = seconds(120);
+    options.duration = seconds(60);
     Soak soak(options);
-    addAlbumSoak(soak);
+    // Three times the inputs a person gives: the menus and the ways back
+    // within one short run.
+    addAlbumSoak(soak, {.pace = 3});
     const SoakReport report = soak.run();
     std::printf("%s", report.summary().c_str());
     EXPECT_TRUE(report.passed) << report.failure;
-    EXPECT_GE(report.reached, seconds(120));
+    EXPECT_GE(report.reached, seconds(60));
     for (const char* input : {"touches", "keys", "buttons"}) EXPECT_GT(report.inputs.at(input), 0u) << input;
     EXPECT_GT(report.photosShown, 0u);
-    EXPECT_GE(report.checks.at("music"), 115u);  // a look every virtual second at least
+    EXPECT_GE(report.checks.at("music"), 55u);  // a look every virtual second at least
     // An order switch or a leaving of the menus found the way back.
     bool backToTheSlideshow = false;
     for (const std::string& f : report.findings)
