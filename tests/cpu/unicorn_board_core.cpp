@@ -1,9 +1,8 @@
 #include "unicorn_board_core.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
-
-#include "cpu/arm7tdmi.h"
 
 namespace emu {
 
@@ -18,6 +17,7 @@ constexpr CpuMode kModes[] = {CpuMode::User,  CpuMode::Fiq,       CpuMode::Irq, 
                               CpuMode::Abort, CpuMode::Undefined, CpuMode::System};
 
 constexpr std::uint32_t kPage = 0x1000;  // Unicorn maps whole 4 KB pages
+constexpr std::size_t kLoopSlots = 256;  // a power of two
 
 CpuMode modeOf(Exception kind) { return kind == Exception::Fiq ? CpuMode::Fiq : CpuMode::Irq; }
 
@@ -25,7 +25,7 @@ bool hasSpsr(CpuMode mode) { return mode != CpuMode::User && mode != CpuMode::Sy
 
 }  // namespace
 
-UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(board.timing()) {
+UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(board.timing()), loops_(kLoopSlots) {
     check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), "open");
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "select the ARMv4T core");
     for (const auto& m : board.addressSpace().memoryRegions()) {
@@ -174,9 +174,54 @@ bool UnicornBoardCore::unmasked() const {
     return (watchIrq_ && !(status & kCpsrI)) || (watchFiq_ && !(status & kCpsrF));
 }
 
-// Before each instruction: the slice's end and the breakpoints, then the
-// instruction's four cycles.
-void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t, void* self) {
+// The instruction charged last, a BNE, branched back to `at` within a
+// loop's reach.
+bool UnicornBoardCore::arrivedBack(std::uint32_t at) const {
+    if (at >= current_ || current_ - at >= LoopObserver::kMaxLoopBytes) return false;
+    const std::uint8_t* code = board_.addressSpace().memory(current_, 4);
+    if (!code) return false;
+    std::uint32_t op;
+    std::memcpy(&op, code, 4);
+    const auto offset = static_cast<std::int32_t>(op << 8) >> 6;
+    return (op & 0xff000000) == 0x1a000000 && current_ + 8 + static_cast<std::uint32_t>(offset) == at;
+}
+
+// From a counter c, the loop goes round c - 1 more times; those that end
+// before the slice's last cycle are done at once, the rest run.
+void UnicornBoardCore::skipCountdown(std::uint32_t target, std::uint32_t branch) {
+    const std::uint32_t size = branch + 4 - target;
+    const std::uint8_t* code = board_.addressSpace().memory(target, size);
+    if (!code) return;
+    LoopSlot& slot = loops_[(target >> 2) & (kLoopSlots - 1)];
+    if (slot.address != target || slot.size != size || std::memcmp(slot.words, code, size) != 0) {
+        slot.address = target;
+        slot.size = size;
+        std::memcpy(slot.words, code, size);
+        slot.countdown = recogniseCountdownLoop(target, std::span<const std::uint32_t>(slot.words, size / 4));
+    }
+    if (!slot.countdown) return;
+    for (std::uint32_t b : breakpoints_)
+        if (b - target < size) return;
+    const std::uint64_t left = timing_.cyclesLeftInSlice();
+    const std::uint64_t length = size / 4, iteration = Arm7tdmi::kFlatCycles * length;
+    if (left == 0) return;
+    const std::uint32_t at =
+        read(kRegisters[slot.countdown->base]) + static_cast<std::uint32_t>(slot.countdown->offset);
+    std::uint8_t* counter = board_.addressSpace().memory(at, 4, true);
+    if (!counter) return;
+    std::uint32_t c;
+    std::memcpy(&c, counter, 4);
+    if (c < 2) return;
+    const std::uint64_t k = std::min<std::uint64_t>(c - 1, (left - 1) / iteration);
+    c -= static_cast<std::uint32_t>(k);
+    std::memcpy(counter, &c, 4);
+    timing_.addCycles(k * iteration);
+    timing_.addInstructions(k * length);
+}
+
+// Before each instruction: the slice's end and the breakpoints, a countdown
+// loop's iterations, then the instruction's four cycles.
+void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<UnicornBoardCore*>(self);
     const auto at = static_cast<std::uint32_t>(address);
     if (!core->firstInSlice_ && core->shouldStop()) {
@@ -191,6 +236,7 @@ void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::
         return;
     }
     core->firstInSlice_ = false;
+    if (size == 4 && core->arrivedBack(at)) core->skipCountdown(at, core->current_);
     core->current_ = at;
     core->timing_.addCycles(Arm7tdmi::kFlatCycles);
     core->timing_.addInstructions(1);

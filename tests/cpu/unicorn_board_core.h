@@ -12,11 +12,18 @@
 // unmasked a request the CPSR held back.  Unicorn 2.0 checks for a stop
 // right after that hook, so the stop lands on the instruction boundary.
 //
+// The firmware's calibrated delays are most of its instructions, and each
+// iteration stores to RAM, which Unicorn 2.0.1 takes on a slow path.  So the
+// countdown loops our core's fast-forward recognises (cpu/countdown_loop.h)
+// are fast-forwarded here too, on arrival by the loop's BNE back: the
+// iterations that end before the slice does are done at once, lowering the
+// counter and charging their instructions.  Every other loop (the polls of
+// devices and memory among them) runs in full.
+//
 // What it leaves out, since the product takes none of them in the runs
 // compared: the exceptions other than IRQ and FIQ (Unicorn does not vector
-// them; one ends the run, Halted, naming it), the loop fast-forward (every
-// iteration runs), code hooks, and the watchdog's reset (it would restart
-// the board's own core).  Unicorn maps I/O in whole 4 KB pages, so an access
+// them; one ends the run, Halted, naming it), code hooks, and the watchdog's
+// reset (it would restart the board's own core).  Unicorn maps I/O in whole 4 KB pages, so an access
 // just past a smaller window reaches the bus instead of faulting.
 #pragma once
 
@@ -28,6 +35,8 @@
 #include <vector>
 
 #include "board/s3cev40.h"
+#include "cpu/arm7tdmi.h"
+#include "cpu/countdown_loop.h"
 
 namespace emu {
 
@@ -75,6 +84,9 @@ private:
         return stopRequested_ || timing_.sliceOver() || ((watchIrq_ || watchFiq_) && unmasked());
     }
     bool unmasked() const;
+    // Called where a taken BNE at `branch` has come back to `target`.
+    void skipCountdown(std::uint32_t target, std::uint32_t branch);
+    bool arrivedBack(std::uint32_t at) const;
     // Where the board's own core says the program is (the log and the
     // bus name the PC of a device access after it).
     void followPc() { board_.cpu().setPc(current_); }
@@ -84,6 +96,14 @@ private:
     Timing& timing_;
     uc_engine* uc_ = nullptr;
     std::vector<IoWindow> windows_;
+    // What is known of a loop that may start at an address, direct-mapped.
+    struct LoopSlot {
+        std::uint32_t address = 1;  // no loop starts at an odd address
+        std::uint32_t size = 0;
+        std::uint32_t words[LoopObserver::kMaxLoopBytes / 4 + 1] = {};
+        std::optional<CountdownLoop> countdown;
+    };
+    std::vector<LoopSlot> loops_;
     // Few at a time: a scan is quicker than a search on every instruction.
     std::vector<std::uint32_t> breakpoints_;
     std::uint32_t current_ = 0;  // the instruction the hook last charged
