@@ -9,8 +9,9 @@
 //   headless  the slideshow from reset with a host finger past the
 //             calibration, virtual seconds per wall second (median of runs)
 //             and the core's slices per virtual second, under both timings
-//   window    album-sim's window at 1x: the share of one host core it takes,
-//             with its sound and muted
+//   window    album-sim's window at 1x: the share of one host core it takes
+//             over 30 wall seconds in the slideshow, with its sound and
+//             muted
 //   sound     the music's cost: the slideshow from reset headless with no
 //             music (an empty "data" chunk), with the music playing, and
 //             with the music taken by a listener as --audio-out and the
@@ -167,7 +168,13 @@ void headless(Report& report, const Options& o) {
 }
 
 void window(Report& report, const Options& o) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Without a display, SDL's offscreen video and its dummy audio driver,
+    // which takes the queued sound at the device's pace, so that the sound
+    // path runs as with a device.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
     for (bool mute : {false, true}) {
         emu::Session session;
         emu::InputSchedule in(session.board());

@@ -59,9 +59,12 @@ void drawDigit(Canvas& c, const Rect& r, std::uint8_t latch) {
     for (int bit = 0; bit < 8; ++bit) c.fill(segs[bit], (latch >> bit) & 1 ? kSegmentOff : kSegmentOn);
 }
 
-void drawLed(Canvas& c, const Rect& r, bool lit, const char* label) {
+void drawLed(Canvas& c, const Rect& r, bool lit) {
     c.fill(r, lit ? kLedOn : kLedOff);
     c.frame(r, 1, kKeyEdge);
+}
+
+void drawLedLabel(Canvas& c, const Rect& r, const char* label) {
     c.text(r.x + (r.w - Canvas::textWidth(label)) / 2, r.y + r.h + 4, label, kSilk);
 }
 
@@ -69,6 +72,58 @@ void drawKey(Canvas& c, const Rect& r, bool down, const std::string& label, int 
     c.fill(r, down ? kKeyDown : kKeyUp);
     c.frame(r, 2, kKeyEdge);
     centredText(c, r, label, kInk, size);
+}
+
+std::string keyLabel(int code) { return std::string(1, "0123456789ABCDEF"[code]); }
+
+// The panel's 16 gray codes as the window's pixels.
+constexpr std::array<std::uint32_t, 16> kLcdPalette = [] {
+    std::array<std::uint32_t, 16> palette{};
+    for (std::uint8_t code = 0; code < 16; ++code) {
+        const std::uint32_t g = emu::grayLevel(code);
+        palette[code] = 0xff000000 | g << 16 | g << 8 | g;
+    }
+    return palette;
+}();
+
+// Rows `first` to `last` of the frame, each LCD pixel a square of the
+// layout's scale; without a frame the screen is the bezel's black.
+void drawLcdRows(Canvas& c, const BoardLayout& l, const emu::LcdFrame* frame, int first, int last) {
+    const Rect lcd = l.lcd();
+    const int s = l.scale();
+    if (!frame) return c.fill({lcd.x, lcd.y + first * s, lcd.w, (last - first + 1) * s}, kBezel);
+    for (int y = first; y <= last; ++y) {
+        std::uint32_t* row = c.data() + static_cast<std::size_t>(lcd.y + y * s) * c.width() + lcd.x;
+        const std::uint8_t* codes = &frame->codes[static_cast<std::size_t>(y) * emu::LcdFrame::kWidth];
+        for (int x = 0; x < emu::LcdFrame::kWidth; ++x) std::fill_n(row + x * s, s, kLcdPalette[codes[x] & 0xf]);
+        for (int sy = 1; sy < s; ++sy) std::copy_n(row, lcd.w, row + static_cast<std::size_t>(sy) * c.width());
+    }
+}
+
+void drawStatus(Canvas& c, const BoardLayout& l, const std::string& status) {
+    c.fill(l.status(), kStatusBack);
+    c.text(8, l.status().y + (l.status().h - kGlyphHeight) / 2, status, kSilk);
+}
+
+void drawHelp(Canvas& c, const BoardLayout& l) {
+    const Rect lcd = l.lcd();
+    const auto& lines = helpLines();
+    const int lineHeight = 14;
+    Rect box{lcd.x + 16, lcd.y + 16, lcd.w - 32, static_cast<int>(lines.size()) * lineHeight + 24};
+    c.shade(box, 0xff000000, 200);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        c.text(box.x + 12, box.y + 12 + static_cast<int>(i) * lineHeight, lines[i], kSilk);
+}
+
+// The first and last rows in which two frames differ; none when equal.
+std::optional<std::pair<int, int>> changedRows(const emu::LcdFrame& a, const emu::LcdFrame& b) {
+    constexpr int w = emu::LcdFrame::kWidth;
+    auto same = [&](int y) { return std::equal(&a.codes[y * w], &a.codes[y * w] + w, &b.codes[y * w]); };
+    int first = 0, last = emu::LcdFrame::kHeight - 1;
+    while (first <= last && same(first)) ++first;
+    if (first > last) return std::nullopt;
+    while (same(last)) --last;
+    return std::pair{first, last};
 }
 
 }  // namespace
@@ -181,35 +236,90 @@ void drawBoard(Canvas& c, const BoardLayout& l, const BoardPicture& p) {
     c.fill({0, 0, c.width(), c.height()}, kBoardGreen);
     const Rect lcd = l.lcd();
     c.fill({lcd.x - 8, lcd.y - 8, lcd.w + 16, lcd.h + 16}, kBezel);
-    if (p.frame) {
-        const int s = l.scale();
-        for (int y = 0; y < emu::LcdFrame::kHeight; ++y) {
-            for (int sy = 0; sy < s; ++sy) {
-                std::uint32_t* row = c.data() + static_cast<std::size_t>(lcd.y + y * s + sy) * c.width() + lcd.x;
-                for (int x = 0; x < emu::LcdFrame::kWidth; ++x) {
-                    std::uint32_t g = emu::grayLevel(p.frame->at(x, y));
-                    std::fill(row + x * s, row + x * s + s, 0xff000000 | g << 16 | g << 8 | g);
-                }
-            }
-        }
-    }
+    drawLcdRows(c, l, p.frame, 0, emu::LcdFrame::kHeight - 1);
     drawDigit(c, l.digit(), p.segments);
-    drawLed(c, l.led(false), p.leftLed, "LED L");
-    drawLed(c, l.led(true), p.rightLed, "LED R");
-    for (int code = 0; code < 16; ++code)
-        drawKey(c, l.key(code), p.keys[code], std::string(1, "0123456789ABCDEF"[code]), 3);
+    drawLed(c, l.led(false), p.leftLed);
+    drawLed(c, l.led(true), p.rightLed);
+    drawLedLabel(c, l.led(false), "LED L");
+    drawLedLabel(c, l.led(true), "LED R");
+    for (int code = 0; code < 16; ++code) drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
     drawKey(c, l.button(false), p.leftButton, "LEFT", 2);
     drawKey(c, l.button(true), p.rightButton, "RIGHT", 2);
-    c.fill(l.status(), kStatusBack);
-    c.text(8, l.status().y + (l.status().h - kGlyphHeight) / 2, p.status, kSilk);
-    if (p.help) {
-        const auto& lines = helpLines();
-        const int lineHeight = 14;
-        Rect box{lcd.x + 16, lcd.y + 16, lcd.w - 32, static_cast<int>(lines.size()) * lineHeight + 24};
-        c.shade(box, 0xff000000, 200);
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            c.text(box.x + 12, box.y + 12 + static_cast<int>(i) * lineHeight, lines[i], kSilk);
+    drawStatus(c, l, p.status);
+    if (p.help) drawHelp(c, l);
+}
+
+std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
+    Canvas& c = canvas_;
+    const BoardLayout& l = layout_;
+    std::vector<Rect> changed;
+    if (!drawn_) {
+        drawBoard(c, l, p);
+        drawn_.emplace();
+        if (p.frame) drawn_->frame = *p.frame;
+        changed.push_back({0, 0, c.width(), c.height()});
+    } else {
+        if (std::optional<Rect> lcd = updateLcd(p)) changed.push_back(*lcd);
+        if (p.segments != drawn_->segments) {
+            drawDigit(c, l.digit(), p.segments);
+            changed.push_back(l.digit());
+        }
+        for (bool right : {false, true}) {
+            const bool lit = right ? p.rightLed : p.leftLed;
+            if (lit != (right ? drawn_->rightLed : drawn_->leftLed)) {
+                drawLed(c, l.led(right), lit);
+                changed.push_back(l.led(right));
+            }
+            const bool down = right ? p.rightButton : p.leftButton;
+            if (down != (right ? drawn_->rightButton : drawn_->leftButton)) {
+                drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2);
+                changed.push_back(l.button(right));
+            }
+        }
+        for (int code = 0; code < 16; ++code)
+            if (p.keys[code] != drawn_->keys[code]) {
+                drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
+                changed.push_back(l.key(code));
+            }
+        if (p.status != drawn_->status) {
+            drawStatus(c, l, p.status);
+            changed.push_back(l.status());
+        }
     }
+    Drawn& d = *drawn_;
+    d.keys = p.keys;
+    d.leftButton = p.leftButton;
+    d.rightButton = p.rightButton;
+    d.leftLed = p.leftLed;
+    d.rightLed = p.rightLed;
+    d.segments = p.segments;
+    d.status = p.status;
+    d.help = p.help;
+    return changed;
+}
+
+// The LCD's rows that changed; all of them when the help overlay, drawn
+// over the screen, comes, goes or stays over a change.
+std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
+    Drawn& d = *drawn_;
+    std::optional<std::pair<int, int>> rows;
+    if (p.frame && d.frame) {
+        rows = changedRows(*p.frame, *d.frame);
+    } else if (p.frame || d.frame) {
+        rows = std::pair{0, emu::LcdFrame::kHeight - 1};
+    }
+    if (p.help != d.help || (p.help && rows)) rows = std::pair{0, emu::LcdFrame::kHeight - 1};
+    if (!rows) return std::nullopt;
+    drawLcdRows(canvas_, layout_, p.frame, rows->first, rows->second);
+    if (p.help) drawHelp(canvas_, layout_);
+    if (p.frame) {
+        d.frame = *p.frame;
+    } else {
+        d.frame.reset();
+    }
+    const Rect lcd = layout_.lcd();
+    const int s = layout_.scale();
+    return Rect{lcd.x, lcd.y + rows->first * s, lcd.w, (rows->second - rows->first + 1) * s};
 }
 
 }  // namespace sim

@@ -4,10 +4,16 @@
 // the seven-segment digit, the two LEDs, the 4 × 4 keypad labelled 0 to F
 // (key code 4 × row + column, row 0 at the top) and the two push buttons;
 // a status line along the bottom; the help overlay on request.
+//
+// drawBoard draws the whole picture; a BoardPainter keeps a canvas up to
+// date by drawing only the parts that changed since it last drew, and says
+// which rectangles those are, so that the window copies only them to the
+// screen.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +95,32 @@ private:
 };
 
 void drawBoard(Canvas& canvas, const BoardLayout& layout, const BoardPicture& picture);
+
+class BoardPainter {
+public:
+    BoardPainter(Canvas& canvas, const BoardLayout& layout) : canvas_(canvas), layout_(layout) {}
+
+    // Brings the canvas to `picture`, drawing what differs from the last
+    // picture drawn (everything the first time); the rectangles redrawn.
+    std::vector<Rect> update(const BoardPicture& picture);
+
+private:
+    // What the canvas shows.
+    struct Drawn {
+        std::optional<emu::LcdFrame> frame;
+        std::array<bool, 16> keys{};
+        bool leftButton = false, rightButton = false;
+        bool leftLed = false, rightLed = false;
+        std::uint8_t segments = 0xff;
+        std::string status;
+        bool help = false;
+    };
+    std::optional<Rect> updateLcd(const BoardPicture& picture);
+
+    Canvas& canvas_;
+    const BoardLayout& layout_;
+    std::optional<Drawn> drawn_;
+};
 
 // The lines of the help overlay (the window's keys).
 const std::vector<std::string>& helpLines();

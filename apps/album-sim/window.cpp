@@ -74,6 +74,7 @@ Window::Window(emu::Session& session, const Options& options)
       faults_(session),
       layout_(options.scale),
       canvas_(layout_.width(), layout_.height()),
+      painter_(canvas_, layout_),
       speed_(options.speed) {
     if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
@@ -137,7 +138,7 @@ std::string Window::statusText() {
     char text[160];
     const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
     std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
-                  emu::toMilliseconds(session_.now()) / 1000, speed_, fps_, state);
+                  emu::toMilliseconds(statusTime_) / 1000, speed_, fps_, state);
     std::string line = text;
     if (!faults_.seen().empty()) line += std::string("   ") + faultLabel(faults_.seen().back().kind);
     std::string hint = calibrationHint(session_.calibrator());
@@ -160,26 +161,20 @@ BoardPicture Window::picture() {
 }
 
 void Window::present() {
-    drawBoard(canvas_, layout_, picture());
-    // The band of rows that differ from what the window shows.
-    const int width = canvas_.width(), height = canvas_.height();
-    int first = 0, last = height - 1;
-    if (shown_.size() == canvas_.pixels()) {
-        auto row = [&](int y) {
-            return std::equal(canvas_.data() + y * width, canvas_.data() + (y + 1) * width, shown_.data() + y * width);
-        };
-        while (first < height && row(first)) ++first;
-        if (first == height) return;
-        while (row(last)) --last;
-    }
-    shown_.assign(canvas_.data(), canvas_.data() + canvas_.pixels());
+    const std::vector<Rect> changed = painter_.update(picture());
+    if (changed.empty()) return;
+    const int width = canvas_.width(), bytesPerPixel = surface_->format->BytesPerPixel;
+    std::vector<SDL_Rect> rects;
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    SDL_ConvertPixels(width, last - first + 1, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + first * width, width * 4,
-                      surface_->format->format, static_cast<std::uint8_t*>(surface_->pixels) + first * surface_->pitch,
-                      surface_->pitch);
+    for (const Rect& r : changed) {
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + r.y * width + r.x, width * 4,
+                          surface_->format->format,
+                          static_cast<std::uint8_t*>(surface_->pixels) + r.y * surface_->pitch + r.x * bytesPerPixel,
+                          surface_->pitch);
+        rects.push_back({r.x, r.y, r.w, r.h});
+    }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    SDL_Rect band{0, first, width, last - first + 1};
-    SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 std::vector<std::uint8_t> Window::readBack() {
@@ -291,8 +286,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     int status = 0;
     std::uint64_t framesAtLastStatus = session_.refreshes();
     double lastStatus = wallSeconds();
-    std::uint64_t drawnFrame = UINT64_MAX;
-    std::string drawnState;
+    statusTime_ = session_.now();
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
@@ -337,21 +331,13 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         }
         if (audio_) audio_->pump(!paused_ && !session_.halted() && speed_ == 1);
         const double now = wallSeconds();
-        bool statusDue = now - lastStatus >= kStatusPeriod;
-        if (statusDue) {
+        if (now - lastStatus >= kStatusPeriod) {
             fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
             framesAtLastStatus = session_.refreshes();
             lastStatus = now;
+            statusTime_ = session_.now();
         }
-        BoardPicture p = picture();
-        std::string state(reinterpret_cast<const char*>(p.keys.data()), p.keys.size());
-        state += {char(p.leftButton), char(p.rightButton), char(p.leftLed),
-                  char(p.rightLed),   char(p.segments),    char(p.help)};
-        if (statusDue || drawnFrame != session_.frameCount() || state != drawnState) {
-            present();
-            drawnFrame = session_.frameCount();
-            drawnState = state;
-        }
+        present();
         if (end_ && session_.now() >= *end_) break;
         const double rest = kTick - (wallSeconds() - passStart);
         if (rest > 0) SDL_Delay(static_cast<Uint32>(rest * 1000));

@@ -7,9 +7,13 @@
 // tick of its 60 Hz loop, so an album that keeps up costs only what its
 // emulation costs.  When the emulator falls behind by more than a quarter
 // of a second the anchor moves (virtual time slows rather than racing to
-// catch up).  Pause, speed changes and resume move the anchor too.  The
-// picture is redrawn only when something on it changed, and the status line
-// (virtual time, speed, LCD frames per wall second) four times a second.
+// catch up).  Pause, speed changes and resume move the anchor too.
+//
+// Drawing: every pass brings the picture up to date, drawing only the parts
+// that changed (BoardPainter: the LCD's changed rows, a LED, the digit, a
+// key or button, the status line) and copying only those to the window, so
+// a pass where nothing changed draws nothing.  The status line's virtual
+// time and LCD frame rate are taken four times a second.
 #pragma once
 
 #include <memory>
@@ -57,7 +61,7 @@ public:
     // status line), and ends the window when GDB kills the program.
     void setDebugger(emu::gdb::GdbServer* debugger) { debugger_ = debugger; }
 
-    // Draws the board as it is now and shows it.
+    // Draws what changed on the board since the last call and shows it.
     void present();
     // What the window's surface shows, read back from it (RGB rows).
     std::vector<std::uint8_t> readBack();
@@ -67,7 +71,7 @@ public:
     void handle(const SDL_Event& event);
     bool quitRequested() const { return quit_; }
     // The status line: what to do while the touchscreen's calibration asks
-    // for a box, virtual time, speed, frame rate.
+    // for a box, virtual time (as last taken), speed, frame rate.
     std::string statusText();
 
 private:
@@ -84,9 +88,9 @@ private:
     std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device
     BoardLayout layout_;
     Canvas canvas_;
+    BoardPainter painter_;  // keeps canvas_ as the board is
     SDL_Window* window_ = nullptr;
-    SDL_Surface* surface_ = nullptr;    // the window's, owned by SDL
-    std::vector<std::uint32_t> shown_;  // what the surface holds
+    SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL
     bool sdlStarted_ = false;
 
     double speed_;
@@ -103,6 +107,7 @@ private:
     int screenshots_ = 0;
     emu::gdb::GdbServer* debugger_ = nullptr;
     double fps_ = 0;
+    emu::VirtualTime statusTime_ = 0;  // the virtual time the status line shows
 };
 
 }  // namespace sim

@@ -1,0 +1,68 @@
+// The board drawn part by part: after each change the painter redraws only
+// the rectangles of what changed, and the canvas is the picture drawn whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "board_view.h"
+
+namespace sim {
+namespace {
+
+bool samePixels(const Canvas& a, const Canvas& b) { return std::equal(a.data(), a.data() + a.pixels(), b.data()); }
+
+TEST(BoardPainter, RedrawsOnlyWhatChangedAndEndsAsThePictureDrawnWhole) {
+    const BoardLayout l(2);
+    Canvas painted(l.width(), l.height()), whole(l.width(), l.height());
+    BoardPainter painter(painted, l);
+    emu::LcdFrame frame;
+    BoardPicture p;
+    p.frame = &frame;
+    p.status = "T 0.000 S";
+    ASSERT_EQ(painter.update(p).size(), 1u) << "the first update draws everything";
+    EXPECT_TRUE(painter.update(p).empty()) << "nothing changed, nothing drawn";
+
+    const Rect lcd = l.lcd();
+    auto rows = [&](int first, int last) { return Rect{lcd.x, lcd.y + 2 * first, lcd.w, 2 * (last - first + 1)}; };
+    const emu::LcdFrame other = [] {
+        emu::LcdFrame f;
+        f.codes.fill(7);
+        return f;
+    }();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Rect redrawn;
+    };
+    const Step steps[] = {
+        {"one LCD row", [&] { frame.codes[100 * 320 + 5] = 15; }, rows(100, 100)},
+        {"two rows apart: the band between", [&] { frame.codes[10 * 320] = frame.codes[20 * 320 + 319] = 3; },
+         rows(10, 20)},
+        {"a key held", [&] { p.keys[5] = true; }, l.key(5)},
+        {"the right LED", [&] { p.rightLed = true; }, l.led(true)},
+        {"the digit", [&] { p.segments = 0x12; }, l.digit()},
+        {"the left button", [&] { p.leftButton = true; }, l.button(false)},
+        {"the status line", [&] { p.status = "T 0.250 S"; }, l.status()},
+        {"the help over the LCD", [&] { p.help = true; }, lcd},
+        {"a row under the help: all of the LCD", [&] { frame.codes[0] = 1; }, lcd},
+        {"the help gone", [&] { p.help = false; }, lcd},
+        {"no frame", [&] { p.frame = nullptr; }, lcd},
+        {"a frame again", [&] { p.frame = &other; }, lcd},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        const std::vector<Rect> redrawn = painter.update(p);
+        ASSERT_EQ(redrawn.size(), 1u);
+        EXPECT_EQ(redrawn[0].x, s.redrawn.x);
+        EXPECT_EQ(redrawn[0].y, s.redrawn.y);
+        EXPECT_EQ(redrawn[0].w, s.redrawn.w);
+        EXPECT_EQ(redrawn[0].h, s.redrawn.h);
+        drawBoard(whole, l, p);
+        EXPECT_TRUE(samePixels(painted, whole));
+    }
+}
+
+}  // namespace
+}  // namespace sim
