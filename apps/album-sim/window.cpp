@@ -57,6 +57,7 @@ std::string calibrationHint(const emu::AutoCalibrator& calibrator) {
 const char* faultLabel(emu::FirmwareFault::Kind kind) {
     using Kind = emu::FirmwareFault::Kind;
     switch (kind) {
+        case Kind::ExceptionWithoutHandler: return "EXCEPTION WITHOUT HANDLER";
         case Kind::FatalMessage: return "FATAL ERROR";
         case Kind::CheckFailed: return "CHECK FAILED: E";
         case Kind::Halted: return "CORE HALTED";

@@ -172,6 +172,7 @@ void Arm7tdmi::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t 
     state_.pc = vector;
     ++refills_;
     cycles_ += costs_.refill(vector, false);
+    if (onException) onException(kind);
 }
 
 bool Arm7tdmi::takeInterrupt(Exception kind, std::uint32_t vector) {

@@ -148,6 +148,9 @@ public:
     // a fetch) and of an undefined instruction, before the exception entry.
     std::function<void(std::uint32_t address, std::uint32_t pc, bool fetch)> onBusFault;
     std::function<void(std::uint32_t pc)> onUndefined;
+    // Told of every exception entry once it is made (the core in the
+    // exception's mode at its vector, LR and SPSR set).
+    std::function<void(Exception kind)> onException;
 
     // Executed instructions and charged cycles since construction, and
     // what is left of the running slice.

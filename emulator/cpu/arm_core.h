@@ -72,6 +72,8 @@ public:
     }
     // IRQ or FIQ entry before the next instruction, if the CPSR allows it.
     bool takeInterrupt(Exception kind, std::uint32_t vector) { return cpu_.takeInterrupt(kind, vector); }
+    // Told of every exception entry, once made (one observer at a time).
+    void setExceptionObserver(std::function<void(Exception)> observer) { cpu_.onException = std::move(observer); }
     // A request the CPSR holds back: the slice ends as soon as the program
     // clears the I (or F) bit, so that the interrupt is taken at once.
     void watchInterruptEnable(bool irq, bool fiq) { cpu_.watchInterruptEnable(irq, fiq); }

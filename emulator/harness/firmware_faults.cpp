@@ -1,6 +1,9 @@
 #include "harness/firmware_faults.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "board/bootrom/layout.h"
 #include "harness/scenario.h"
@@ -10,6 +13,47 @@ namespace emu {
 namespace {
 
 constexpr const char* kFatalMessage = "*** ERROR FATAL";
+
+// The firmware's names of the vector table's interrupt slots, by source bit.
+constexpr const char* kSourceSlots[] = {"ADC",    "RTC",      "UTXD1",  "UTXD0",  "SIO",    "IIC",    "URXD1",
+                                        "URXD0",  "TIMER5",   "TIMER4", "TIMER3", "TIMER2", "TIMER1", "TIMER0",
+                                        "UERR01", "WDT",      "BDMA1",  "BDMA0",  "ZDMA1",  "ZDMA0",  "TICK",
+                                        "PB",     "ETHERNET", "TS",     "KEYPAD", "USB"};
+
+// What came to the boot ROM's vector `vector` ("an undefined instruction",
+// "the TIMER0 interrupt") and the name of the slot it goes through.
+std::pair<std::string, std::string> exceptionAndSlot(Exception kind, std::uint32_t vector) {
+    if (vector >= BOOTROM_SOURCE_VECTOR(0) && vector < BOOTROM_SOURCE_VECTOR(std::size(kSourceSlots))) {
+        const std::string source = kSourceSlots[(vector - BOOTROM_SOURCE_VECTOR(0)) / 4];
+        return {"the " + source + " interrupt", "pISR_" + source};
+    }
+    switch (kind) {
+        case Exception::Undefined: return {"an undefined instruction", "pISR_UNDEF"};
+        case Exception::Swi: return {"a software interrupt", "pISR_SWI"};
+        case Exception::PrefetchAbort: return {"a prefetch abort", "pISR_PABORT"};
+        case Exception::DataAbort: return {"a data abort", "pISR_DABORT"};
+        case Exception::Irq: return {"an IRQ", "pISR_IRQ"};
+        case Exception::Fiq: return {"an FIQ", "pISR_FIQ"};
+        case Exception::Reset: break;
+    }
+    return {"a reset", "pISR_RESET"};
+}
+
+// The instruction an exception came from, from the LR the core gave it: the
+// one that faulted, or for an interrupt the one it came before.
+std::uint32_t origin(Exception kind, std::uint32_t lr, bool thumb) {
+    switch (kind) {
+        case Exception::DataAbort: return lr - 8;
+        case Exception::Undefined:
+        case Exception::Swi: return lr - (thumb ? 2 : 4);
+        default: return lr - 4;
+    }
+}
+
+bool isDummyHandler(const std::string& symbol) {
+    constexpr std::string_view kPrefix = "isr_", kSuffix = "_dummy";
+    return symbol.size() > kPrefix.size() + kSuffix.size() && symbol.starts_with(kPrefix) && symbol.ends_with(kSuffix);
+}
 
 // The line of the console that holds the fatal message (the handler's name
 // follows it), cut at a length a report can show.
@@ -25,17 +69,52 @@ std::string describe(const FirmwareFault& f) {
     return "at " + secondsText(f.time) + " s: " + f.what + " (pc " + hex32(f.pc) + " " + f.symbol + ")";
 }
 
+FirmwareFaults::FirmwareFaults(Session& session) : session_(session) {
+    session_.board().cpu().setExceptionObserver([this](Exception kind) { exceptionTaken(kind); });
+}
+
+FirmwareFaults::~FirmwareFaults() { session_.board().cpu().setExceptionObserver(nullptr); }
+
+// Keeps the first exception taken through a slot without a handler, for
+// the next poll: the slot's address tells whether it is the firmware's own.
+void FirmwareFaults::exceptionTaken(Exception kind) {
+    if (exception_) return;
+    S3cev40& board = session_.board();
+    ArmCore& cpu = board.cpu();
+    const std::uint32_t vector = cpu.pc();
+    const std::uint32_t slot = VECTOR_TABLE + vector;
+    if (vector < 4 || slot >= MAP_VECTOR_TABLE_END) return;
+    const std::uint32_t handler = board.read32(slot);
+    const std::string name = board.program().describe(handler & ~1u);
+    const bool outsideCode = name == hex32(handler & ~1u);
+    if (!outsideCode && !isDummyHandler(name)) return;
+    const auto [exception, slotName] = exceptionAndSlot(kind, vector);
+    const std::uint32_t from = origin(kind, cpu.reg(14), cpu.spsr() & kCpsrT);
+    exception_ = FirmwareFault{FirmwareFault::Kind::ExceptionWithoutHandler,
+                               true,
+                               exception + " without a handler: " + slotName + " holds " +
+                                   (outsideCode ? hex32(handler) + ", outside the program's code" : name),
+                               session_.now(),
+                               from,
+                               board.describe(from)};
+}
+
 bool FirmwareFaults::endedFatally() const {
     return std::any_of(seen_.begin(), seen_.end(), [](const FirmwareFault& f) { return f.fatal; });
 }
 
-void FirmwareFaults::report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out) {
+void FirmwareFaults::report(FirmwareFault fault, std::vector<FirmwareFault>& out) {
     for (const FirmwareFault& f : seen_)
-        if (f.kind == kind) return;
+        if (f.kind == fault.kind) return;
+    seen_.push_back(std::move(fault));
+    out.push_back(seen_.back());
+}
+
+// A fault seen where the core is now.
+void FirmwareFaults::report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out) {
     S3cev40& board = session_.board();
     const std::uint32_t pc = board.cpu().pc();
-    seen_.push_back({kind, fatal, std::move(what), session_.now(), pc, board.describe(pc)});
-    out.push_back(seen_.back());
+    report({kind, fatal, std::move(what), session_.now(), pc, board.describe(pc)}, out);
 }
 
 std::vector<FirmwareFault> FirmwareFaults::poll() {
@@ -43,6 +122,7 @@ std::vector<FirmwareFault> FirmwareFaults::poll() {
     std::vector<FirmwareFault> out;
     S3cev40& board = session_.board();
     const std::string& console = session_.console();
+    if (exception_) report(*exception_, out);
     if (auto at = console.find(kFatalMessage); at != std::string::npos)
         report(Kind::FatalMessage, true, "the firmware's fatal message \"" + fatalLine(console, at) + "\"", out);
     const SevenSegment& segs = board.segs();

@@ -1,17 +1,27 @@
-// The ways the firmware can end badly, as a run of it sees them: its own
-// fatal message on the console (an exception or interrupt without a
-// handler of its own lands in a dummy handler that prints it), an E on the
-// digit (a failed check after a transition), a core that halted, a return
-// from main into the boot ROM's halt loop, and watchdog resets, which
-// become a reset loop when they repeat.  Each kind is reported once, when
-// first seen, with the virtual time and the PC and symbol the core was at.
+// The ways the firmware can end badly, as a run of it sees them: an
+// exception or interrupt taken without a handler of its own, its own fatal
+// message on the console (such an exception lands in a dummy handler that
+// prints it), an E on the digit (a failed check after a transition), a core
+// that halted, a return from main into the boot ROM's halt loop, and
+// watchdog resets, which become a reset loop when they repeat.  Each kind is
+// reported once, when first seen, with the virtual time and the PC and
+// symbol the core was at (for an exception, the instruction it came from).
+//
+// Exceptions are seen as the core takes them: the boot ROM sends each one
+// through its slot of the RAM vector table, and the slot has no handler when
+// it holds one of the firmware's dummy handlers (isr_<source>_dummy, which
+// print the fatal message and stop) or an address outside the program's
+// code (a slot never written, which the ROM would jump through into
+// nowhere).  Both end the firmware.
 //
 // The front ends poll it between the steps of a run: headless runs print
 // each report on stderr and exit non-zero when one is fatal, the window
-// shows it in its status line, soak runs fail on it.
+// shows it in its status line, soak runs fail on it.  One FirmwareFaults
+// watches a session at a time (it is the core's exception observer).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +30,15 @@
 namespace emu {
 
 struct FirmwareFault {
-    enum class Kind { FatalMessage, CheckFailed, Halted, ReturnedFromMain, WatchdogReset, ResetLoop };
+    enum class Kind {
+        ExceptionWithoutHandler,
+        FatalMessage,
+        CheckFailed,
+        Halted,
+        ReturnedFromMain,
+        WatchdogReset,
+        ResetLoop
+    };
     Kind kind;
     bool fatal;        // the firmware does not go on (a watchdog reset alone is not)
     std::string what;  // "the firmware's fatal message \"...\""
@@ -37,7 +55,10 @@ public:
     // This many watchdog resets make a reset loop.
     static constexpr std::uint32_t kResetLoop = 3;
 
-    explicit FirmwareFaults(Session& session) : session_(session) {}
+    explicit FirmwareFaults(Session& session);
+    ~FirmwareFaults();
+    FirmwareFaults(const FirmwareFaults&) = delete;
+    FirmwareFaults& operator=(const FirmwareFaults&) = delete;
 
     // The faults of kinds not seen before, as the board is now.
     std::vector<FirmwareFault> poll();
@@ -45,10 +66,13 @@ public:
     bool endedFatally() const;
 
 private:
+    void report(FirmwareFault fault, std::vector<FirmwareFault>& out);
     void report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out);
+    void exceptionTaken(Exception kind);
 
     Session& session_;
     std::vector<FirmwareFault> seen_;
+    std::optional<FirmwareFault> exception_;  // the first exception without a handler, until polled
 };
 
 }  // namespace emu

@@ -46,5 +46,64 @@ TEST_F(FirmwareFaultsTest, EachKindIsReportedOnceWithWhereTheCoreWas) {
     EXPECT_TRUE(faults.endedFatally());
 }
 
+// An exception through a slot the program never wrote: the boot ROM would
+// jump through it to address 0, and the program would start again unseen.
+TEST_F(FirmwareFaultsTest, AnExceptionThroughAnEmptySlotIsReportedWhereItCameFrom) {
+    session.board().log().expectFault("undefined instruction");
+    ASSERT_TRUE(session.runUntil(milliseconds(5)));
+    constexpr std::uint32_t kCode = MAP_RAM_START + 0x1000;  // below the program
+    session.board().write32(kCode, 0xe7f000f0);              // permanently undefined
+    session.board().cpu().setPc(kCode);
+    ASSERT_TRUE(session.runUntil(milliseconds(6)));
+    const std::vector<FirmwareFault> seen = faults.poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, FirmwareFault::Kind::ExceptionWithoutHandler);
+    EXPECT_TRUE(seen[0].fatal);
+    EXPECT_EQ(seen[0].what,
+              "an undefined instruction without a handler: pISR_UNDEF holds 0x00000000, outside the program's code");
+    EXPECT_EQ(seen[0].pc, kCode);
+    EXPECT_EQ(seen[0].symbol, "0x0c001000");
+    EXPECT_GE(seen[0].time, milliseconds(5));
+    EXPECT_LT(seen[0].time, milliseconds(6));
+    EXPECT_TRUE(faults.endedFatally());
+}
+
+// The same exception with a handler of the program's own in the slot is no
+// fault, nor is an interrupt whose slot holds one.
+TEST_F(FirmwareFaultsTest, AnExceptionWithAHandlerIsNoFault) {
+    session.board().log().expectFault("undefined instruction");
+    ASSERT_TRUE(session.runUntil(milliseconds(5)));
+    const std::uint32_t handler = session.board().program().symbol("wait_step").address;
+    session.board().write32(VECTOR_SLOT_UNDEF, handler);
+    constexpr std::uint32_t kCode = MAP_RAM_START + 0x1000;
+    session.board().write32(kCode, 0xe7f000f0);
+    session.board().cpu().setPc(kCode);
+    ASSERT_TRUE(session.runUntil(milliseconds(6)));
+    EXPECT_TRUE(faults.poll().empty());
+}
+
+// The album's firmware puts its dummy handlers in every slot: an exception
+// or interrupt that reaches one has no handler of its own, and the dummy
+// then prints the fatal message.
+TEST(FirmwareFaultsOfTheAlbum, AnExceptionIntoADummyHandlerIsReportedBeforeItsMessage) {
+    Session session;
+    FirmwareFaults faults(session);
+    ASSERT_TRUE(session.runUntil(milliseconds(50)));  // past sys_init
+    ASSERT_TRUE(faults.poll().empty());
+    constexpr std::uint32_t kCode = MAP_MUSIC_END - 0x1000;  // free RAM below the stacks
+    session.board().write32(kCode, 0xef000000);              // swi 0
+    session.board().cpu().setPc(kCode);
+    std::vector<FirmwareFault> seen;
+    for (VirtualTime t = milliseconds(51); seen.size() < 2 && t < milliseconds(100); t += milliseconds(1)) {
+        ASSERT_TRUE(session.runUntil(t));
+        for (FirmwareFault& f : faults.poll()) seen.push_back(f);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, FirmwareFault::Kind::ExceptionWithoutHandler);
+    EXPECT_EQ(seen[0].what, "a software interrupt without a handler: pISR_SWI holds isr_SWI_dummy");
+    EXPECT_EQ(seen[0].pc, kCode);
+    EXPECT_EQ(seen[1].kind, FirmwareFault::Kind::FatalMessage);
+}
+
 }  // namespace
 }  // namespace emu
