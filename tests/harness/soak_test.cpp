@@ -1,6 +1,7 @@
 // The soak runner: a CI-sized run of the album under random input, a failure
-// that its seed repeats exactly, and the album's checks catching a music
-// that stops and a menu that never gives the slideshow back.
+// that its seed repeats exactly, and the album's checks and order switches
+// catching a music that stops or falls silent, a menu that gives the
+// slideshow back too late and an order button that does not switch.
 #include "harness/soak.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,26 @@ TEST(Soak, AMenuThatGivesTheSlideshowBackTooLateFailsTheMenusCheck) {
     const SoakReport report = soak.run();
     EXPECT_FALSE(report.passed);
     EXPECT_NE(report.failure.find("menus: no way back to the slideshow"), std::string::npos) << report.failure;
+}
+
+TEST(Soak, AnOrderButtonThatDoesNotSwitchFailsTheOrderSwitches) {
+    SoakOptions options;
+    options.duration = seconds(180);
+    Soak soak(options);
+    addAlbumSoak(soak, {.pace = 3});
+    // The order switched back as its label is redrawn after a touch (not
+    // when the menu draws itself): the button does nothing.
+    Session& s = soak.session();
+    const ElfSymbol& pauseMenu = s.firmware().elf().symbol("menuPausa");
+    const std::uint32_t aleatorio = s.firmware().address("aleatorio");
+    s.firmware().observe("menuPausa_putOrder", [&](const CallSite& c) {
+        if (c.returnAddress - pauseMenu.address < pauseMenu.size)
+            s.firmware().write8(aleatorio, s.firmware().read8(aleatorio) ^ 1);
+    });
+    const SoakReport report = soak.run();
+    EXPECT_FALSE(report.passed);
+    EXPECT_NE(report.failure.find("order switches: the order button left the order sequential"), std::string::npos)
+        << report.failure;
 }
 
 }  // namespace
