@@ -3,12 +3,13 @@
 // core with its flat timing (four cycles an instruction), one by Unicorn
 // (unicorn_board_core.h).  The host finger answers the calibration on each
 // and the main menu is left as a person leaves it (harness/main_menu.h);
-// at each checkpoint on the way, from main's entry to the end of the first
-// photo's effect, both must have run the same instructions to the same
-// virtual time and hold the same registers of every mode, RAM and console
-// text.
+// at each checkpoint, from main's entry to the end of the first photo's
+// effect, and every quarter of a virtual second between them, both must
+// have run the same instructions to the same virtual time and hold the same
+// registers of every mode, RAM and console text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,17 +62,16 @@ public:
     }
     virtual ~Side() = default;
 
-    // Runs until the instruction at `symbol` is next, at most `limit`.
-    RunResult runTo(const std::string& symbol, VirtualTime limit) {
-        const std::uint32_t at = board.program().symbol(symbol).address;
-        const VirtualTime end = board.timing().now() + limit;
-        addBreakpoint(at);
+    // Runs until the instruction at `at` (a breakpoint) is next, or the
+    // time `until`.
+    RunResult runTo(std::uint32_t at, VirtualTime until) {
         RunResult r;
-        do r = runUntil(end);
+        do r = runUntil(until);
         while (r.reason == RunResult::Reason::Breakpoint && r.address != at);
-        removeBreakpoint(at);
         return r;
     }
+    virtual void addBreakpoint(std::uint32_t address) = 0;
+    virtual void removeBreakpoint(std::uint32_t address) = 0;
     virtual CoreState core() = 0;
 
     S3cev40 board;
@@ -80,8 +80,6 @@ public:
 
 protected:
     virtual RunResult runUntil(VirtualTime end) = 0;
-    virtual void addBreakpoint(std::uint32_t address) = 0;
-    virtual void removeBreakpoint(std::uint32_t address) = 0;
 };
 
 class Ours : public Side {
@@ -90,20 +88,22 @@ public:
 
     CoreState core() override { return stateOf(board.cpu()); }
 
-protected:
-    RunResult runUntil(VirtualTime end) override { return board.runUntil(end); }
     void addBreakpoint(std::uint32_t address) override { board.cpu().addBreakpoint(address); }
     void removeBreakpoint(std::uint32_t address) override { board.cpu().removeBreakpoint(address); }
+
+protected:
+    RunResult runUntil(VirtualTime end) override { return board.runUntil(end); }
 };
 
 class Reference : public Side {
 public:
     CoreState core() override { return stateOf(unicorn_); }
 
-protected:
-    RunResult runUntil(VirtualTime end) override { return unicorn_.runUntil(end); }
     void addBreakpoint(std::uint32_t address) override { unicorn_.addBreakpoint(address); }
     void removeBreakpoint(std::uint32_t address) override { unicorn_.removeBreakpoint(address); }
+
+protected:
+    RunResult runUntil(VirtualTime end) override { return unicorn_.runUntil(end); }
 
 private:
     UnicornBoardCore unicorn_{board};
@@ -137,19 +137,7 @@ std::uint32_t wordAt(const std::uint8_t* bytes, std::uint32_t offset) {
     return word;
 }
 
-// The one store Unicorn is known to make otherwise: an STM that stores PC
-// writes the instruction's address + 8 there (QEMU's choice, where the
-// architecture leaves it to the implementation), the ARM7TDMI + 12.  The
-// product's APCS frames push PC in every function's prologue and never load
-// it back, so the stack holds such words.
-bool savedPcOfAnStm(const std::uint8_t* ram, std::uint32_t ours, std::uint32_t reference) {
-    const std::uint32_t stm = ours - 12;
-    if (reference != ours - 4 || stm - kRamBase > kRamSize - 4) return false;
-    const std::uint32_t op = wordAt(ram, stm - kRamBase);
-    return (op & 0x0e108000) == 0x08008000;  // STM with PC in its list
-}
-
-// The RAM words that differ but for saved PCs: how many, and the first few.
+// The RAM words that differ: how many, and the first few.
 std::string ramDifferences(S3cev40& ours, S3cev40& ref) {
     const std::uint8_t* a = ours.ram(kRamBase, kRamSize);
     const std::uint8_t* b = ref.ram(kRamBase, kRamSize);
@@ -158,12 +146,11 @@ std::string ramDifferences(S3cev40& ours, S3cev40& ref) {
     std::string first;
     for (std::uint32_t i = 0; i < kRamSize; i += 4) {
         const std::uint32_t x = wordAt(a, i), y = wordAt(b, i);
-        if (x == y || savedPcOfAnStm(a, x, y)) continue;
+        if (x == y) continue;
         if (++count > 8) continue;
         first += "\n  " + hex(kRamBase + i) + " (" + ours.describe(kRamBase + i) + "): ours " + hex(x) + ", Unicorn " +
                  hex(y);
     }
-    if (count == 0) return {};
     return std::to_string(count) + " words differ" + first;
 }
 
@@ -175,6 +162,11 @@ void expectSame(Side& ours, Side& ref, const std::string& checkpoint) {
     EXPECT_EQ(ramDifferences(ours.board, ref.board), "");
     EXPECT_EQ(ours.board.uart0().transmitted(), ref.board.uart0().transmitted());
 }
+
+// The boards are compared at each checkpoint and, on the way to it, every
+// kStep of virtual time, so that a difference is found within a few million
+// instructions of where it began.
+constexpr VirtualTime kStep = milliseconds(250);
 
 TEST(ProductOnUnicorn, StartUpAndTheFirstEffectRunAlikeOnBothCores) {
     Ours ours;
@@ -188,15 +180,29 @@ TEST(ProductOnUnicorn, StartUpAndTheFirstEffectRunAlikeOnBothCores) {
     for (const Checkpoint& c : {Checkpoint{"main", milliseconds(1)}, Checkpoint{"loadAlbum", seconds(10)},
                                 Checkpoint{"menuPrincipal", seconds(2)}, Checkpoint{"photoSlider", seconds(3)},
                                 Checkpoint{"test", seconds(5)}}) {
-        for (Side* side : {static_cast<Side*>(&ours), static_cast<Side*>(&ref)}) {
-            const RunResult r = side->runTo(c.symbol, c.limit);
-            ASSERT_EQ(r.reason, RunResult::Reason::Breakpoint) << c.symbol << ": " << r.message;
-            if (std::string(c.symbol) == "menuPrincipal")
+        const std::uint32_t at = ours.board.program().symbol(c.symbol).address;
+        const VirtualTime end = ours.board.timing().now() + c.limit;
+        ours.addBreakpoint(at);
+        ref.addBreakpoint(at);
+        for (bool reached = false; !reached;) {
+            const VirtualTime until = std::min(end, ours.board.timing().now() + kStep);
+            const RunResult r = ours.runTo(at, until);
+            const RunResult u = ref.runTo(at, until);
+            ASSERT_NE(u.reason, RunResult::Reason::Halted) << u.message;
+            reached = r.reason == RunResult::Reason::Breakpoint;
+            expectSame(ours, ref,
+                       reached ? c.symbol
+                               : "on the way to " + std::string(c.symbol) + ", at " +
+                                     std::to_string(toMilliseconds(r.time)) + " ms");
+            if (::testing::Test::HasFailure()) return;
+            ASSERT_TRUE(reached || r.time < end) << c.symbol << " not reached";
+        }
+        ours.removeBreakpoint(at);
+        ref.removeBreakpoint(at);
+        if (std::string(c.symbol) == "menuPrincipal")
+            for (Side* side : {static_cast<Side*>(&ours), static_cast<Side*>(&ref)})
                 side->inputs.pressButton(side->board.timing().now() + kMainMenuPressDelay, Button::Left,
                                          kMainMenuPressHold);
-        }
-        expectSame(ours, ref, c.symbol);
-        if (::testing::Test::HasFailure()) break;
     }
     EXPECT_EQ(ref.board.restarts(), 0u);
 }

@@ -1,8 +1,11 @@
 #include "unicorn_board_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#include "cpu/instruction_tables.h"
 
 namespace emu {
 
@@ -23,6 +26,9 @@ CpuMode modeOf(Exception kind) { return kind == Exception::Fiq ? CpuMode::Fiq : 
 
 bool hasSpsr(CpuMode mode) { return mode != CpuMode::User && mode != CpuMode::System; }
 
+bool isStmOfPc(std::uint32_t op) { return (op & 0x0e108000) == 0x08008000; }
+bool isStrOfPc(std::uint32_t op) { return (op & 0x0c10f000) == 0x0400f000; }
+
 }  // namespace
 
 UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(board.timing()), loops_(kLoopSlots) {
@@ -31,6 +37,13 @@ UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(boar
     for (const auto& m : board.addressSpace().memoryRegions()) {
         const std::uint32_t perms = UC_PROT_READ | UC_PROT_EXEC | (m.writable ? UC_PROT_WRITE : 0);
         check(uc_mem_map_ptr(uc_, m.base, m.bytes->size(), perms, m.bytes->data()), "map memory");
+        PcStoreSites map{m.base, std::vector<bool>(m.bytes->size() / 4)};
+        for (std::size_t i = 0; i < map.sites.size(); ++i) {
+            std::uint32_t op;
+            std::memcpy(&op, m.bytes->data() + 4 * i, 4);
+            map.sites[i] = isStmOfPc(op) || isStrOfPc(op);
+        }
+        pcStoreSites_.push_back(std::move(map));
     }
     // The windows' addresses outlive the vector's growth: reserve first.
     windows_.reserve(board.addressSpace().ioWindows().size());
@@ -159,6 +172,7 @@ void UnicornBoardCore::runSlice() {
     reportedBreakpoint_.reset();
     const std::uint32_t start = pc() | ((cpsr() & kCpsrT) ? 1 : 0);
     const uc_err err = uc_emu_start(uc_, start, 0xffffffff, 0, 0);
+    mendPcStore();
     if (err != UC_ERR_OK && haltReason_.empty())
         halt(std::string(uc_strerror(err)) + " at " + board_.describe(current_));
     if (breakpointHit_) reportedBreakpoint_ = breakpointHit_;
@@ -219,11 +233,40 @@ void UnicornBoardCore::skipCountdown(std::uint32_t target, std::uint32_t branch)
     timing_.addInstructions(k * length);
 }
 
-// Before each instruction: the slice's end and the breakpoints, a countdown
-// loop's iterations, then the instruction's four cycles.
+// PC goes to the highest word of the transfer: the registers go to
+// consecutive words from the lowest address up.
+void UnicornBoardCore::watchPcStore(std::uint32_t at) {
+    std::uint32_t op;
+    std::memcpy(&op, board_.addressSpace().memory(at, 4), 4);
+    if (!conditionPassed(op >> 28, cpsr())) return;
+    if (isStrOfPc(op)) return halt("STR of PC at " + board_.describe(at));
+    const std::uint32_t base = read(kRegisters[(op >> 16) & 15]);
+    const auto words = static_cast<std::uint32_t>(std::popcount(op & 0xffff));
+    const bool up = op & (1u << 23), before = op & (1u << 24);
+    const std::uint32_t lowest = up ? base + (before ? 4 : 0) : base - 4 * words + (before ? 0 : 4);
+    pcStore_ = PcStore{lowest + 4 * (words - 1), at + 8};
+}
+
+void UnicornBoardCore::mendPcStore() {
+    if (!pcStore_) return;
+    if (std::uint8_t* slot = board_.addressSpace().memory(pcStore_->slot, 4, true)) {
+        std::uint32_t word;
+        std::memcpy(&word, slot, 4);
+        if (word == pcStore_->stored) {
+            word += 4;
+            std::memcpy(slot, &word, 4);
+        }
+    }
+    pcStore_.reset();
+}
+
+// Before each instruction: the last one's PC store mended, the slice's end
+// and the breakpoints, a countdown loop's iterations, then the
+// instruction's four cycles.
 void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self) {
     auto* core = static_cast<UnicornBoardCore*>(self);
     const auto at = static_cast<std::uint32_t>(address);
+    core->mendPcStore();
     if (!core->firstInSlice_ && core->shouldStop()) {
         uc_emu_stop(uc);
         return;
@@ -238,6 +281,7 @@ void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::
     core->firstInSlice_ = false;
     if (size == 4 && core->arrivedBack(at)) core->skipCountdown(at, core->current_);
     core->current_ = at;
+    if (size == 4 && core->storesPc(at)) core->watchPcStore(at);
     core->timing_.addCycles(Arm7tdmi::kFlatCycles);
     core->timing_.addInstructions(1);
 }

@@ -20,6 +20,15 @@
 // counter and charging their instructions.  Every other loop (the polls of
 // devices and memory among them) runs in full.
 //
+// Where Unicorn is known to differ from the ARM7TDMI, it is mended: an STM
+// that stores PC stores the instruction's address + 8 in Unicorn (QEMU's
+// choice, where the architecture leaves it to the implementation) and + 12
+// on the ARM7TDMI, so the stored word is corrected before the next
+// instruction runs.  The product's APCS frames push PC in every function's
+// prologue.  The STMs are found once, in the memory the board holds when
+// this core takes over (code it writes later is not looked at); an STR of
+// PC, which the product never makes, ends the run (Halted).
+//
 // What it leaves out, since the product takes none of them in the runs
 // compared: the exceptions other than IRQ and FIQ (Unicorn does not vector
 // them; one ends the run, Halted, naming it), code hooks, and the watchdog's
@@ -87,6 +96,16 @@ private:
     // Called where a taken BNE at `branch` has come back to `target`.
     void skipCountdown(std::uint32_t target, std::uint32_t branch);
     bool arrivedBack(std::uint32_t at) const;
+    // Whether the word at `at` is an STM of PC or an STR of PC.
+    bool storesPc(std::uint32_t at) const {
+        for (const PcStoreSites& m : pcStoreSites_)
+            if (at - m.base < 4 * m.sites.size()) return m.sites[(at - m.base) / 4];
+        return false;
+    }
+    // Notes where the STM of PC about to run at `at` stores it, to mend the
+    // word once it has run.
+    void watchPcStore(std::uint32_t at);
+    void mendPcStore();
     // Where the board's own core says the program is (the log and the
     // bus name the PC of a device access after it).
     void followPc() { board_.cpu().setPc(current_); }
@@ -104,6 +123,18 @@ private:
         std::optional<CountdownLoop> countdown;
     };
     std::vector<LoopSlot> loops_;
+    // One flag per word of each memory region: whether it stores PC.
+    struct PcStoreSites {
+        std::uint32_t base;
+        std::vector<bool> sites;
+    };
+    std::vector<PcStoreSites> pcStoreSites_;
+    // The word an STM of PC is storing: where, and the + 8 Unicorn writes.
+    struct PcStore {
+        std::uint32_t slot;
+        std::uint32_t stored;
+    };
+    std::optional<PcStore> pcStore_;
     // Few at a time: a scan is quicker than a search on every instruction.
     std::vector<std::uint32_t> breakpoints_;
     std::uint32_t current_ = 0;  // the instruction the hook last charged
