@@ -38,6 +38,8 @@ public:
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
     std::uint32_t peek(std::uint32_t offset) const override { return columns(offset); }
+    // A byte read changes nothing; the keys change only by the host.
+    bool readIsStable(std::uint32_t, unsigned size) const override { return size == 1; }
 
     // The host holds (down) or lets go of key `code` (0 to 15).
     void set(int code, bool down);

@@ -40,6 +40,9 @@ public:
     // Peripheral::pollHoldsUntil of the device at `address`; 0 for unserved
     // ones.
     VirtualTime pollHoldsUntil(std::uint32_t address, std::uint32_t mask);
+    // Peripheral::readIsStable of the device at `address`, answering now;
+    // false for unserved ones.
+    bool readIsStable(std::uint32_t address, unsigned size);
 
     // Logs a feature of `device` that the model does not implement.
     void unimplemented(const Peripheral& device, const std::string& what);

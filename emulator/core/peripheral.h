@@ -35,6 +35,17 @@ public:
         (void)mask;
         return 0;
     }
+
+    // Whether a read of `size` bytes at `offset` has no side effect and
+    // returns the same word for as long as nothing but reads reach the model
+    // and no event runs (its state changes only by writes, events and the
+    // host).  The core then takes a loop that polls it and changes nothing
+    // else as waiting, until the next event (cpu/arm_core.h).  No, by default.
+    virtual bool readIsStable(std::uint32_t offset, unsigned size) const {
+        (void)offset;
+        (void)size;
+        return false;
+    }
 };
 
 }  // namespace emu

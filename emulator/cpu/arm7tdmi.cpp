@@ -207,6 +207,7 @@ void Arm7tdmi::undefined() {
 }
 
 void Arm7tdmi::busFault(std::uint32_t address, bool fetch) {
+    changed_ = true;
     if (onBusFault) onBusFault(address, current_, fetch);
     if (!fetch) aborted_ = true;
 }
@@ -263,13 +264,17 @@ void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size
 
 template <typename T>
 T Arm7tdmi::slowLoad(std::uint32_t address) {
-    if (isIo(address)) return static_cast<T>(ioRead(address, sizeof(T)));
+    if (isIo(address)) {
+        if (watching_ && !bus_.readIsStable(address, sizeof(T))) changed_ = true;
+        return static_cast<T>(ioRead(address, sizeof(T)));
+    }
     busFault(address, false);
     return 0;
 }
 
 template <typename T>
 void Arm7tdmi::slowStore(std::uint32_t address, T value) {
+    changed_ = true;
     if (isIo(address)) return ioWrite(address, value, sizeof(T));
     busFault(address, false);
 }

@@ -161,7 +161,19 @@ public:
     void charge(std::uint64_t cycles, std::uint64_t instructions) {
         cycles_ += cycles;
         instructions_ += instructions;
+        changed_ = true;
     }
+    // Watches for what the program changes outside its registers: from
+    // watchChanges() on, changed() tells whether a store changed memory, a
+    // device was written or read where its read is not stable
+    // (Peripheral::readIsStable), a bus fault was taken or a fast-forward
+    // counted instructions.  Stores compare memory while it is on.
+    void watchChanges() {
+        watching_ = true;
+        changed_ = false;
+    }
+    void stopWatching() { watching_ = false; }
+    bool changed() const { return changed_; }
     // Pipeline refills since construction: taken branches, PC written by
     // an instruction, exception entries.
     std::uint64_t refills() const { return refills_; }
@@ -208,10 +220,16 @@ private:
     void store(std::uint32_t address, T value, bool sequential) {
         if (std::uint8_t* page = pages_[address >> kPageBits].write) {
             cycles_ += costs_.access(address, widthIndex<T>(), sequential);
-            std::memcpy(page + (address & (kPageSize - 1)), &value, sizeof(T));
+            std::uint8_t* at = page + (address & (kPageSize - 1));
+            if (watching_) [[unlikely]]
+                noteStore(at, &value, sizeof(T));
+            std::memcpy(at, &value, sizeof(T));
             return;
         }
         slowStore<T>(address, value);
+    }
+    void noteStore(const std::uint8_t* at, const void* value, std::size_t size) {
+        if (std::memcmp(at, value, size) != 0) changed_ = true;
     }
     template <typename T>
     static constexpr unsigned widthIndex() {
@@ -260,6 +278,8 @@ private:
     bool stop_ = false;
     bool watchIrq_ = false;
     bool watchFiq_ = false;
+    bool watching_ = false;
+    bool changed_ = false;
 
     // Cycles and instructions since construction; those up to committed*
     // are told to Timing (at the end of a run and before every device

@@ -160,9 +160,7 @@ void ArmCore::analyse(LoopSlot& slot) {
 }
 
 // At the taken branch back to `target`: the state is that of the loop's
-// start, so the iterations to come can be done at once.  One iteration's
-// cost is that measured between the last two arrivals here, the loop's
-// instructions taking the same cycles every time round.
+// start, so the iterations to come can be done at once.
 void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const bool thumb = cpu_.thumb();
     const std::uint32_t width = thumb ? 2 : 4;
@@ -170,7 +168,12 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
     if (!code) return;
     LoopSlot& slot = slotFor(target, size, thumb, code);
-    if (!slot.skippable()) return;
+    if (!slot.skippable() || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
+}
+
+// One iteration's cost is that measured between the last two arrivals
+// here, the loop's instructions taking the same cycles every time round.
+bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length) {
     const std::uint64_t cycles = cpu_.cycles(), instructions = cpu_.instructions(), refills = cpu_.refills();
     const std::uint64_t iterationCycles = cycles - slot.arrivalCycles;
     // Exactly one iteration since the last arrival, in this run (no device
@@ -183,17 +186,77 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     slot.arrivalRefills = refills;
     slot.arrivalRun = cpu_.runs();
     // A breakpoint or code hook inside the loop must see every iteration.
-    if (!measured || iterationCycles == 0 || hookedBetween(target, branchAddress)) return;
+    if (!measured || iterationCycles == 0 || hookedBetween(target, branchAddress)) return false;
     // The slice ends at the first instruction boundary at or past its
     // limit: the skipped iterations must all end before it.
     const std::uint64_t left = cpu_.cyclesLeftInSlice();
-    if (left == 0) return;
+    if (left == 0) return false;
     const std::uint64_t k = iterationsToSkip(slot, (left - 1) / iterationCycles, iterationCycles);
-    if (k == 0) return;
+    if (k == 0) return false;
     cpu_.charge(k * iterationCycles, k * length);
     slot.arrivalCycles += k * iterationCycles;
     slot.arrivalInstructions += k * length;
     skippedIterations_ += k;
+    return true;
+}
+
+namespace {
+
+// A watch younger than this is not given up for another loop's arrival,
+// which may be a loop inside the watched iteration (in a call).
+constexpr std::uint64_t kWatchSpan = 20000;
+constexpr unsigned kMaxWaitMisses = 10;
+
+}  // namespace
+
+// An iteration that came back to the registers it began with, within one
+// run (no event, interrupt or host between) and changing nothing outside
+// them, is the same one again from there: everything it reads is the same.
+// So the next iterations take its path and cycles until the slice ends.
+// Hooks end a run, so a hooked address in the path is never skipped.
+void ArmCore::waitArrival(LoopSlot& slot, std::uint32_t target) {
+    const std::uint64_t instructions = cpu_.instructions();
+    if (watch_.active && watch_.target == target) {
+        watch_.active = false;
+        cpu_.stopWatching();
+        if (watch_.run != cpu_.runs() || cpu_.changed() ||
+            std::memcmp(&watch_.state, &cpu_.state(), sizeof(CpuState)) != 0) {
+            slot.waitMisses = std::min(slot.waitMisses + 1, kMaxWaitMisses);
+            slot.waitHold = (1u << slot.waitMisses) - 1;
+            return;
+        }
+        slot.waitMisses = 0;
+        skipWait(cpu_.cycles() - watch_.cycles, instructions - watch_.instructions);
+    } else if (watch_.active && watch_.run == cpu_.runs() && instructions - watch_.instructions < kWatchSpan) {
+        return;
+    }
+    if (slot.waitHold > 0) {
+        --slot.waitHold;
+        watch_.active = false;
+        cpu_.stopWatching();
+        return;
+    }
+    startWatch(target);
+}
+
+void ArmCore::startWatch(std::uint32_t target) {
+    watch_.active = true;
+    watch_.target = target;
+    watch_.run = cpu_.runs();
+    watch_.cycles = cpu_.cycles();
+    watch_.instructions = cpu_.instructions();
+    watch_.state = cpu_.state();
+    cpu_.watchChanges();
+}
+
+void ArmCore::skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions) {
+    const std::uint64_t left = cpu_.cyclesLeftInSlice();
+    if (iterationCycles == 0 || left == 0) return;
+    const std::uint64_t k = (left - 1) / iterationCycles;
+    if (k == 0) return;
+    cpu_.charge(k * iterationCycles, k * iterationInstructions);
+    skippedIterations_ += k;
+    skippedWaits_ += k;
 }
 
 std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles) {

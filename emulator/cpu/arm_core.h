@@ -15,7 +15,12 @@
 // in the slice are done at once, the counter lowered (the poll's device
 // promising what the reads would give up to a moment of its schedule, which
 // the skipped iterations end before), their instructions and cycles
-// counted.  Memory, registers and time end exactly as running them would.
+// counted.  Any other loop (calls included) is watched now and then: when
+// an iteration comes back to exactly the registers it started from, within
+// one run of the core, having changed no memory, written no device and read
+// only device registers whose reads are stable, the next iterations are
+// the same one again, and those that fit in the slice are counted without
+// running.  Memory, registers and time end exactly as running them would.
 #pragma once
 
 #include <cstdint>
@@ -137,6 +142,7 @@ public:
     std::uint64_t skippedIterations() const { return skippedIterations_; }
     std::uint64_t skippedPolls() const { return skippedPolls_; }
     std::uint64_t skippedMemoryPolls() const { return skippedMemoryPolls_; }
+    std::uint64_t skippedWaits() const { return skippedWaits_; }
 
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
@@ -158,11 +164,29 @@ private:
         std::uint64_t arrivalInstructions = 0;
         std::uint64_t arrivalRefills = 0;
         std::uint64_t arrivalRun = 0;
+        // Failed watches of the loop in a row, and arrivals to let pass
+        // before the next (ordinary loops are watched ever more rarely).
+        unsigned waitMisses = 0;
+        std::uint32_t waitHold = 0;
 
         bool skippable() const { return countdown || poll || memoryPoll; }
     };
 
+    // The iteration of a loop being watched: where and how it began.
+    struct Watch {
+        bool active = false;
+        std::uint32_t target = 0;
+        std::uint64_t run = 0;
+        std::uint64_t cycles = 0;
+        std::uint64_t instructions = 0;
+        CpuState state;
+    };
+
     void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
+    bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
+    void waitArrival(LoopSlot& slot, std::uint32_t target);
+    void startWatch(std::uint32_t target);
+    void skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions);
     // The slot of the loop in `size` bytes of `code` at `target`, analysed
     // again if its code is not what it was.
     LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
@@ -194,6 +218,8 @@ private:
     std::uint64_t skippedIterations_ = 0;
     std::uint64_t skippedPolls_ = 0;
     std::uint64_t skippedMemoryPolls_ = 0;
+    std::uint64_t skippedWaits_ = 0;
+    Watch watch_;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
 

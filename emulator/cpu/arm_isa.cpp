@@ -277,9 +277,11 @@ struct ArmIsa {
             for (unsigned i = 0; list; ++i, list >>= 1) {
                 if (!(list & 1)) continue;
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
-                if (host)
+                if (host) {
+                    if (c.watching_) [[unlikely]]
+                        c.noteStore(host + (address - start), &value, 4);
                     std::memcpy(host + (address - start), &value, 4);
-                else
+                } else
                     c.store<u32>(address & ~3u, value, !first);
                 address += 4;
                 // The base is written back after the first transfer: a base

@@ -162,6 +162,10 @@ std::uint32_t Gpio::peek(std::uint32_t offset) const {
     return 0;
 }
 
+bool Gpio::readIsStable(std::uint32_t offset, unsigned) const {
+    return offset == SPUCR || offset == EXTINT || offset == EXTINTPND || decode(offset).has_value();
+}
+
 void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     switch (offset) {
         case SPUCR:

@@ -82,6 +82,9 @@ public:
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
     std::uint32_t peek(std::uint32_t offset) const override;
+    // Every register the model knows reads without a side effect: the pins
+    // change only by writes and the board's devices.
+    bool readIsStable(std::uint32_t offset, unsigned size) const override;
 
     PinMode mode(Port port, int pin) const;
     // The pin's field in its port's control register (1, 2 or 3 bits): which

@@ -180,28 +180,33 @@ TEST(ThumbLoop, ReadsAsTheArmInstructionsItStandsFor) {
     EXPECT_FALSE(armEquivalentLoop(std::vector<std::uint16_t>{0x4b01, 0x2b00, 0xd0fc})) << "a load from PC";
 }
 
-// The core alone on a Thumb countdown that falls into a wait on a byte
-// nothing sets, in slices of 50 us.
+// The core alone on a program in RAM, in 400 slices of 50 us.
 struct BareCore {
     static constexpr std::uint32_t kRam = 0x0c000000;
 
-    explicit BareCore(bool skipping) : bus(log, [] { return std::string("test"); }), core(timing, bus, log) {
+    template <typename Word>
+    BareCore(bool skipping, const std::vector<Word>& code, std::uint32_t state)
+        : bus(log, [] { return std::string("test"); }), core(timing, bus, log) {
         log.setSink(nullptr);
         core.mapMemory(kRam, ram, true);
         core.setLoopSkipping(skipping);
-        std::vector<std::uint16_t> code = kThumbCountdown;
-        code.insert(code.end(), kThumbByteWait.begin(), kThumbByteWait.end());
-        std::memcpy(ram.data(), code.data(), 2 * code.size());
+        std::memcpy(ram.data(), code.data(), sizeof(Word) * code.size());
         const std::uint32_t counter = 3000;
         std::memcpy(ram.data() + 0x100, &counter, 4);
-        core.setCpsr(static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF | kCpsrT);
+        core.setCpsr(static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF | state);
         core.setReg(7, kRam + 0xfc);
         core.setReg(4, kRam + 0x200);
+        core.setReg(13, kRam + 0x8000);
         core.setPc(kRam);
         for (int slice = 0; slice < 400; ++slice) {
             timing.setSliceEnd(timing.now() + microseconds(50));
             core.run();
         }
+    }
+    std::uint32_t word(std::uint32_t offset) const {
+        std::uint32_t value;
+        std::memcpy(&value, ram.data() + offset, 4);
+        return value;
     }
 
     Log log;
@@ -211,19 +216,46 @@ struct BareCore {
     std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
 };
 
-TEST(ThumbLoop, IsSkippedWithExactlyTheResultOfRunningIt) {
-    BareCore fast(true), slow(false);
-    EXPECT_GT(fast.core.skippedIterations(), 1000u);
-    EXPECT_GT(fast.core.skippedMemoryPolls(), 1000u);
+void expectTheSame(const BareCore& fast, const BareCore& slow) {
     EXPECT_EQ(slow.core.skippedIterations(), 0u);
-    std::uint32_t counter;
-    std::memcpy(&counter, fast.ram.data() + 0x100, 4);
-    EXPECT_EQ(counter, 0u) << "the countdown is over";
     EXPECT_EQ(fast.timing.instructions(), slow.timing.instructions());
     EXPECT_EQ(fast.timing.now(), slow.timing.now());
     for (int r = 0; r < 16; ++r) EXPECT_EQ(fast.core.reg(r), slow.core.reg(r)) << "r" << r;
     EXPECT_EQ(fast.core.cpsr(), slow.core.cpsr());
     EXPECT_EQ(fast.ram, slow.ram);
+}
+
+// A Thumb countdown that falls into a wait on a byte nothing sets.
+TEST(ThumbLoop, IsSkippedWithExactlyTheResultOfRunningIt) {
+    std::vector<std::uint16_t> code = kThumbCountdown;
+    code.insert(code.end(), kThumbByteWait.begin(), kThumbByteWait.end());
+    BareCore fast(true, code, kCpsrT), slow(false, code, kCpsrT);
+    EXPECT_GT(fast.core.skippedIterations(), 1000u);
+    EXPECT_GT(fast.core.skippedMemoryPolls(), 1000u);
+    EXPECT_EQ(fast.word(0x100), 0u) << "the countdown is over";
+    expectTheSame(fast, slow);
+}
+
+// A wait through a call: L: bl f; cmp r0, #0; beq L; with f pushing LR,
+// reading the byte at [r4] and popping PC.  Each iteration stores LR on the
+// stack, the same word every time: the loop comes back to where it began,
+// changing nothing, and is skipped.  The same wait counting its calls in
+// memory changes memory every time round and runs.
+TEST(WaitLoop, AnIterationThatChangesNothingIsSkippedOneThatCountsRuns) {
+    const std::vector<std::uint32_t> wait = {0xeb000002, 0xe3500000, 0x0afffffc, 0xeafffffe,
+                                             0xe92d4000, 0xe5d40000, 0xe8bd8000};
+    BareCore fast(true, wait, 0), slow(false, wait, 0);
+    EXPECT_GT(fast.core.skippedWaits(), 1000u);
+    expectTheSame(fast, slow);
+
+    // f: push {lr}; ldr r1, [r4, #4]; add r1, r1, #1; str r1, [r4, #4];
+    // ldrb r0, [r4]; pop {pc}.
+    const std::vector<std::uint32_t> counting = {0xeb000002, 0xe3500000, 0x0afffffc, 0xeafffffe, 0xe92d4000,
+                                                 0xe5941004, 0xe2811001, 0xe5841004, 0xe5d40000, 0xe8bd8000};
+    BareCore counted(true, counting, 0), run(false, counting, 0);
+    EXPECT_EQ(counted.core.skippedWaits(), 0u);
+    EXPECT_GT(counted.word(0x204), 1000u);
+    expectTheSame(counted, run);
 }
 
 // Start-up (calibrations, the album's conversion) and the first transition,
@@ -245,6 +277,7 @@ TEST_P(SkippingTiming, LeavesTheBoardExactlyAsRunningDoes) {
     EXPECT_GT(fast.board().cpu().skippedIterations(), 100000u);
     EXPECT_GT(fast.board().cpu().skippedPolls(), 1000u);
     EXPECT_GT(fast.board().cpu().skippedMemoryPolls(), 1000u);
+    EXPECT_GT(fast.board().cpu().skippedWaits(), 1000u);
     EXPECT_EQ(slow.board().cpu().skippedIterations(), 0u);
     EXPECT_EQ(fast.board().timing().instructions(), slow.board().timing().instructions());
     EXPECT_EQ(fast.now(), slow.now());
