@@ -50,6 +50,14 @@ std::uint32_t origin(Exception kind, std::uint32_t lr, bool thumb) {
     }
 }
 
+// Whether the console line from `at` is whole: a line break ends it, or
+// UART0 has nothing more to send (the fatal message ends with the
+// handler's name and no line break, and is sent a character at a time).
+bool lineSent(S3cev40& board, const std::string& console, std::size_t at) {
+    constexpr std::uint32_t kTransmitterEmpty = 4;  // UTRSTAT bit 2
+    return console.find('\n', at) != std::string::npos || (board.uart0().peek(Uart::UTRSTAT) & kTransmitterEmpty) != 0;
+}
+
 bool isDummyHandler(const std::string& symbol) {
     constexpr std::string_view kPrefix = "isr_", kSuffix = "_dummy";
     return symbol.size() > kPrefix.size() + kSuffix.size() && symbol.starts_with(kPrefix) && symbol.ends_with(kSuffix);
@@ -123,7 +131,7 @@ std::vector<FirmwareFault> FirmwareFaults::poll() {
     S3cev40& board = session_.board();
     const std::string& console = session_.console();
     if (exception_) report(*exception_, out);
-    if (auto at = console.find(kFatalMessage); at != std::string::npos)
+    if (auto at = console.find(kFatalMessage); at != std::string::npos && lineSent(board, console, at))
         report(Kind::FatalMessage, true, "the firmware's fatal message \"" + fatalLine(console, at) + "\"", out);
     const SevenSegment& segs = board.segs();
     if (!segs.blank() && segs.character() == 'E' && !segs.decimalPoint())

@@ -103,6 +103,8 @@ TEST(FirmwareFaultsOfTheAlbum, AnExceptionIntoADummyHandlerIsReportedBeforeItsMe
     EXPECT_EQ(seen[0].what, "a software interrupt without a handler: pISR_SWI holds isr_SWI_dummy");
     EXPECT_EQ(seen[0].pc, kCode);
     EXPECT_EQ(seen[1].kind, FirmwareFault::Kind::FatalMessage);
+    EXPECT_EQ(seen[1].what, "the firmware's fatal message \"*** ERROR FATAL: ejecutando isr_SWI_dummy\"")
+        << "the whole line, though it is sent a character at a time";
 }
 
 }  // namespace
