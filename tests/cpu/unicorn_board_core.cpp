@@ -45,7 +45,7 @@ UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(boar
         }
         pcStoreSites_.push_back(std::move(map));
     }
-    // The windows' addresses outlive the vector's growth: reserve first.
+    // The callbacks keep the windows' addresses: the vector never grows.
     windows_.reserve(board.addressSpace().ioWindows().size());
     for (const auto& w : board.addressSpace().ioWindows()) {
         windows_.push_back({this, w.base});

@@ -31,9 +31,10 @@
 //
 // What it leaves out, since the product takes none of them in the runs
 // compared: the exceptions other than IRQ and FIQ (Unicorn does not vector
-// them; one ends the run, Halted, naming it), code hooks, and the watchdog's
-// reset (it would restart the board's own core).  Unicorn maps I/O in whole 4 KB pages, so an access
-// just past a smaller window reaches the bus instead of faulting.
+// them; one ends the run, Halted, naming it), code hooks, and the
+// watchdog's reset (it would restart the board's own core).  Unicorn maps
+// I/O in whole 4 KB pages, so an access just past a smaller window reaches
+// the bus instead of faulting.
 #pragma once
 
 #include <unicorn/unicorn.h>
