@@ -175,6 +175,7 @@ void DmaChannel::load() {
     progress_ = {source_.address, destination_.address, count_, 0};
     unitsTotal_ = count_ / unitSize_;
     started_ = w_.timing.now();
+    unitTime_ = cyclesToTime(w_.cyclesPerUnit, w_.timing.mclk());
     if (unitsTotal_ == 0) return terminalCount();
     if (pacing_ == Pacing::Block) scheduleEnd();
 }
@@ -184,13 +185,11 @@ void DmaChannel::load() {
 // which catch up by themselves, so it does not stop the core.
 void DmaChannel::scheduleEnd() {
     done_.stopsCore = ((control_ >> kInterruptShift) & 3) != 0 || (control_ & kAutoReload);
-    w_.timing.scheduleAt(done_, started_ + unitTime() * unitsTotal_);
+    w_.timing.scheduleAt(done_, started_ + unitTime_ * unitsTotal_);
 }
 
-VirtualTime DmaChannel::unitTime() const { return cyclesToTime(w_.cyclesPerUnit, w_.timing.mclk()); }
-
 std::uint32_t DmaChannel::unitsDue() const {
-    const std::uint64_t due = (w_.timing.now() - started_) / unitTime();
+    const std::uint64_t due = (w_.timing.now() - started_) / unitTime_;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(due, unitsTotal_));
 }
 

@@ -22,7 +22,9 @@
 // Pacing, chosen by the controller's rule when a transfer starts:
 //   Block      the whole count is moved from the start on, one unit after
 //              another at `cyclesPerUnit` MCLK cycles each (the software-
-//              started memory-to-memory transfer of ZDMA).  Units due by
+//              started memory-to-memory transfer of ZDMA), at MCLK as it
+//              is at the start (a later change of the PLL does not change
+//              a running transfer's pace: simplified).  Units due by
 //              the current virtual time are moved when the channel is next
 //              looked at (a register access, the end event), so a poll of
 //              DCCNT or DCSRC sees the transfer progress.  The end event of
@@ -178,7 +180,6 @@ private:
     bool moveUnit(std::uint32_t from, std::uint32_t to);
     void terminalCount();
     std::int32_t stride(std::uint32_t step) const;
-    VirtualTime unitTime() const;
     void guestError(const std::string& what) const;
 
     Wiring w_;
@@ -192,6 +193,7 @@ private:
     std::uint32_t unitsTotal_ = 0;
     Progress progress_;
     VirtualTime started_ = 0;
+    VirtualTime unitTime_ = 1;  // at MCLK as it was at the start
     Status status_ = Status::Ready;
     bool interrupt_ = false;
     Event done_;
