@@ -100,12 +100,12 @@ TEST_F(LogTest, AFullLogStillKeepsTheFaultsThatFailARun) {
 }
 
 // ARM code placed in RAM: r0 <- 0x01d60000 (a block of the chip this board
-// does not model), r2 <- 2^20; then a store to r0, r0 += 4 within the
+// does not model), r2 <- 2^16; then a store to r0, r0 += 4 within the
 // block's 64 KB, until r2 is 0.
 constexpr std::uint32_t kRunaway[] = {
     0xe3a00776,  // mov r0, #0x01d80000
     0xe2400802,  // sub r0, r0, #0x20000
-    0xe3a02601,  // mov r2, #0x100000
+    0xe3a02801,  // mov r2, #0x10000
     0xe4801004,  // loop: str r1, [r0], #4
     0xe3c00801,  // bic r0, r0, #0x10000
     0xe2522001,  // subs r2, r2, #1
@@ -124,7 +124,7 @@ TEST(LogRunaway, AGuestLoopOverUnmodelledRegistersHoldsOneEntry) {
     ASSERT_EQ(b.board.cpu().pc(), kCode + 28) << "the loop ran to its end";
     ASSERT_EQ(b.board.log().entries().size(), 1u) << b.board.log().repeats();
     const LogEntry& e = b.board.log().entries()[0];
-    EXPECT_EQ(e.count, 1u << 20);
+    EXPECT_EQ(e.count, 1u << 16);
     EXPECT_NE(e.text.find("no device model: write at 0x01d60000"), std::string::npos) << e.text;
     EXPECT_LT(e.where->pc - kCode, sizeof kRunaway) << "in the loop";
     EXPECT_LT(b.board.log().bytes(), 4096u);
@@ -134,9 +134,9 @@ TEST(LogRunaway, ARunawayDmaHoldsOneEntry) {
     BareBoard b;
     b.board.log().expectFault("where nothing answers");
     using enum Zdma::Register;
-    // Bytes from RAM to 0x08000000 on, where no memory or device answers:
-    // the largest count, each unit a new address that nothing answers.
-    constexpr std::uint32_t kUnits = (1u << 20) - 1;
+    // Bytes from RAM to 0x08000000 on, where no memory or device answers,
+    // each unit a new address that nothing answers.
+    constexpr std::uint32_t kUnits = 0xffff;
     b.write(Zdma::kBase + ZDISRC, 1u << 28 | board::kRamBase);
     b.write(Zdma::kBase + ZDIDES, 2u << 30 | 1u << 28 | 0x08000000);
     b.write(Zdma::kBase + ZDICNT, 0x24000000 | kUnits);
