@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -165,13 +166,20 @@ void Window::present() {
     const std::vector<Rect> changed = painter_.update(picture());
     if (changed.empty()) return;
     const int width = canvas_.width(), bytesPerPixel = surface_->format->BytesPerPixel;
+    // A surface of 32-bit pixels laid out as the canvas's (its alpha byte
+    // unused or opaque) takes the rows as they are; others are converted.
+    const Uint32 format = surface_->format->format;
+    const bool asIs = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
     std::vector<SDL_Rect> rects;
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     for (const Rect& r : changed) {
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, canvas_.data() + r.y * width + r.x, width * 4,
-                          surface_->format->format,
-                          static_cast<std::uint8_t*>(surface_->pixels) + r.y * surface_->pitch + r.x * bytesPerPixel,
-                          surface_->pitch);
+        const std::uint32_t* from = canvas_.data() + r.y * width + r.x;
+        auto* to = static_cast<std::uint8_t*>(surface_->pixels) + r.y * surface_->pitch + r.x * bytesPerPixel;
+        if (asIs) {
+            for (int y = 0; y < r.h; ++y) std::memcpy(to + y * surface_->pitch, from + y * width, r.w * 4u);
+        } else {
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4, format, to, surface_->pitch);
+        }
         rects.push_back({r.x, r.y, r.w, r.h});
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
