@@ -76,11 +76,10 @@ DmaChannel::Status DmaChannel::status() {
 std::uint32_t DmaChannel::read(std::uint32_t reg) {
     catchUp();
     if (reg > DCCNT || reg % 4) guestError("read of the unused offset " + hex32(reg));
-    return peek(reg);
+    return value(reg, progress_, status_, control_);
 }
 
 std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
-    auto pack = [](const Endpoint& e) { return e.bits << 30 | e.step << 28 | e.address; };
     // A Block transfer's units due by now, as a read would find them moved.
     Progress p = progress_;
     Status status = status_;
@@ -92,6 +91,12 @@ std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
             control &= ~kEnable;
         }
     }
+    return value(reg, p, status, control);
+}
+
+// The register `reg` of a channel at `p` with that status and DICNT 31:20.
+std::uint32_t DmaChannel::value(std::uint32_t reg, const Progress& p, Status status, std::uint32_t control) const {
+    auto pack = [](const Endpoint& e) { return e.bits << 30 | e.step << 28 | e.address; };
     switch (reg) {
         case DCON: return static_cast<std::uint32_t>(status) << 4;
         case DISRC: return pack(source_);

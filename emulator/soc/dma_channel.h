@@ -166,6 +166,7 @@ private:
         std::uint32_t unitsMoved = 0;
     };
 
+    std::uint32_t value(std::uint32_t reg, const Progress& p, Status status, std::uint32_t control) const;
     void start();
     void load();
     void scheduleEnd();
