@@ -294,9 +294,9 @@ private:
 
     // Hooked addresses: a filter by address bits (64 KB of code without
     // aliases), then the exact list.
-    std::array<std::uint16_t, 32768> hookFilter_{};
-    std::vector<std::uint32_t> hooks_;
     std::size_t hookCount_ = 0;
+    std::vector<std::uint16_t> hookFilter_ = std::vector<std::uint16_t>(32768);
+    std::vector<std::uint32_t> hooks_;
     std::uint16_t& hookFilter(std::uint32_t address) { return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)]; }
     bool hooked(std::uint32_t address) const {
         return hookCount_ != 0 && hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 && hookListed(address);
