@@ -286,7 +286,7 @@ std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
             changed.push_back(l.status());
         }
     }
-    Drawn& d = *drawn_;
+    DrawnBoard& d = *drawn_;
     d.keys = p.keys;
     d.leftButton = p.leftButton;
     d.rightButton = p.rightButton;
@@ -301,7 +301,7 @@ std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
 // The LCD's rows that changed; all of them when the help overlay, drawn
 // over the screen, comes, goes or stays over a change.
 std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
-    Drawn& d = *drawn_;
+    DrawnBoard& d = *drawn_;
     std::optional<std::pair<int, int>> rows;
     if (p.frame && d.frame) {
         rows = changedRows(*p.frame, *d.frame);

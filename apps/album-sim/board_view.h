@@ -96,6 +96,19 @@ private:
 
 void drawBoard(Canvas& canvas, const BoardLayout& layout, const BoardPicture& picture);
 
+// What a BoardPainter's canvas shows.  At namespace scope, not nested in
+// the painter: a nested class with member initializers is not yet default
+// constructible inside its enclosing class, which std::optional checks.
+struct DrawnBoard {
+    std::optional<emu::LcdFrame> frame;
+    std::array<bool, 16> keys{};
+    bool leftButton = false, rightButton = false;
+    bool leftLed = false, rightLed = false;
+    std::uint8_t segments = 0xff;
+    std::string status;
+    bool help = false;
+};
+
 class BoardPainter {
 public:
     BoardPainter(Canvas& canvas, const BoardLayout& layout) : canvas_(canvas), layout_(layout) {}
@@ -105,21 +118,11 @@ public:
     std::vector<Rect> update(const BoardPicture& picture);
 
 private:
-    // What the canvas shows.
-    struct Drawn {
-        std::optional<emu::LcdFrame> frame;
-        std::array<bool, 16> keys{};
-        bool leftButton = false, rightButton = false;
-        bool leftLed = false, rightLed = false;
-        std::uint8_t segments = 0xff;
-        std::string status;
-        bool help = false;
-    };
     std::optional<Rect> updateLcd(const BoardPicture& picture);
 
     Canvas& canvas_;
     const BoardLayout& layout_;
-    std::optional<Drawn> drawn_;
+    std::optional<DrawnBoard> drawn_;
 };
 
 // The lines of the help overlay (the window's keys).

@@ -39,7 +39,8 @@ bool number(const char* text, double& value) {
 int main(int argc, char** argv) {
     emu::SoakOptions options;
     double minutes = 3;
-    for (int i = 1; i < argc; ++i) {
+    // Every option that does not end the program takes a value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         double v = 0;
@@ -62,7 +63,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "album-soak: unknown argument '%s'\n%s", a.c_str(), kUsage);
             return 2;
         }
-        ++i;
     }
     options.duration = static_cast<emu::VirtualTime>(minutes * 60e12);
     // The run is a function of these alone: the line that repeats it.

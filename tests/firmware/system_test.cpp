@@ -12,7 +12,6 @@ namespace {
 using enum InterruptController::Register;
 using enum Gpio::Register;
 constexpr std::uint32_t kIntc = InterruptController::kBase;
-constexpr std::uint32_t kGpio = Gpio::kBase;
 constexpr std::uint32_t kFatal = 0x75;
 
 const char* const kSlots[] = {"UNDEF",  "SWI",    "PABORT",   "DABORT", nullptr,  "IRQ",   "FIQ",    "ADC",    "RTC",
