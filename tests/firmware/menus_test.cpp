@@ -15,6 +15,7 @@
 #include "harness/firmware.h"
 #include "harness/input_schedule.h"
 #include "harness/screen_text.h"
+#include "support/framebuffer.h"
 
 namespace emu {
 namespace {
@@ -50,15 +51,7 @@ protected:
         }
     }
 
-    LcdFrame screen() {
-        LcdFrame f;
-        const std::vector<std::uint8_t> buffer = fw.symbolBytes("lcd_buffer");
-        for (std::size_t i = 0; i < buffer.size(); ++i) {
-            f.codes[2 * i] = buffer[i] >> 4;
-            f.codes[2 * i + 1] = buffer[i] & 0xf;
-        }
-        return f;
-    }
+    LcdFrame screen() { return tests::framebuffer(fw); }
     bool shows(const std::string& t, int x, int y) { return text.showsAt(screen(), t, x, y); }
     std::string texts() {
         std::string all;

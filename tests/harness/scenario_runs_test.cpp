@@ -14,6 +14,7 @@
 #include "harness/main_menu.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
+#include "support/framebuffer.h"
 #include "support/scratch_dir.h"
 
 namespace emu {
@@ -154,12 +155,7 @@ TEST(AlbumRun, ScreenshotOfAHeldPhotoIsTheFramebuffer) {
     ASSERT_EQ(leaveMainMenu(fw, in).reason, RunResult::Reason::Breakpoint);
     ASSERT_EQ(fw.runUntil("photoSlider", seconds(30)).reason, RunResult::Reason::Breakpoint);
     ASSERT_EQ(fw.runUntil("sw_delay_s", seconds(30)).reason, RunResult::Reason::Breakpoint);
-    LcdFrame drawn;
-    const std::vector<std::uint8_t> buffer = fw.symbolBytes("lcd_buffer");
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        drawn.codes[2 * i] = buffer[i] >> 4;
-        drawn.codes[2 * i + 1] = buffer[i] & 0xf;
-    }
+    const LcdFrame drawn = tests::framebuffer(fw);
     const tests::ScratchDir scratch;
     const std::string shot = scratch.path("shot.png");
     const double at = toMilliseconds(session.now()) + 100;  // a few refreshes later
@@ -225,8 +221,7 @@ TEST(AlbumRun, FromResetThroughTheCalibrationToTheSlideshow) {
     const std::vector<CalibrationBox> boxes = {{0, 0}, {314, 234}, {158, 118}};
     EXPECT_EQ(prompts, boxes);
     for (std::size_t i = 0; i < prompts.size(); ++i)
-        EXPECT_EQ(findCalibrationBox(codesOf(readPng(scratch.path("prompt-" + std::to_string(i) + ".png")))),
-                  boxes[i]);
+        EXPECT_EQ(findCalibrationBox(codesOf(readPng(scratch.path("prompt-" + std::to_string(i) + ".png")))), boxes[i]);
     EXPECT_EQ(session.calibrator().touches(), 3);
     EXPECT_EQ(session.calibrator().calibrations(), 1);
     InputSchedule in(session.board());

@@ -9,6 +9,7 @@
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "harness/screen_text.h"
+#include "support/framebuffer.h"
 #include "support/scratch_dir.h"
 
 namespace emu {
@@ -16,17 +17,6 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0xf;
 constexpr std::uint32_t kDarkGray = 0xa;
-
-// The firmware's framebuffer as the LCD shows it.
-LcdFrame framebuffer(Firmware& fw) {
-    LcdFrame f;
-    const std::vector<std::uint8_t> buffer = fw.symbolBytes("lcd_buffer");
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        f.codes[2 * i] = buffer[i] >> 4;
-        f.codes[2 * i + 1] = buffer[i] & 0xf;
-    }
-    return f;
-}
 
 // Texts drawn by the firmware's own lcd_puts on a white screen: one in the
 // middle, one in dark gray, one on the status line whose last cell row falls
@@ -38,7 +28,7 @@ protected:
         fw.call("lcd_puts", {21, 40, kBlack, Arg::text("Hola, mundo")});
         fw.call("lcd_puts", {200, 100, kDarkGray, Arg::text("UP")});
         fw.call("lcd_puts", {10, 225, kBlack, Arg::text("CAMBIANDO:")});
-        frame = framebuffer(fw);
+        frame = tests::framebuffer(fw);
     }
     Firmware fw;
     ScreenText font;
@@ -96,7 +86,7 @@ protected:
         fw.call("lcd_clear");
         fw.call("lcd_puts", {128, 0, kBlack, Arg::text("Volumen:")});
         fw.call("lcd_puts", {136, 138, kBlack, Arg::text("Salir")});
-        menu = framebuffer(fw);
+        menu = tests::framebuffer(fw);
     }
     ScenarioRunner::Status run(const std::string& text) {
         runner.emplace(session, parseScenario(text, "s.txt"));
