@@ -1,6 +1,7 @@
 #include "board_view.h"
 
 #include <algorithm>
+#include <span>
 
 #include "font.h"
 
@@ -86,16 +87,30 @@ constexpr std::array<std::uint32_t, 16> kLcdPalette = [] {
     return palette;
 }();
 
+// One LCD row widened `Scale` times (the scale a constant, so that the
+// compiler unrolls the pixel's copies).
+template <int Scale>
+void widenLcdRow(std::uint32_t* row, const std::uint8_t* codes) {
+    for (int x = 0; x < emu::LcdFrame::kWidth; ++x) {
+        const std::uint32_t argb = kLcdPalette[codes[x] & 0xf];
+        for (int i = 0; i < Scale; ++i) row[x * Scale + i] = argb;
+    }
+}
+
+using WidenLcdRow = void (*)(std::uint32_t*, const std::uint8_t*);
+constexpr WidenLcdRow kWidenLcdRow[] = {nullptr,        widenLcdRow<1>, widenLcdRow<2>, widenLcdRow<3>, widenLcdRow<4>,
+                                        widenLcdRow<5>, widenLcdRow<6>, widenLcdRow<7>, widenLcdRow<8>};
+
 // Rows `first` to `last` of the frame, each LCD pixel a square of the
-// layout's scale; without a frame the screen is the bezel's black.
+// layout's scale (1 to 8); without a frame the screen is the bezel's black.
 void drawLcdRows(Canvas& c, const BoardLayout& l, const emu::LcdFrame* frame, int first, int last) {
     const Rect lcd = l.lcd();
     const int s = l.scale();
     if (!frame) return c.fill({lcd.x, lcd.y + first * s, lcd.w, (last - first + 1) * s}, kBezel);
+    const WidenLcdRow widen = kWidenLcdRow[s];
     for (int y = first; y <= last; ++y) {
         std::uint32_t* row = c.data() + static_cast<std::size_t>(lcd.y + y * s) * c.width() + lcd.x;
-        const std::uint8_t* codes = &frame->codes[static_cast<std::size_t>(y) * emu::LcdFrame::kWidth];
-        for (int x = 0; x < emu::LcdFrame::kWidth; ++x) std::fill_n(row + x * s, s, kLcdPalette[codes[x] & 0xf]);
+        widen(row, &frame->codes[static_cast<std::size_t>(y) * emu::LcdFrame::kWidth]);
         for (int sy = 1; sy < s; ++sy) std::copy_n(row, lcd.w, row + static_cast<std::size_t>(sy) * c.width());
     }
 }
@@ -131,7 +146,7 @@ std::optional<std::pair<int, int>> changedRows(const emu::LcdFrame& a, const emu
 void Canvas::fill(const Rect& r, std::uint32_t argb) {
     int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
     int x1 = std::min(r.x + r.w, width_), y1 = std::min(r.y + r.h, height_);
-    for (int y = y0; y < y1; ++y) std::fill(&pixels_[y * width_ + x0], &pixels_[y * width_ + x1], argb);
+    for (int y = y0; y < y1; ++y) std::fill(pixels_ + y * width_ + x0, pixels_ + y * width_ + x1, argb);
 }
 
 void Canvas::frame(const Rect& r, int t, std::uint32_t argb) {
@@ -165,8 +180,8 @@ void Canvas::text(int x, int y, const std::string& s, std::uint32_t argb, int si
 
 std::vector<std::uint8_t> Canvas::rgb() const {
     std::vector<std::uint8_t> out;
-    out.reserve(pixels_.size() * 3);
-    for (std::uint32_t p : pixels_) {
+    out.reserve(pixels() * 3);
+    for (const std::uint32_t p : std::span(pixels_, pixels())) {
         out.push_back(static_cast<std::uint8_t>(p >> 16));
         out.push_back(static_cast<std::uint8_t>(p >> 8));
         out.push_back(static_cast<std::uint8_t>(p));
@@ -312,7 +327,12 @@ std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
     if (!rows) return std::nullopt;
     drawLcdRows(canvas_, layout_, p.frame, rows->first, rows->second);
     if (p.help) drawHelp(canvas_, layout_);
-    if (p.frame) {
+    if (p.frame && d.frame) {
+        // Only the rows redrawn differ from the frame drawn before.
+        const std::size_t from = static_cast<std::size_t>(rows->first) * emu::LcdFrame::kWidth;
+        const std::size_t to = static_cast<std::size_t>(rows->second + 1) * emu::LcdFrame::kWidth;
+        std::copy(p.frame->codes.begin() + from, p.frame->codes.begin() + to, d.frame->codes.begin() + from);
+    } else if (p.frame) {
         d.frame = *p.frame;
     } else {
         d.frame.reset();

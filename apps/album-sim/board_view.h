@@ -26,16 +26,24 @@ struct Rect {
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
 
+// ARGB pixels, row after row, in a buffer of its own or in memory it is
+// given (a window surface of that layout, so that drawing is showing).
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {}
+    Canvas(int width, int height)
+        : width_(width), height_(height), owned_(static_cast<std::size_t>(width) * height), pixels_(owned_.data()) {}
+    // Draws into `pixels` (width × height, rows width apart), which must
+    // outlive the canvas.
+    Canvas(int width, int height, std::uint32_t* pixels) : width_(width), height_(height), pixels_(pixels) {}
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
     std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-    const std::uint32_t* data() const { return pixels_.data(); }
-    std::uint32_t* data() { return pixels_.data(); }
-    std::size_t pixels() const { return pixels_.size(); }
+    const std::uint32_t* data() const { return pixels_; }
+    std::uint32_t* data() { return pixels_; }
+    std::size_t pixels() const { return static_cast<std::size_t>(width_) * height_; }
 
     void fill(const Rect& r, std::uint32_t argb);
     void frame(const Rect& r, int thickness, std::uint32_t argb);
@@ -50,7 +58,8 @@ public:
 private:
     int width_;
     int height_;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> owned_;  // empty when drawing into memory given
+    std::uint32_t* pixels_;
 };
 
 // What the picture shows at one moment.

@@ -72,12 +72,7 @@ const char* faultLabel(emu::FirmwareFault::Kind kind) {
 }  // namespace
 
 Window::Window(emu::Session& session, const Options& options)
-    : session_(session),
-      faults_(session),
-      layout_(options.scale),
-      canvas_(layout_.width(), layout_.height()),
-      painter_(canvas_, layout_),
-      speed_(options.speed) {
+    : session_(session), faults_(session), layout_(options.scale), speed_(options.speed) {
     if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
@@ -98,6 +93,17 @@ Window::Window(emu::Session& session, const Options& options)
         close();
         throw DisplayError("cannot open a window (" + why + "); use --headless to run without a window");
     }
+    // 32-bit pixels with the canvas's byte order (the alpha byte unused or
+    // opaque), rows without padding, no lock needed.
+    const Uint32 format = surface_->format->format;
+    drawsOnSurface_ = (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+                      surface_->pitch == layout_.width() * 4 && !SDL_MUSTLOCK(surface_);
+    if (drawsOnSurface_) {
+        canvas_.emplace(layout_.width(), layout_.height(), static_cast<std::uint32_t*>(surface_->pixels));
+    } else {
+        canvas_.emplace(layout_.width(), layout_.height());
+    }
+    painter_.emplace(*canvas_, layout_);
     if (!options.mute) {
         try {
             audio_ = std::make_unique<AudioOut>(session);
@@ -157,39 +163,48 @@ BoardPicture Window::picture() {
     p.leftLed = b.leds().left();
     p.rightLed = b.leds().right();
     p.segments = b.segs().latch();
-    p.status = statusText();
+    const emu::AutoCalibrator& calibrator = session_.calibrator();
+    const StatusInputs inputs{statusTime_,
+                              speed_,
+                              fps_,
+                              paused_,
+                              debugger_ && debugger_->stopped(),
+                              calibrator.calibrating(),
+                              calibrator.enabled(),
+                              faults_.seen().size(),
+                              calibrator.prompt()};
+    if (inputs != statusInputs_) {
+        status_ = statusText();
+        statusInputs_ = inputs;
+    }
+    p.status = status_;
     p.help = help_;
     return p;
 }
 
 void Window::present() {
-    const std::vector<Rect> changed = painter_.update(picture());
+    const std::vector<Rect> changed = painter_->update(picture());
     if (changed.empty()) return;
-    const int width = canvas_.width(), bytesPerPixel = surface_->format->BytesPerPixel;
-    // A surface of 32-bit pixels laid out as the canvas's (its alpha byte
-    // unused or opaque) takes the rows as they are; others are converted.
-    const Uint32 format = surface_->format->format;
-    const bool asIs = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
     std::vector<SDL_Rect> rects;
-    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    for (const Rect& r : changed) {
-        const std::uint32_t* from = canvas_.data() + r.y * width + r.x;
-        auto* to = static_cast<std::uint8_t*>(surface_->pixels) + r.y * surface_->pitch + r.x * bytesPerPixel;
-        if (asIs) {
-            for (int y = 0; y < r.h; ++y) std::memcpy(to + y * surface_->pitch, from + y * width, r.w * 4u);
-        } else {
-            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4, format, to, surface_->pitch);
+    for (const Rect& r : changed) rects.push_back({r.x, r.y, r.w, r.h});
+    if (!drawsOnSurface_) {
+        const int width = canvas_->width(), bytesPerPixel = surface_->format->BytesPerPixel;
+        if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+        for (const Rect& r : changed) {
+            const std::uint32_t* from = canvas_->data() + r.y * width + r.x;
+            auto* to = static_cast<std::uint8_t*>(surface_->pixels) + r.y * surface_->pitch + r.x * bytesPerPixel;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width * 4, surface_->format->format, to,
+                              surface_->pitch);
         }
-        rects.push_back({r.x, r.y, r.w, r.h});
+        if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     }
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 std::vector<std::uint8_t> Window::readBack() {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(canvas_.width()) * canvas_.height() * 3);
-    if (SDL_ConvertPixels(canvas_.width(), canvas_.height(), surface_->format->format, surface_->pixels,
-                          surface_->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), canvas_.width() * 3) != 0)
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(canvas_->width()) * canvas_->height() * 3);
+    if (SDL_ConvertPixels(canvas_->width(), canvas_->height(), surface_->format->format, surface_->pixels,
+                          surface_->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), canvas_->width() * 3) != 0)
         throw DisplayError(std::string("cannot read the window back: ") + SDL_GetError());
     return rgb;
 }
@@ -198,7 +213,7 @@ void Window::screenshot() {
     char name[32];
     do std::snprintf(name, sizeof name, "album-sim-%03d.png", ++screenshots_);
     while (std::filesystem::exists(name));
-    emu::writePngRgb(name, canvas_.width(), canvas_.height(), canvas_.rgb().data());
+    emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
     std::fprintf(stderr, "album-sim: screenshot %s\n", name);
 }
 
@@ -245,6 +260,10 @@ void Window::mouse(int x, int y, bool down, bool motion) {
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT: quit_ = true; return;
+        case SDL_WINDOWEVENT:
+            // Uncovered: the surface still holds the picture, shown again.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window_);
+            return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) mouse(e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN, false);

@@ -11,9 +11,12 @@
 //
 // Drawing: every pass brings the picture up to date, drawing only the parts
 // that changed (BoardPainter: the LCD's changed rows, a LED, the digit, a
-// key or button, the status line) and copying only those to the window, so
-// a pass where nothing changed draws nothing.  The status line's virtual
-// time and LCD frame rate are taken four times a second.
+// key or button, the status line) and showing only those, so a pass where
+// nothing changed draws nothing.  Where the window's surface has the
+// canvas's pixel layout (the usual 32-bit one) the painter draws straight
+// into it, so showing is a copy to the screen and nothing more.  The status
+// line's virtual time and LCD frame rate are taken four times a second, and
+// the line is formatted again only when something it shows changed.
 #pragma once
 
 #include <memory>
@@ -65,7 +68,7 @@ public:
     void present();
     // What the window's surface shows, read back from it (RGB rows).
     std::vector<std::uint8_t> readBack();
-    const Canvas& canvas() const { return canvas_; }
+    const Canvas& canvas() const { return *canvas_; }
     const BoardLayout& layout() const { return layout_; }
     // Handles one input event as the loop does (tests feed events here).
     void handle(const SDL_Event& event);
@@ -87,10 +90,14 @@ private:
     emu::FirmwareFaults faults_;       // reported on stderr and in the status line
     std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device
     BoardLayout layout_;
-    Canvas canvas_;
-    BoardPainter painter_;  // keeps canvas_ as the board is
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // the window's, owned by SDL
+    // The window's surface itself when its pixels are laid out as the
+    // canvas's (drawing is then all it takes), else a buffer of its own
+    // whose changes are converted into the surface.
+    std::optional<Canvas> canvas_;
+    bool drawsOnSurface_ = false;
+    std::optional<BoardPainter> painter_;  // keeps canvas_ as the board is
     bool sdlStarted_ = false;
 
     double speed_;
@@ -108,6 +115,18 @@ private:
     emu::gdb::GdbServer* debugger_ = nullptr;
     double fps_ = 0;
     emu::VirtualTime statusTime_ = 0;  // the virtual time the status line shows
+    // What the status line was last written from, so that a pass where
+    // none of it changed does not format the line again.
+    struct StatusInputs {
+        emu::VirtualTime time = 0;
+        double speed = 0, fps = 0;
+        bool paused = false, stopped = false, calibrating = false, autoCalibrating = false;
+        std::size_t faults = 0;
+        std::optional<emu::CalibrationBox> prompt;
+        bool operator==(const StatusInputs&) const = default;
+    };
+    std::optional<StatusInputs> statusInputs_;
+    std::string status_;
 };
 
 }  // namespace sim

@@ -64,5 +64,26 @@ TEST(BoardPainter, RedrawsOnlyWhatChangedAndEndsAsThePictureDrawnWhole) {
     }
 }
 
+// Every scale draws each LCD pixel as a square of its code's gray.
+TEST(BoardPainter, DrawsEachLcdPixelAsASquareAtEveryScale) {
+    emu::LcdFrame frame;
+    for (std::size_t i = 0; i < frame.codes.size(); ++i) frame.codes[i] = static_cast<std::uint8_t>(i * 7 % 16);
+    BoardPicture p;
+    p.frame = &frame;
+    for (int scale = 1; scale <= 8; ++scale) {
+        SCOPED_TRACE(scale);
+        const BoardLayout l(scale);
+        Canvas c(l.width(), l.height());
+        drawBoard(c, l, p);
+        for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {319, 0}, {5, 17}, {318, 239}, {319, 239}}) {
+            const std::uint32_t g = emu::grayLevel(frame.codes[y * emu::LcdFrame::kWidth + x]);
+            const std::uint32_t argb = 0xff000000u | g << 16 | g << 8 | g;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    ASSERT_EQ(c.at(l.lcd().x + x * scale + dx, l.lcd().y + y * scale + dy), argb) << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sim
