@@ -45,6 +45,17 @@ constexpr std::array<bool, 256> makeConditionTable() {
 
 constexpr std::array<bool, 256> kConditions = makeConditionTable();
 
+std::uint32_t instructionWord(const std::uint8_t* code, bool thumb) {
+    if (thumb) {
+        std::uint16_t half;
+        std::memcpy(&half, code, 2);
+        return half;
+    }
+    std::uint32_t word;
+    std::memcpy(&word, code, 4);
+    return word;
+}
+
 CpuMode modeOf(Exception kind) {
     switch (kind) {
         case Exception::Reset:
@@ -67,11 +78,13 @@ Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus) : timing_(timing), bus_(bus), pages
 void Arm7tdmi::setFlatTiming(bool flat) {
     flat_ = flat;
     costs_ = flat ? MemoryTiming::free() : memoryTiming_;
+    maxCost_ = costs_.maxCost();
 }
 
 void Arm7tdmi::setMemoryTiming(const MemoryTiming& timing) {
     memoryTiming_ = timing;
     if (!flat_) costs_ = timing;
+    maxCost_ = costs_.maxCost();
 }
 
 void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
@@ -152,6 +165,7 @@ void Arm7tdmi::setBankedSpsr(CpuMode mode, std::uint32_t value) {
 }
 
 void Arm7tdmi::cpsrChanged() {
+    leaveBlock_ = true;
     if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) requestStop();
 }
 
@@ -170,6 +184,7 @@ void Arm7tdmi::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t 
     state_.spsr[bankOf(next)] = old;
     state_.r[14] = returnAddress;
     state_.pc = vector;
+    leaveBlock_ = true;
     ++refills_;
     cycles_ += costs_.refill(vector, false);
     if (onException) onException(kind);
@@ -208,6 +223,7 @@ void Arm7tdmi::undefined() {
 
 void Arm7tdmi::busFault(std::uint32_t address, bool fetch) {
     changed_ = true;
+    leaveBlock_ = true;
     if (onBusFault) onBusFault(address, current_, fetch);
     if (!fetch) aborted_ = true;
 }
@@ -220,6 +236,7 @@ void Arm7tdmi::enterDataAbort() {
 void Arm7tdmi::addHook(std::uint32_t address) {
     hooks_.push_back(address);
     hookCount_ = hooks_.size();
+    ++hookEpoch_;
     ++hookFilter(address);
 }
 
@@ -228,6 +245,7 @@ void Arm7tdmi::removeHook(std::uint32_t address) {
     if (it == hooks_.end()) return;
     hooks_.erase(it);
     hookCount_ = hooks_.size();
+    ++hookEpoch_;
     --hookFilter(address);
 }
 
@@ -243,8 +261,11 @@ void Arm7tdmi::commitCycles() {
     updateLimit();
 }
 
+// The slice's end may move (a device access schedules an event), so a block
+// that runs without checks is left.
 void Arm7tdmi::updateLimit() {
     limit_ = stop_ ? 0 : cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_);
+    leaveBlock_ = true;
 }
 
 std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
@@ -286,41 +307,68 @@ template void Arm7tdmi::slowStore<std::uint8_t>(std::uint32_t, std::uint8_t);
 template void Arm7tdmi::slowStore<std::uint16_t>(std::uint32_t, std::uint16_t);
 template void Arm7tdmi::slowStore<std::uint32_t>(std::uint32_t, std::uint32_t);
 
-inline void Arm7tdmi::stepArm() {
-    const std::uint32_t at = state_.pc;
-    current_ = at;
-    const std::uint8_t* page = pages_[at >> kPageBits].read;
-    if (!page) {
-        busFault(at, true);
-        enter(Exception::PrefetchAbort, at + 4, kVectorPrefetchAbort);
-        return;
-    }
-    std::uint32_t op;
-    std::memcpy(&op, page + (at & kPageMask), 4);
-    state_.pc = at + 4;
-    state_.r[15] = at + 8;
-    cycles_ += costs_.fetch(at, false);
-    if (!kConditions[(op >> 28) << 4 | state_.cpsr >> 28]) return;
-    kArmHandlers[((op >> 16) & 0xff0) | ((op >> 4) & 0xf)](*this, op);
-    if (aborted_) enterDataAbort();
+void Arm7tdmi::prefetchAbort(std::uint32_t address) {
+    current_ = address;
+    busFault(address, true);
+    enter(Exception::PrefetchAbort, address + 4, kVectorPrefetchAbort);
 }
 
-inline void Arm7tdmi::stepThumb() {
-    const std::uint32_t at = state_.pc;
-    current_ = at;
-    const std::uint8_t* page = pages_[at >> kPageBits].read;
-    if (!page) {
-        busFault(at, true);
-        enter(Exception::PrefetchAbort, at + 4, kVectorPrefetchAbort);
-        return;
+bool Arm7tdmi::hooksClear(DecodedBlock& block) {
+    if (block.hookEpoch != hookEpoch_) {
+        const std::uint32_t first = block.tag & ~1u, width = block.tag & 1 ? 2 : 4;
+        block.hookFree = true;
+        for (unsigned i = 1; i < block.count && block.hookFree; ++i)
+            if (hooked(first + i * width)) block.hookFree = false;
+        block.hookEpoch = hookEpoch_;
     }
-    std::uint16_t op;
-    std::memcpy(&op, page + (at & kPageMask), 2);
-    state_.pc = at + 2;
-    state_.r[15] = at + 4;
-    cycles_ += costs_.fetch(at, true);
-    kThumbHandlers[op >> 6](*this, op);
-    if (aborted_) enterDataAbort();
+    return block.hookFree;
+}
+
+// Whether `block` can run without the checks after each instruction: no
+// instruction but its last can reach the slice's limit, the count or a
+// hooked address.
+template <bool Flat>
+bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
+    if (budget < block.count || cycles_ >= limit_) return false;
+    const std::uint64_t most = std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
+    return limit_ - cycles_ > most && (hookCount_ == 0 || hooksClear(block));
+}
+
+// Runs `block` from its first instruction (host memory `code`) until one
+// leaves it, at most `budget` instructions; returns how many ran.  Checked,
+// the slice's end, the count and the hooks end it after any instruction.
+template <bool Flat, bool Checked, bool Thumb>
+std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget) {
+    constexpr std::uint32_t width = Thumb ? 2 : 4;
+    const std::uint32_t first = state_.pc;
+    const unsigned fetch = costs_.fetch(first, Thumb);
+    leaveBlock_ = false;
+    for (unsigned i = 0; i < block.count; ++i) {
+        const DecodedInstruction& d = block.instructions[i];
+        if (i != 0) {
+            if (instructionWord(code + i * width, Thumb) != d.op) [[unlikely]] {
+                block.count = static_cast<std::uint16_t>(i);  // the rest is decoded again when reached
+                return i;
+            }
+        }
+        const std::uint32_t at = first + i * width;
+        current_ = at;
+        state_.pc = at + width;
+        state_.r[15] = at + 2 * width;
+        if constexpr (Flat) cycles_ += kFlatCycles;
+        cycles_ += fetch;
+        if (Thumb || kConditions[d.condition | state_.cpsr >> 28]) d.handler(*this, d.op);
+        if (leaveBlock_) [[unlikely]] {
+            if (aborted_) enterDataAbort();
+            ++instructions_;
+            return i + 1;
+        }
+        ++instructions_;
+        if constexpr (Checked) {
+            if (i + 1 == budget || cycles_ >= limit_ || hooked(state_.pc)) return i + 1;
+        }
+    }
+    return block.count;
 }
 
 template <bool Flat, bool Counted>
@@ -330,14 +378,29 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
     // limit, so that one comparison watches for both.
     std::uint64_t executed = 0;
     for (;;) {
-        if constexpr (Flat) cycles_ += kFlatCycles;
-        if (state_.cpsr & kCpsrT)
-            stepThumb();
-        else
-            stepArm();
-        ++instructions_;
+        const std::uint32_t at = state_.pc;
+        const bool thumb = state_.cpsr & kCpsrT;
+        const std::uint8_t* page = pages_[at >> kPageBits].read;
+        if (!page) [[unlikely]] {
+            if constexpr (Flat) cycles_ += kFlatCycles;
+            prefetchAbort(at);
+            ++instructions_;
+            ++executed;
+        } else {
+            const std::uint8_t* code = page + (at & kPageMask);
+            DecodedBlock& block = blocks_.slot(at);
+            if (!block.holds(at, thumb) || instructionWord(code, thumb) != block.instructions[0].op)
+                block.decode(code, at, kPageSize - (at & kPageMask), thumb);
+            const std::uint64_t budget = Counted ? maxInstructions - executed : UINT64_MAX;
+            if (fits<Flat>(block, budget))
+                executed += thumb ? runBlock<Flat, false, true>(block, code, budget)
+                                  : runBlock<Flat, false, false>(block, code, budget);
+            else
+                executed += thumb ? runBlock<Flat, true, true>(block, code, budget)
+                                  : runBlock<Flat, true, false>(block, code, budget);
+        }
         if constexpr (Counted) {
-            if (++executed == maxInstructions) return Exit::Stopped;
+            if (executed == maxInstructions) return Exit::Stopped;
         }
         if (cycles_ >= limit_) [[unlikely]] {
             if (stop_) return Exit::Stopped;

@@ -5,8 +5,23 @@
 // Decoding is a table lookup: 12 bits of an ARM instruction (27:20 and 7:4)
 // or 10 bits of a Thumb one (15:6) select a handler compiled for exactly
 // that form, so the operand fields are read by code specialised at compile
-// time.  No decoded copy of the program is kept, so a write to code needs
-// no invalidation and self-modifying code always runs what memory holds.
+// time.  The core keeps what it decoded in blocks of straight-line code
+// (decoded_block.h), each instruction's word beside its handler; before it
+// executes a cached instruction it compares that word with memory, so a
+// write to code by anyone (a store, DMA, the host) makes the block end there
+// and be decoded again: self-modifying code runs what memory holds, and
+// stores do not look for decoded code.
+//
+// A block runs without a check per instruction of the slice's end, the
+// instruction count or the hooks when it provably fits: its cycles at most
+// (each instruction's fetch, accesses, internal cycles and a refill, all at
+// the costliest memory timing) end before the slice's limit, its
+// instructions within the count, and no hook set on its instructions after
+// the first.  Whatever may change that within the block (a device access,
+// which may move the slice's end, a stop request, a write of PC or CPSR, an
+// exception, a fast-forward's charge) makes the core leave the block after
+// that instruction.  A block that does not fit runs with the checks after
+// every instruction, exactly as an instruction-at-a-time core.
 //
 // Memory is a table of 64 KB pages: RAM and ROM pages point at the host
 // buffers, so fetches, loads and stores there go straight to host memory;
@@ -31,6 +46,8 @@
 //   the fault and writes back (restoring the base if it is in the list).
 // - MSR does not change the T bit; MSR of the control byte in User mode is
 //   ignored, as is MSR of SPSR in User or System mode.
+// - A store into the instructions right after it takes effect at once (the
+//   chip would run the two it has already fetched as they were).
 #pragma once
 
 #include <array>
@@ -42,6 +59,7 @@
 #include "core/bus.h"
 #include "core/timing.h"
 #include "cpu/cpu_state.h"
+#include "cpu/decoded_block.h"
 #include "cpu/memory_timing.h"
 
 namespace emu {
@@ -96,6 +114,7 @@ public:
     void requestStop() {
         stop_ = true;
         limit_ = 0;
+        leaveBlock_ = true;
     }
 
     // The address of the next instruction to execute.
@@ -162,6 +181,7 @@ public:
         cycles_ += cycles;
         instructions_ += instructions;
         changed_ = true;
+        leaveBlock_ = true;
     }
     // Watches for what the program changes outside its registers: from
     // watchChanges() on, changed() tells whether a store changed memory, a
@@ -200,9 +220,13 @@ private:
 
     template <bool Flat, bool Counted>
     Exit loop(std::uint64_t maxInstructions);
+    template <bool Flat, bool Checked, bool Thumb>
+    std::uint64_t runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget);
+    template <bool Flat>
+    bool fits(DecodedBlock& block, std::uint64_t budget);
+    bool hooksClear(DecodedBlock& block);
+    void prefetchAbort(std::uint32_t address);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
-    void stepArm();
-    void stepThumb();
 
     // Memory access from instructions, straight to host memory on RAM and
     // ROM pages: a fault sets aborted_ and reads 0.
@@ -247,6 +271,7 @@ private:
     // Writes PC from an instruction: the pipeline refills at the target.
     void branch(std::uint32_t target) {
         state_.pc = target;
+        leaveBlock_ = true;
         ++refills_;
         cycles_ += costs_.refill(target, thumb());
     }
@@ -269,12 +294,17 @@ private:
     std::vector<IoWindow> io_;
     MemoryTiming memoryTiming_;
     MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
+    unsigned maxCost_ = costs_.maxCost();
+    BlockCache blocks_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;
     LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run
 
     std::uint32_t current_ = 0;  // address of the executing instruction
     bool aborted_ = false;       // the executing instruction took a data abort
+    // Set by whatever ends a block that runs without checks: it is left
+    // after the executing instruction.
+    bool leaveBlock_ = false;
     bool stop_ = false;
     bool watchIrq_ = false;
     bool watchFiq_ = false;
@@ -295,6 +325,7 @@ private:
     // Hooked addresses: a filter by address bits (64 KB of code without
     // aliases), then the exact list.
     std::size_t hookCount_ = 0;
+    std::uint32_t hookEpoch_ = 1;  // counts changes of the hooks, for DecodedBlock::hookFree
     std::vector<std::uint16_t> hookFilter_ = std::vector<std::uint16_t>(32768);
     std::vector<std::uint32_t> hooks_;
     std::uint16_t& hookFilter(std::uint32_t address) { return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)]; }

@@ -1,5 +1,7 @@
 #include "memory_timing.h"
 
+#include <algorithm>
+
 namespace emu {
 
 namespace {
@@ -24,6 +26,14 @@ MemoryTiming MemoryTiming::free() {
     timing.internal_ = 0;
     timing.io_ = 0;
     return timing;
+}
+
+unsigned MemoryTiming::maxCost() const {
+    unsigned most = std::max(internal_, io_);
+    for (unsigned bank = 0; bank < 8; ++bank)
+        for (unsigned width = 0; width < 3; ++width)
+            most = std::max({most, unsigned{nonseq_[bank][width]}, unsigned{seq_[bank][width]}});
+    return most;
 }
 
 MemoryTiming::MemoryTiming(const MemoryControllerSettings& s) {

@@ -61,6 +61,9 @@ public:
     unsigned fetchPenalty(std::uint32_t address, bool thumb) const {
         return access(address, thumb ? 1 : 2, false) - fetch(address, thumb);
     }
+    // The most that one access (of any bank, width and kind, or to a special
+    // register) or one internal cycle costs.
+    unsigned maxCost() const;
     // The pipeline's refill at a branch target: one N and one S fetch.
     unsigned refill(std::uint32_t address, bool thumb) const {
         return access(address, thumb ? 1 : 2, false) + fetch(address, thumb);

@@ -1,0 +1,100 @@
+#include "decoded_block.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace emu {
+
+namespace {
+
+// An instruction's cycles at most, in the costliest of the memory timing's
+// cycles: its fetch, its accesses, its internal cycles, a refill of the
+// pipeline and a nonsequential next fetch.  Exceptions taken on the way
+// (an undefined instruction, a data abort) stay within these.
+constexpr unsigned kSingleCostUnits = 12;
+
+unsigned transferCostUnits(unsigned registers) { return registers + 5; }
+
+struct Decoded {
+    DecodedInstruction instruction;
+    unsigned costUnits;
+    bool endsBlock;  // a branch or another write of PC, or an exception
+};
+
+Decoded decodeArm(std::uint32_t op) {
+    Decoded d{{kArmHandlers[((op >> 16) & 0xff0) | ((op >> 4) & 0xf)], op, static_cast<std::uint8_t>((op >> 28) << 4)},
+              kSingleCostUnits,
+              false};
+    const unsigned group = (op >> 25) & 7, rd = (op >> 12) & 15;
+    const bool load = op & (1u << 20);
+    switch (group) {
+        case 0:
+        case 1: d.endsBlock = rd == 15 || (op & 0x0ffffff0) == 0x012fff10; break;
+        case 2: d.endsBlock = load && rd == 15; break;
+        case 3: d.endsBlock = (load && rd == 15) || (op & 0x10); break;
+        case 4: {
+            const unsigned list = op & 0xffff;
+            d.costUnits = transferCostUnits(list ? std::popcount(list) : 16);
+            d.endsBlock = load && (list == 0 || list & 0x8000);
+            break;
+        }
+        default: d.endsBlock = true;  // branches, SWI, coprocessor instructions
+    }
+    return d;
+}
+
+Decoded decodeThumb(std::uint16_t op) {
+    Decoded d{{kThumbHandlers[op >> 6], op, DecodedBlock::kAlways}, kSingleCostUnits, false};
+    const unsigned list = op & 0xff;
+    if ((op & 0xf600) == 0xb400) {  // PUSH, POP
+        const bool extra = op & 0x100;
+        d.costUnits = transferCostUnits(list || extra ? std::popcount(list) + extra : 16);
+        d.endsBlock = (op & 0x800) && (extra || !list);
+    } else if ((op & 0xf000) == 0xc000) {  // STMIA, LDMIA
+        d.costUnits = transferCostUnits(list ? std::popcount(list) : 16);
+        d.endsBlock = (op & 0x800) && !list;
+    } else if ((op & 0xfc00) == 0x4400) {  // high-register ADD, CMP, MOV and BX
+        const unsigned opcode = (op >> 8) & 3, rd = (op & 7) | ((op >> 4) & 8);
+        d.endsBlock = opcode == 3 || (opcode != 1 && rd == 15);
+    } else {
+        // Conditional branches, SWI, B, the undefined 11101 and the BL's
+        // second half; its first half only sets LR.
+        d.endsBlock = (op & 0xf000) == 0xd000 || ((op & 0xe000) == 0xe000 && (op & 0xf800) != 0xf000);
+    }
+    return d;
+}
+
+}  // namespace
+
+void DecodedBlock::decode(const std::uint8_t* code, std::uint32_t address, std::uint32_t bytes, bool thumb) {
+    tag = tagOf(address, thumb);
+    hookEpoch = 0;
+    hookFree = false;
+    const unsigned width = thumb ? 2 : 4;
+    unsigned n = 0, units = 0;
+    for (bool ends = false; !ends && n < kMaxInstructions && (n + 1) * width <= bytes; ++n) {
+        Decoded d;
+        if (thumb) {
+            std::uint16_t op;
+            std::memcpy(&op, code + 2 * n, 2);
+            d = decodeThumb(op);
+        } else {
+            std::uint32_t op;
+            std::memcpy(&op, code + 4 * n, 4);
+            d = decodeArm(op);
+        }
+        instructions[n] = d.instruction;
+        units += d.costUnits;
+        ends = d.endsBlock;
+    }
+    count = static_cast<std::uint16_t>(n);
+    costUnits = static_cast<std::uint16_t>(units);
+}
+
+BlockCache::BlockCache()
+    : blocks_(static_cast<DecodedBlock*>(std::calloc(std::size_t{1} << kSlotBits, sizeof(DecodedBlock)))) {
+    if (!blocks_) throw std::bad_alloc();
+}
+
+}  // namespace emu

@@ -1,0 +1,149 @@
+// The core's decoded blocks: code that changes runs as memory holds it, and
+// a block run without checks ends a run at exactly the instruction an
+// instruction-at-a-time run ends it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/log.h"
+#include "core/timing.h"
+#include "cpu/arm7tdmi.h"
+
+namespace emu {
+namespace {
+
+constexpr std::uint32_t kRam = 0x0c000000;
+
+struct BareCpu {
+    explicit BareCpu(const std::vector<std::uint32_t>& code) : bus(log, [] { return std::string("test"); }) {
+        log.setSink(nullptr);
+        cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
+        poke(0, code);
+        cpu.setPc(kRam);
+        timing.setSliceEnd(seconds(1));
+    }
+    void poke(std::uint32_t offset, const std::vector<std::uint32_t>& words) {
+        std::memcpy(ram.data() + offset, words.data(), 4 * words.size());
+    }
+
+    Log log;
+    Timing timing;
+    Bus bus;
+    Arm7tdmi cpu{timing, bus};
+    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
+};
+
+constexpr std::uint32_t kMovR2_2 = 0xe3a02002;  // mov r2, #2
+
+// str r1, [r0]; add r3, r3, #1; mov r2, #2; b 0: the store rewrites the
+// mov after it, in the block being run.
+TEST(CpuDecodedCode, AStoreIntoTheRunningBlockRunsTheStoredInstruction) {
+    BareCpu b({0xe5801000, 0xe2833001, kMovR2_2, 0xeafffffb});
+    b.cpu.setReg(0, kRam + 8);
+    b.cpu.setReg(1, kMovR2_2);
+    ASSERT_EQ(b.cpu.run(4), Arm7tdmi::Exit::Stopped);  // once round, decoded as it is
+    EXPECT_EQ(b.cpu.reg(2), 2u);
+    b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
+    b.cpu.run(3);
+    EXPECT_EQ(b.cpu.reg(2), 5u);
+    EXPECT_EQ(b.cpu.reg(3), 2u);
+}
+
+TEST(CpuDecodedCode, CodeTheHostRewritesBetweenRunsRunsAsRewritten) {
+    BareCpu b({kMovR2_2, 0xeafffffd});  // mov r2, #2; b 0
+    b.cpu.run(6);
+    EXPECT_EQ(b.cpu.reg(2), 2u);
+    b.poke(0, {0xe3a02009});  // mov r2, #9
+    b.cpu.run(1);
+    EXPECT_EQ(b.cpu.reg(2), 9u);
+}
+
+// A loop of loads, stores, a multiply and transfers of several registers,
+// 20 times round.
+const std::vector<std::uint32_t> kMixedLoop = {
+    0xe5905000,  // ldr r5, [r0]
+    0xe0855001,  // add r5, r5, r1
+    0xe5805004,  // str r5, [r0, #4]
+    0xe0060195,  // mul r6, r5, r1
+    0xe92d000e,  // stmdb sp!, {r1-r3}
+    0xe8bd000e,  // ldmia sp!, {r1-r3}
+    0xe2544001,  // subs r4, r4, #1
+    0x1afffff7,  // bne 0
+    0xeafffffe,  // b .
+};
+
+void startMixedLoop(BareCpu& b) {
+    b.cpu.setReg(0, kRam + 0x1000);
+    b.cpu.setReg(1, 3);
+    b.cpu.setReg(4, 20);
+    b.cpu.setReg(13, kRam + 0x8000);
+}
+
+struct Step {
+    std::uint64_t cycles;
+    CpuState state;
+};
+
+// The loop one instruction at a time: the cycles and state after each.
+std::vector<Step> stepped(std::size_t n) {
+    BareCpu b(kMixedLoop);
+    startMixedLoop(b);
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < n; ++i) {
+        b.cpu.run(1);
+        steps.push_back({b.cpu.cycles(), b.cpu.state()});
+    }
+    return steps;
+}
+
+void expectState(const Arm7tdmi& cpu, const Step& step, std::size_t index) {
+    EXPECT_EQ(cpu.cycles(), step.cycles) << "after " << index + 1;
+    EXPECT_EQ(std::memcmp(&cpu.state(), &step.state, sizeof(CpuState)), 0) << "after " << index + 1;
+}
+
+TEST(CpuDecodedCode, ACountedRunEndsAtItsCountAsSingleStepsDo) {
+    const std::vector<Step> steps = stepped(165);
+    for (std::size_t n = 1; n <= steps.size(); ++n) {
+        BareCpu b(kMixedLoop);
+        startMixedLoop(b);
+        ASSERT_EQ(b.cpu.run(n), Arm7tdmi::Exit::Stopped);
+        EXPECT_EQ(b.cpu.instructions(), n);
+        expectState(b.cpu, steps[n - 1], n - 1);
+    }
+}
+
+TEST(CpuDecodedCode, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
+    const std::vector<Step> steps = stepped(165);
+    for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; ++cycle) {
+        BareCpu b(kMixedLoop);
+        startMixedLoop(b);
+        b.timing.setSliceEnd(b.timing.timeOfCycle(cycle));
+        const std::uint64_t limit = b.timing.cyclesLeftInSlice();  // the clock's rounding
+        if (limit > steps.back().cycles) break;
+        ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::SliceOver);
+        std::size_t i = 0;
+        while (steps[i].cycles < limit) ++i;
+        ASSERT_EQ(b.cpu.instructions(), i + 1) << "limit " << limit;
+        expectState(b.cpu, steps[i], i);
+    }
+}
+
+TEST(CpuDecodedCode, AHookInsideABlockStopsTheRunBeforeIt) {
+    BareCpu b(kMixedLoop);
+    startMixedLoop(b);
+    b.cpu.addHook(kRam + 0x10);  // the stmdb, in the middle of the loop's block
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::Hook);
+        EXPECT_EQ(b.cpu.pc(), kRam + 0x10);
+        EXPECT_EQ(b.cpu.reg(4), 20u - round);
+    }
+    b.cpu.removeHook(kRam + 0x10);
+    b.cpu.addHook(kRam + 0x20);  // the b . after the loop
+    ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::Hook);
+    EXPECT_EQ(b.cpu.reg(4), 0u);
+}
+
+}  // namespace
+}  // namespace emu
