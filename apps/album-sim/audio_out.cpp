@@ -1,7 +1,6 @@
 #include "audio_out.h"
 
 #include <SDL.h>
-#include <samplerate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,13 +29,6 @@ AudioOut::AudioOut(emu::Session& session) : session_(session) {
         throw AudioError(std::string("no sound: ") + SDL_GetError());
     }
     deviceRate_ = have.freq;
-    int error = 0;
-    converter_ = src_new(SRC_SINC_FASTEST, kChannels, &error);
-    if (!converter_) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw AudioError(std::string("no sound: ") + src_strerror(error));
-    }
     listener_ = session.board().codec().addOutputListener(
         [this](const std::int16_t* samples, std::size_t count, double rate) { onFrames(samples, count, rate); });
     SDL_PauseAudioDevice(device_, 0);
@@ -45,17 +37,20 @@ AudioOut::AudioOut(emu::Session& session) : session_(session) {
 AudioOut::~AudioOut() {
     session_.board().codec().removeOutputListener(listener_);
     SDL_CloseAudioDevice(device_);
-    src_delete(converter_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioOut::onFrames(const std::int16_t* samples, std::size_t count, double rate) {
     inputRate_ = rate;
-    for (std::size_t i = 0; i < kChannels * count; ++i) input_.push_back(samples[i] / 32768.0f);
+    input_.insert(input_.end(), samples, samples + kChannels * count);
 }
 
 double AudioOut::queuedSeconds() const {
     return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / (kChannels * sizeof(std::int16_t)) / deviceRate_;
+}
+
+void AudioOut::queue(const std::vector<std::int16_t>& frames) {
+    SDL_QueueAudio(device_, frames.data(), static_cast<Uint32>(frames.size() * sizeof(std::int16_t)));
 }
 
 void AudioOut::pump(bool playing) {
@@ -66,12 +61,14 @@ void AudioOut::pump(bool playing) {
         input_.clear();
         return;
     }
+    const double nominal = deviceRate_ / inputRate_;
+    if (!converter_ || converter_->nominalRatio() != nominal) converter_.emplace(nominal);
     if (!playing_ || queuedSeconds() == 0) {
         // Starting, or after running dry: a lead of silence to fill the
         // queue to its depth, and a fresh converter (no old frames in it).
-        src_reset(converter_);
+        converter_->reset();
         queued_.assign(static_cast<std::size_t>(kTargetQueue * deviceRate_) * kChannels, 0);
-        SDL_QueueAudio(device_, queued_.data(), static_cast<Uint32>(queued_.size() * sizeof(std::int16_t)));
+        queue(queued_);
         playing_ = true;
     }
     if (input_.empty()) return;
@@ -79,22 +76,10 @@ void AudioOut::pump(bool playing) {
     // Deeper than the target: play a little faster (fewer output frames).
     const double error = (kTargetQueue - queuedSeconds()) / kTargetQueue;
     const double nudge = std::clamp(error * kMaxNudge, -kMaxNudge, kMaxNudge);
-    const long inFrames = static_cast<long>(input_.size() / kChannels);
-    const double ratio = deviceRate_ / inputRate_ * (1 + nudge);
-    output_.resize(static_cast<std::size_t>(inFrames * ratio + 64) * kChannels);
-
-    SRC_DATA data{};
-    data.data_in = input_.data();
-    data.input_frames = inFrames;
-    data.data_out = output_.data();
-    data.output_frames = static_cast<long>(output_.size() / kChannels);
-    data.src_ratio = ratio;
-    if (src_process(converter_, &data) != 0) return;
-    input_.erase(input_.begin(), input_.begin() + data.input_frames_used * kChannels);
-
-    queued_.resize(static_cast<std::size_t>(data.output_frames_gen) * kChannels);
-    src_float_to_short_array(output_.data(), queued_.data(), static_cast<int>(queued_.size()));
-    SDL_QueueAudio(device_, queued_.data(), static_cast<Uint32>(queued_.size() * sizeof(std::int16_t)));
+    queued_.clear();
+    converter_->process(input_.data(), input_.size() / kChannels, nominal * (1 + nudge), queued_);
+    input_.clear();
+    queue(queued_);
 }
 
 }  // namespace sim

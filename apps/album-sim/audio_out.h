@@ -1,8 +1,8 @@
 // album-sim's sound: the board codec's output played through SDL audio.
 //
 // The codec puts out frames at its own rate (31250 Hz for the album); the
-// device plays at its own (48000 Hz mostly).  libsamplerate's band-limited
-// sinc converter (SRC_SINC_FASTEST) takes one to the other.  The window
+// device plays at its own (48000 Hz mostly).  A band-limited converter
+// (resampler.h) takes one to the other.  The window
 // runs virtual time against the wall clock in passes of 1/60 s, so frames
 // come in bursts while the device takes them evenly: the converted frames
 // wait in SDL's queue, kept near kTargetQueue deep.  The wall clock and the
@@ -18,12 +18,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "harness/session.h"
-
-struct SRC_STATE_tag;
+#include "resampler.h"
 
 namespace sim {
 
@@ -51,15 +51,15 @@ public:
 private:
     void onFrames(const std::int16_t* samples, std::size_t count, double rate);
     double queuedSeconds() const;
+    void queue(const std::vector<std::int16_t>& frames);
 
     emu::Session& session_;
     std::uint32_t device_ = 0;
     int deviceRate_ = 0;
-    SRC_STATE_tag* converter_ = nullptr;
+    std::optional<Resampler> converter_;  // for the codec's rate of the frames
     double inputRate_ = 0;
-    std::vector<float> input_;
-    std::vector<float> output_;
-    std::vector<std::int16_t> queued_;
+    std::vector<std::int16_t> input_;   // the codec's frames since the last pass
+    std::vector<std::int16_t> queued_;  // converted, for SDL's queue
     int listener_ = -1;
     bool playing_ = false;
 };
