@@ -7,8 +7,9 @@
 //   hold      the product's hold between two photos (its calibrated delay),
 //             with the loop fast-forward on and off
 //   headless  the slideshow from reset with a host finger past the
-//             calibration, virtual seconds per wall second (median of runs)
-//             and the core's slices per virtual second, under both timings
+//             calibration, virtual seconds per wall second (median of runs),
+//             the core's slices and the instructions it ran and skipped
+//             (fast-forwarded) per virtual second, under both timings
 //   window    album-sim's window at 1x: the share of one host core it takes
 //             over 30 wall seconds in the slideshow, with its sound and
 //             muted
@@ -149,21 +150,28 @@ void headless(Report& report, const Options& o) {
     const double seconds = o.quick ? 2 : 60;
     for (bool flat : {false, true}) {
         std::vector<double> ratios;
-        double slices = 0;
-        for (int run = 0; run < (o.quick ? 1 : 3); ++run) {
+        double slices = 0, run = 0, skipped = 0;
+        for (int i = 0; i < (o.quick ? 1 : 3); ++i) {
             emu::Session session;
-            session.board().cpu().setFlatTiming(flat);
+            emu::ArmCore& cpu = session.board().cpu();
+            cpu.setFlatTiming(flat);
             emu::InputSchedule in(session.board());
             emu::leaveMainMenu(session.firmware(), in);  // into the slideshow
             const std::uint64_t slices0 = session.board().timing().slices();
+            const std::uint64_t instructions0 = session.board().timing().instructions();
+            const std::uint64_t skipped0 = cpu.skippedInstructions();
             const auto start = std::chrono::steady_clock::now();
             session.runUntil(session.now() + static_cast<emu::VirtualTime>(seconds * 1e12));
             ratios.push_back(seconds / wallSince(start));
             slices = static_cast<double>(session.board().timing().slices() - slices0) / seconds;
+            skipped = static_cast<double>(cpu.skippedInstructions() - skipped0) / seconds;
+            run = static_cast<double>(session.board().timing().instructions() - instructions0) / seconds - skipped;
         }
         const std::string what = std::string("slideshow, ") + timingName(flat);
         report.add("headless", what + ", median", median(ratios), "x real time");
         report.add("headless", what + ", core slices", slices, "per virtual s");
+        report.add("headless", what + ", instructions run", run / 1e3, "k per virtual s");
+        report.add("headless", what + ", instructions skipped", skipped / 1e3, "k per virtual s");
     }
 }
 

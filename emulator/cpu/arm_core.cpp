@@ -197,6 +197,7 @@ bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t
     slot.arrivalCycles += k * iterationCycles;
     slot.arrivalInstructions += k * length;
     skippedIterations_ += k;
+    skippedInstructions_ += k * length;
     return true;
 }
 
@@ -256,6 +257,7 @@ void ArmCore::skipWait(std::uint64_t iterationCycles, std::uint64_t iterationIns
     if (k == 0) return;
     cpu_.charge(k * iterationCycles, k * iterationInstructions);
     skippedIterations_ += k;
+    skippedInstructions_ += k * iterationInstructions;
     skippedWaits_ += k;
 }
 

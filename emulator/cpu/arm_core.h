@@ -143,6 +143,8 @@ public:
     std::uint64_t skippedPolls() const { return skippedPolls_; }
     std::uint64_t skippedMemoryPolls() const { return skippedMemoryPolls_; }
     std::uint64_t skippedWaits() const { return skippedWaits_; }
+    // The instructions all skipped iterations stand for (counted, not run).
+    std::uint64_t skippedInstructions() const { return skippedInstructions_; }
 
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
@@ -219,6 +221,7 @@ private:
     std::uint64_t skippedPolls_ = 0;
     std::uint64_t skippedMemoryPolls_ = 0;
     std::uint64_t skippedWaits_ = 0;
+    std::uint64_t skippedInstructions_ = 0;
     Watch watch_;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
