@@ -27,9 +27,13 @@ ArmCore::ArmCore(Timing& timing, Bus& bus, Log& log)
 
 void ArmCore::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
     cpu_.mapMemory(base, bytes.data(), static_cast<std::uint32_t>(bytes.size()), writable);
+    ++timingEpoch_;
 }
 
-void ArmCore::mapIo(std::uint32_t base, std::uint32_t size) { cpu_.mapIo(base, size); }
+void ArmCore::mapIo(std::uint32_t base, std::uint32_t size) {
+    cpu_.mapIo(base, size);
+    ++timingEpoch_;
+}
 
 std::string ArmCore::describe(std::uint32_t address) const {
     return symbolizer_ ? symbolizer_(address) : hex32(address);
@@ -125,38 +129,55 @@ bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
                        [&](const auto& entry) { return entry.second.address - first <= last - first; });
 }
 
-// A block that is no loop to skip is analysed again when its first
-// instruction changes (it would at worst miss a fast-forward); one that is, when any of
-// its words does, so that skipping always stands for what memory holds.
-ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code) {
+// Word by word: a loop is a few words long, which costs less to compare
+// inline than a call of memcmp.
+inline bool ArmCore::LoopSlot::holds(std::uint32_t target, std::uint32_t bytes, bool isThumb,
+                                     const std::uint8_t* code) const {
+    if (address != target || size != bytes || thumb != isThumb) return false;
+    std::uint32_t at = 0;
+    for (; at + 4 <= bytes; at += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, code + at, 4);
+        if (word != words[at / 4]) return false;
+    }
+    if (at == bytes) return true;
+    std::uint16_t half, kept;
+    std::memcpy(&half, code + at, 2);
+    std::memcpy(&kept, reinterpret_cast<const std::uint8_t*>(words) + at, 2);
+    return half == kept;
+}
+
+// The verdict on a block is kept until any of its words changes: then it
+// is analysed again, so that skipping always stands for what memory holds.
+inline ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, bool thumb,
+                                           const std::uint8_t* code) {
     LoopSlot& slot = loopSlots_[(target >> 1) & (kLoopSlots - 1)];
-    if (slot.address == target && slot.size == size && slot.thumb == thumb &&
-        std::memcmp(slot.words, code, slot.skippable() ? size : 2) == 0)
-        return slot;
+    if (!slot.holds(target, size, thumb, code)) [[unlikely]]
+        analyse(slot, target, size, thumb, code);
+    return slot;
+}
+
+// Thumb code is read as the ARM instructions it stands for.
+void ArmCore::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code) {
     slot = LoopSlot{};
     slot.address = target;
     slot.size = size;
     slot.thumb = thumb;
     std::memcpy(slot.words, code, size);
-    analyse(slot);
-    return slot;
-}
-
-// Thumb code is read as the ARM instructions it stands for.
-void ArmCore::analyse(LoopSlot& slot) {
     std::vector<std::uint32_t> translated;
-    std::span<const std::uint32_t> words(slot.words, slot.size / 4);
-    if (slot.thumb) {
+    std::span<const std::uint32_t> words(slot.words, size / 4);
+    if (thumb) {
         std::uint16_t halfwords[2 * kMaxLoopWords];
-        std::memcpy(halfwords, slot.words, slot.size);
-        auto arm = armEquivalentLoop(std::span<const std::uint16_t>(halfwords, slot.size / 2));
+        std::memcpy(halfwords, slot.words, size);
+        auto arm = armEquivalentLoop(std::span<const std::uint16_t>(halfwords, size / 2));
         if (!arm) return;
         translated = std::move(*arm);
         words = translated;
     }
-    slot.countdown = recogniseCountdownLoop(slot.address, words);
-    slot.poll = recognisePollLoop(slot.address, words);
-    slot.memoryPoll = recogniseMemoryPollLoop(slot.address, words);
+    slot.countdown = recogniseCountdownLoop(target, words);
+    slot.poll = recognisePollLoop(target, words);
+    slot.memoryPoll = recogniseMemoryPollLoop(target, words);
+    slot.skippable = slot.countdown || slot.poll || slot.memoryPoll;
 }
 
 // At the taken branch back to `target`: the state is that of the loop's
@@ -168,37 +189,59 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
     if (!code) return;
     LoopSlot& slot = slotFor(target, size, thumb, code);
-    if (!slot.skippable() || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
+    if (!slot.skippable || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
 }
 
-// One iteration's cost is that measured between the last two arrivals
-// here, the loop's instructions taking the same cycles every time round.
 bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length) {
     const std::uint64_t cycles = cpu_.cycles(), instructions = cpu_.instructions(), refills = cpu_.refills();
-    const std::uint64_t iterationCycles = cycles - slot.arrivalCycles;
     // Exactly one iteration since the last arrival, in this run (no device
     // acted between): the loop's instructions in order, the branch back
     // the only refill of the pipeline.
     const bool measured = instructions - slot.arrivalInstructions == length && refills - slot.arrivalRefills == 1 &&
                           slot.arrivalRun == cpu_.runs();
+    const std::uint64_t sinceArrival = cycles - slot.arrivalCycles;
     slot.arrivalCycles = cycles;
     slot.arrivalInstructions = instructions;
     slot.arrivalRefills = refills;
     slot.arrivalRun = cpu_.runs();
+    const std::uint64_t iteration = iterationCycles(slot, measured, sinceArrival);
     // A breakpoint or code hook inside the loop must see every iteration.
-    if (!measured || iterationCycles == 0 || hookedBetween(target, branchAddress)) return false;
+    if (iteration == 0 || hookedBetween(target, branchAddress)) return false;
     // The slice ends at the first instruction boundary at or past its
     // limit: the skipped iterations must all end before it.
     const std::uint64_t left = cpu_.cyclesLeftInSlice();
     if (left == 0) return false;
-    const std::uint64_t k = iterationsToSkip(slot, (left - 1) / iterationCycles, iterationCycles);
+    const std::uint64_t fit = (left - 1) / iteration;
+    const std::uint64_t k =
+        measured ? iterationsToSkip(slot, fit, iteration) : pollIterationsToSkip(*slot.poll, fit, iteration);
     if (k == 0) return false;
-    cpu_.charge(k * iterationCycles, k * length);
-    slot.arrivalCycles += k * iterationCycles;
+    cpu_.charge(k * iteration, k * length);
+    slot.arrivalCycles += k * iteration;
     slot.arrivalInstructions += k * length;
     skippedIterations_ += k;
     skippedInstructions_ += k * length;
     return true;
+}
+
+// One iteration's cost: that measured between the last two arrivals here,
+// the loop's instructions taking the same cycles every time round; 0 if
+// unknown.  A poll's is kept, so that at its first arrival, where nothing
+// is measured, the device's promise alone lets the iterations be skipped:
+// the same code polling the same address under the same timing takes the
+// same cycles.  A poll of memory or a countdown is skipped only on a
+// measured iteration, which also shows that the memory it read is the
+// memory it will read.
+std::uint64_t ArmCore::iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival) {
+    if (measured) {
+        if (slot.poll) {
+            slot.pollCycles = sinceArrival;
+            slot.pollAddress = polledAddress(*slot.poll);
+            slot.pollEpoch = timingEpoch_;
+        }
+        return sinceArrival;
+    }
+    const bool known = slot.poll && slot.pollEpoch == timingEpoch_ && slot.pollAddress == polledAddress(*slot.poll);
+    return known ? slot.pollCycles : 0;
 }
 
 namespace {
@@ -216,28 +259,38 @@ constexpr unsigned kMaxWaitMisses = 10;
 // So the next iterations take its path and cycles until the slice ends.
 // Hooks end a run, so a hooked address in the path is never skipped.
 void ArmCore::waitArrival(LoopSlot& slot, std::uint32_t target) {
-    const std::uint64_t instructions = cpu_.instructions();
-    if (watch_.active && watch_.target == target) {
-        watch_.active = false;
-        cpu_.stopWatching();
-        if (watch_.run != cpu_.runs() || cpu_.changed() ||
-            std::memcmp(&watch_.state, &cpu_.state(), sizeof(CpuState)) != 0) {
-            slot.waitMisses = std::min(slot.waitMisses + 1, kMaxWaitMisses);
-            slot.waitHold = (1u << slot.waitMisses) - 1;
+    if (watch_.active) [[unlikely]] {
+        if (watch_.target == target) {
+            if (!endWatch(slot)) return;
+        } else if (watch_.run == cpu_.runs() && cpu_.instructions() - watch_.instructions < kWatchSpan) {
             return;
+        } else {
+            watch_.active = false;
+            cpu_.stopWatching();
         }
-        slot.waitMisses = 0;
-        skipWait(cpu_.cycles() - watch_.cycles, instructions - watch_.instructions);
-    } else if (watch_.active && watch_.run == cpu_.runs() && instructions - watch_.instructions < kWatchSpan) {
-        return;
     }
     if (slot.waitHold > 0) {
         --slot.waitHold;
-        watch_.active = false;
-        cpu_.stopWatching();
         return;
     }
     startWatch(target);
+}
+
+// At the watched loop's next arrival: whether its iteration came back to
+// where it began (then the iterations to come are skipped); each miss makes
+// the loop's next watch wait twice as many arrivals.
+bool ArmCore::endWatch(LoopSlot& slot) {
+    watch_.active = false;
+    cpu_.stopWatching();
+    if (watch_.run != cpu_.runs() || cpu_.changed() ||
+        std::memcmp(&watch_.state, &cpu_.state(), sizeof(CpuState)) != 0) {
+        slot.waitMisses = std::min(slot.waitMisses + 1, kMaxWaitMisses);
+        slot.waitHold = (1u << slot.waitMisses) - 1;
+        return false;
+    }
+    slot.waitMisses = 0;
+    skipWait(cpu_.cycles() - watch_.cycles, cpu_.instructions() - watch_.instructions);
+    return true;
 }
 
 void ArmCore::startWatch(std::uint32_t target) {
@@ -300,7 +353,7 @@ std::uint64_t ArmCore::countdownIterationsToSkip(const CountdownLoop& loop, std:
 std::uint64_t ArmCore::pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit, std::uint64_t iterationCycles) {
     const std::uint32_t mask = loop.maskRegister ? reg(*loop.maskRegister) : loop.mask;
     cpu_.syncTiming();
-    const VirtualTime until = bus_.pollHoldsUntil(reg(loop.base) + static_cast<std::uint32_t>(loop.offset), mask);
+    const VirtualTime until = bus_.pollHoldsUntil(polledAddress(loop), mask);
     const std::uint64_t left = timing_.coreCyclesUntil(until);
     if (left == 0) return 0;
     const std::uint64_t k = std::min(fit, (left - 1) / iterationCycles);

@@ -134,8 +134,14 @@ public:
 
     // Cycle timing: the data sheet's (the default) or a flat four cycles
     // per instruction; the memory controller sets the banks' timing.
-    void setFlatTiming(bool flat) { cpu_.setFlatTiming(flat); }
-    void setMemoryTiming(const MemoryTiming& timing) { cpu_.setMemoryTiming(timing); }
+    void setFlatTiming(bool flat) {
+        cpu_.setFlatTiming(flat);
+        ++timingEpoch_;
+    }
+    void setMemoryTiming(const MemoryTiming& timing) {
+        cpu_.setMemoryTiming(timing);
+        ++timingEpoch_;
+    }
 
     // Fast-forwarding of busy-wait loops (on by default).
     void setLoopSkipping(bool on) { cpu_.setLoopObserver(on ? this : nullptr); }
@@ -151,13 +157,15 @@ public:
     std::string describe(std::uint32_t address) const;
 
 private:
-    // What is known of a loop that may start at an address: its words,
-    // whether they are a loop that can be skipped, and the cost of one
-    // iteration as last measured.  Direct-mapped by address.
+    // What is known of a loop that may start at an address: its code, the
+    // verdict on it (which shapes it has, kept until the code changes), the
+    // last arrival at its start and the state of the watch for a wait.
+    // Direct-mapped by address.
     struct LoopSlot {
-        std::uint32_t address = 1;  // no loop starts at an odd address
-        std::uint32_t size = 0;
+        std::uint32_t address = 0;
+        std::uint32_t size = 0;  // in bytes; 0 for an empty slot
         bool thumb = false;
+        bool skippable = false;  // one of the shapes below
         std::uint32_t words[kMaxLoopWords] = {};
         std::optional<CountdownLoop> countdown;
         std::optional<PollLoop> poll;
@@ -166,12 +174,19 @@ private:
         std::uint64_t arrivalInstructions = 0;
         std::uint64_t arrivalRefills = 0;
         std::uint64_t arrivalRun = 0;
+        // A poll's iteration as last measured: its cycles, the address it
+        // polled and the memory timing's epoch (the same code on the same
+        // address under the same timing takes the same cycles).
+        std::uint64_t pollCycles = 0;
+        std::uint32_t pollAddress = 0;
+        std::uint32_t pollEpoch = 0;
         // Failed watches of the loop in a row, and arrivals to let pass
         // before the next (ordinary loops are watched ever more rarely).
         unsigned waitMisses = 0;
         std::uint32_t waitHold = 0;
 
-        bool skippable() const { return countdown || poll || memoryPoll; }
+        // Whether the slot is of the `size` bytes of `code` at `target`.
+        bool holds(std::uint32_t target, std::uint32_t bytes, bool isThumb, const std::uint8_t* code) const;
     };
 
     // The iteration of a loop being watched: where and how it began.
@@ -186,17 +201,22 @@ private:
 
     void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
     bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
+    std::uint64_t iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival);
     void waitArrival(LoopSlot& slot, std::uint32_t target);
+    bool endWatch(LoopSlot& slot);
     void startWatch(std::uint32_t target);
     void skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions);
     // The slot of the loop in `size` bytes of `code` at `target`, analysed
     // again if its code is not what it was.
     LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
-    static void analyse(LoopSlot& slot);
+    static void analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
     std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles);
     std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
     std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit, std::uint64_t iterationCycles);
+    std::uint32_t polledAddress(const PollLoop& loop) const {
+        return reg(loop.base) + static_cast<std::uint32_t>(loop.offset);
+    }
     bool inMemory(const MemoryPollLoop& loop) const;
     // Runs the hooks at `address`; whether a breakpoint is there.
     bool runHooks(std::uint32_t address);
@@ -217,6 +237,8 @@ private:
     std::optional<std::uint32_t> reportedBreakpoint_;  // by the last run, which returned Breakpoint
     bool stopPending_ = false;
     std::vector<LoopSlot> loopSlots_;
+    // Counts changes of what instructions cost (the timing, the memory map).
+    std::uint32_t timingEpoch_ = 1;
     std::uint64_t skippedIterations_ = 0;
     std::uint64_t skippedPolls_ = 0;
     std::uint64_t skippedMemoryPolls_ = 0;

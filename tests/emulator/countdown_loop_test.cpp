@@ -3,6 +3,7 @@
 // the state of a run without it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,12 +181,14 @@ TEST(ThumbLoop, ReadsAsTheArmInstructionsItStandsFor) {
     EXPECT_FALSE(armEquivalentLoop(std::vector<std::uint16_t>{0x4b01, 0x2b00, 0xd0fc})) << "a load from PC";
 }
 
-// The core alone on a program in RAM, in 400 slices of 50 us.
+// The core alone on a program in RAM, in 400 slices of 50 us; `between`
+// runs before each slice.
 struct BareCore {
     static constexpr std::uint32_t kRam = 0x0c000000;
 
     template <typename Word>
-    BareCore(bool skipping, const std::vector<Word>& code, std::uint32_t state)
+    BareCore(bool skipping, const std::vector<Word>& code, std::uint32_t state,
+             const std::function<void(int slice, BareCore&)>& between = {})
         : bus(log, [] { return std::string("test"); }), core(timing, bus, log) {
         log.setSink(nullptr);
         core.mapMemory(kRam, ram, true);
@@ -199,6 +202,7 @@ struct BareCore {
         core.setReg(13, kRam + 0x8000);
         core.setPc(kRam);
         for (int slice = 0; slice < 400; ++slice) {
+            if (between) between(slice, *this);
             timing.setSliceEnd(timing.now() + microseconds(50));
             core.run();
         }
@@ -233,6 +237,19 @@ TEST(ThumbLoop, IsSkippedWithExactlyTheResultOfRunningIt) {
     EXPECT_GT(fast.core.skippedIterations(), 1000u);
     EXPECT_GT(fast.core.skippedMemoryPolls(), 1000u);
     EXPECT_EQ(fast.word(0x100), 0u) << "the countdown is over";
+    expectTheSame(fast, slow);
+}
+
+// The verdict on a loop is kept only while its code stays: the countdown,
+// rewritten as it runs into a loop down to 1, is no countdown any more
+// and runs.
+TEST(ThumbLoop, ALoopWhoseCodeChangesIsLookedAtAgain) {
+    const auto toOne = [](int slice, BareCore& core) {
+        if (slice == 5) core.ram[8] = 0x01;  // cmp r3, #0 -> cmp r3, #1
+    };
+    BareCore fast(true, kThumbCountdown, kCpsrT, toOne), slow(false, kThumbCountdown, kCpsrT, toOne);
+    EXPECT_GT(fast.core.skippedIterations(), 100u);
+    EXPECT_EQ(fast.word(0x100), 1u) << "the loop down to 1 is over";
     expectTheSame(fast, slow);
 }
 

@@ -7,6 +7,7 @@
 
 #include "album_layout.h"
 #include "harness/firmware.h"
+#include "soc/memory_controller.h"
 
 namespace emu {
 namespace {
@@ -151,6 +152,30 @@ TEST_F(Copies, EachCopyEndsWhereTheTransfersScheduleSays) {
         }
     }
     fw.board().cpu().setLoopSkipping(true);
+}
+
+// What a poll's iteration costs is known from the copies before; under a
+// slower SDRAM timing it is measured again, so the copies end alike whether
+// their polls are skipped or run.
+TEST_F(Copies, APollIsTimedAgainWhenTheMemoryTimingChanges) {
+    constexpr std::uint32_t kBankcon6 = MemoryController::kBase + MemoryController::BANKCON0 + 6 * 4;
+    Bus& bus = fw.board().bus();
+    const std::uint32_t was = bus.read(kBankcon6, 4);
+    const Timing& timing = fw.board().timing();
+    std::uint64_t cycles[2], instructions[2];
+    for (bool skipping : {true, false}) {
+        fw.board().cpu().setLoopSkipping(skipping);
+        call("zDMA_transfer", {photoAt, lcd, 1000, kAscending});
+        bus.write(kBankcon6, (was & ~0xcu) | 0x8u, 4);  // Trcd 4 cycles, not 2
+        const std::uint64_t cycles0 = timing.cycles(), instructions0 = timing.instructions();
+        call("zDMA_transfer", {photoAt, lcd, 1000, kAscending});
+        cycles[skipping] = timing.cycles() - cycles0;
+        instructions[skipping] = timing.instructions() - instructions0;
+        bus.write(kBankcon6, was, 4);
+    }
+    fw.board().cpu().setLoopSkipping(true);
+    EXPECT_EQ(cycles[true], cycles[false]);
+    EXPECT_EQ(instructions[true], instructions[false]);
 }
 
 TEST_F(Copies, RowsColumnsSquaresAndBoxes) {
