@@ -107,9 +107,7 @@ S3cev40::S3cev40()
 
 Bus::Gate S3cev40::clockGate(const Block& block) {
     if (!block.clock) return {};
-    const BlockClock clock = *block.clock;
-    return {[this, clock] { return clock_.clockOn(clock); },
-            "its clock is off (CLKCON bit " + std::to_string(static_cast<int>(clock)) + ")"};
+    return clock_.gate(*block.clock);
 }
 
 // The pins of the board's devices: the panel on the LCD controller's port D

@@ -16,10 +16,8 @@ void Bus::attach(std::uint32_t base, std::uint32_t size, Peripheral& device, Gat
     mapPages();
 }
 
-Peripheral* Bus::open(const Window& w, const char* access) {
-    if (!w.gate.open || w.gate.open()) return w.device;
+void Bus::shut(const Window& w, const char* access) {
     guestError(*w.device, std::string("register ") + access + " while " + w.gate.shut);
-    return nullptr;
 }
 
 // Rebuilds the page table over the span of every window.
@@ -34,14 +32,12 @@ void Bus::mapPages() {
     if (low > high) return;
     firstPage_ = static_cast<std::uint32_t>(low);
     pages_.assign(high - low + 1, kUnserved);
-    constexpr std::uint64_t kPage = std::uint64_t{1} << kPageShift;
     for (std::size_t i = 0; i < windows_.size(); ++i) {
         const Window& w = windows_[i];
         const std::uint64_t end = std::uint64_t{w.base} + w.size;
         for (std::uint64_t page = w.base >> kPageShift; w.size && page << kPageShift < end; ++page) {
             Slot& slot = pages_[page - low];
-            const bool whole = page << kPageShift >= w.base && (page << kPageShift) + kPage <= end;
-            slot = slot == kUnserved && whole && i < kShared ? static_cast<Slot>(i) : kShared;
+            slot = slot == kUnserved && i < kShared ? static_cast<Slot>(i) : kShared;
         }
     }
 }
@@ -51,14 +47,16 @@ const Bus::Window* Bus::find(std::uint32_t address) const {
     if (page >= pages_.size()) return nullptr;
     const Slot slot = pages_[page];
     if (slot == kUnserved) return nullptr;
-    return slot == kShared ? search(address) : &windows_[slot];
+    if (slot == kShared) return search(address);
+    const Window& w = windows_[slot];
+    return w.holds(address) ? &w : nullptr;
 }
 
 // The first attached window holding `address`, as the table's shared pages
 // are resolved.
 const Bus::Window* Bus::search(std::uint32_t address) const {
     for (const auto& w : windows_)
-        if (address - w.base < w.size) return &w;
+        if (w.holds(address)) return &w;
     return nullptr;
 }
 
@@ -81,13 +79,13 @@ void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
 
 VirtualTime Bus::pollHoldsUntil(std::uint32_t address, std::uint32_t mask) {
     const Window* w = find(address);
-    if (!w || (w->gate.open && !w->gate.open())) return 0;
+    if (!w || !w->open()) return 0;
     return w->device->pollHoldsUntil(address - w->base, mask);
 }
 
 bool Bus::readIsStable(std::uint32_t address, unsigned size) {
     const Window* w = find(address);
-    if (!w || (w->gate.open && !w->gate.open())) return false;
+    if (!w || !w->open()) return false;
     return w->device->readIsStable(address - w->base, size);
 }
 

@@ -2,12 +2,14 @@
 //
 // Device models attach at a base address with a size; an access is routed to
 // the model whose window holds it, found in O(1) through a table of 4 KB
-// pages over the span of the windows (a page that one window covers whole
-// names it; only a page shared by several windows, or partly served, is
-// searched).  Addresses no model serves read 0, ignore writes and are logged
-// once each with the firmware's PC and symbol.  A window may have a gate
-// (the block's clock): while it is shut, accesses read 0, ignore writes and
-// are guest errors.
+// pages over the span of the windows: a page that only one window reaches
+// names it, and the access is checked against that window's bounds (the
+// chip's blocks are small and each alone in its page); only a page several
+// windows share is searched.  Addresses no model serves read 0, ignore
+// writes and are logged once each with the firmware's PC and symbol.  A
+// window may have a gate (the block's clock): a bit of a word some model
+// keeps (CLKCON's), tested at every access; while it is clear, accesses read
+// 0, ignore writes and are guest errors.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,12 @@ public:
     // Describes the code location of the access being served, for the log.
     using Locator = std::function<std::string()>;
 
-    // Whether a window's device answers now, and what shuts it, for the log.
+    // Whether a window's device answers now: while `*word & mask` is
+    // non-zero (always, without a word: `{}`); and what shuts it, for the
+    // log.
     struct Gate {
-        std::function<bool()> open;
+        const std::uint32_t* word;
+        std::uint32_t mask;
         std::string shut;  // "its clock is off (CLKCON bit 6)"
     };
 
@@ -55,9 +60,12 @@ private:
         std::uint32_t size;
         Peripheral* device;
         Gate gate;
+
+        bool holds(std::uint32_t address) const { return address - base < size; }
+        bool open() const { return !gate.word || (*gate.word & gate.mask) != 0; }
     };
-    // A page's entry: the index of the window covering it whole, or one of
-    // these.
+    // A page's entry: the index of the only window reaching into it, or one
+    // of these.
     using Slot = std::uint16_t;
     static constexpr Slot kUnserved = 0xffff;
     static constexpr Slot kShared = 0xfffe;
@@ -65,7 +73,12 @@ private:
 
     const Window* find(std::uint32_t address) const;
     // The window's device, or nullptr (and logged) while its gate is shut.
-    Peripheral* open(const Window& w, const char* access);
+    Peripheral* open(const Window& w, const char* access) {
+        if (w.open()) return w.device;
+        shut(w, access);
+        return nullptr;
+    }
+    void shut(const Window& w, const char* access);
     const Window* search(std::uint32_t address) const;
     void mapPages();
 

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/bus.h"
 #include "core/peripheral.h"
@@ -77,6 +78,11 @@ public:
     // MCLK the registers select, in Hz.
     std::uint64_t mclk() const;
     bool clockOn(BlockClock block) const { return (clkcon_ >> static_cast<int>(block)) & 1; }
+    // The gate of `block`'s registers on the bus: its CLKCON bit.
+    Bus::Gate gate(BlockClock block) const {
+        return {&clkcon_, 1u << static_cast<int>(block),
+                "its clock is off (CLKCON bit " + std::to_string(static_cast<int>(block)) + ")"};
+    }
 
 private:
     void apply();

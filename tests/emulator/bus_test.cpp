@@ -1,7 +1,7 @@
 // The bus's address decoding: each access reaches the model whose window
 // holds it, with the offset within that window, whether the window fills
 // whole pages of the lookup table, shares one with another window or is
-// smaller than a page; addresses between and beyond the windows reach none.
+// alone in part of a page; addresses between and beyond the windows reach none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,11 +29,12 @@ TEST(Bus, RoutesEachAddressToTheWindowHoldingIt) {
     Log log;
     log.setSink(nullptr);
     Bus bus(log, [] { return std::string("test"); });
-    Echo big(1), small(2), neighbour(3), far(4);
+    Echo big(1), small(2), neighbour(3), far(4), lone(5);
     bus.attach(0x01d00000, 0x4000, big);      // four whole pages
     bus.attach(0x01d04000, 0x30, small);      // part of a page
     bus.attach(0x01d04040, 0x40, neighbour);  // the rest of that page, in part
     bus.attach(0x01f80000, 0x1000, far);      // one page, far off
+    bus.attach(0x01e80000, 0x40, lone);       // alone in part of a page
     struct Case {
         std::uint32_t address, expected;
     };
@@ -41,7 +42,8 @@ TEST(Bus, RoutesEachAddressToTheWindowHoldingIt) {
         {0x01d00000, 0x01000000}, {0x01d03ffc, 0x01003ffc}, {0x01d04000, 0x02000000}, {0x01d0402c, 0x0200002c},
         {0x01d04030, 0},          {0x01d04044, 0x03000004}, {0x01d04080, 0},          {0x01d05000, 0},
         {0x01f80ffc, 0x04000ffc}, {0x01f81000, 0},          {0x01cffffc, 0},          {0x00000000, 0},
-        {0xfffffffc, 0},
+        {0xfffffffc, 0},          {0x01e80000, 0x05000000}, {0x01e8003c, 0x0500003c}, {0x01e80040, 0},
+        {0x01e80ffc, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(bus.read(c.address, 4), c.expected) << std::hex << c.address;
 }
