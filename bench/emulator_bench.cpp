@@ -19,7 +19,8 @@
 //             window take it, CPU seconds (the best of runs)
 //   effects   each transition effect's virtual duration under both timings
 //   lcd       host time per frame the LCD model scans: unchanged frames
-//             (compared, not decoded) and changed ones (decoded)
+//             (compared, not decoded), frames changed in one line and in
+//             every line (the changed lines decoded)
 //
 // usage: emulator_bench [--csv] [--quick] [NAME...]
 //   --csv    one line per figure: benchmark,case,value,unit
@@ -304,23 +305,32 @@ void lcd(Report& report, const Options& o) {
     // The core idles while the controller scans; the watchdog, which runs
     // from reset, is off so that it does not restart the firmware.
     fw.board().bus().write(emu::Watchdog::kBase + emu::Watchdog::WTCON, 0, 4);
-    // Unchanged frames, then frames that each differ from the one before
-    // (a byte of the framebuffer changed after every frame).
-    bool changing = false;
+    // Unchanged frames, then frames that each differ from the one before in
+    // one line (a byte of the framebuffer changed after every frame), then
+    // in every line (a byte of each).
+    std::uint32_t linesChanged = 0;
     const std::uint32_t screen = fw.address("lcd_buffer");
+    constexpr std::uint32_t kLineBytes = emu::LcdController::kWidth / 2;
     fw.board().lcd().addFrameListener([&](const emu::LcdController::Image&) {
-        if (changing) fw.write8(screen, static_cast<std::uint8_t>(fw.read8(screen) + 1));
+        for (std::uint32_t y = 0; y < linesChanged; ++y) {
+            const std::uint32_t at = screen + y * kLineBytes;
+            fw.write8(at, static_cast<std::uint8_t>(fw.read8(at) + 1));
+        }
     });
-    for (bool changes : {false, true}) {
-        changing = changes;
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0, "host time per unchanged frame scanned"},
+        {1, "host time per frame changed in one line"},
+        {emu::LcdController::kHeight, "host time per frame changed in every line"},
+    };
+    for (const auto& [lines, what] : cases) {
+        linesChanged = lines;
         const std::uint64_t before = fw.board().lcd().frameCount();
         const auto start = std::chrono::steady_clock::now();
         fw.board().setIdle(true);
         fw.run(o.quick ? emu::milliseconds(500) : emu::seconds(20));
         fw.board().setIdle(false);
         const auto frames = static_cast<double>(fw.board().lcd().frameCount() - before);
-        report.add("lcd", changes ? "host time per changed frame decoded" : "host time per unchanged frame scanned",
-                   wallSince(start) / frames * 1e6, "us");
+        report.add("lcd", what, wallSince(start) / frames * 1e6, "us");
     }
 }
 

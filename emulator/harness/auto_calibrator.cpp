@@ -45,7 +45,9 @@ bool inDialog(int x, int y) {
 }
 
 bool isWhite(const LcdController::Image& image) {
-    return std::all_of(image.begin(), image.end(), [](std::uint8_t c) { return c == kWhite; });
+    std::uint8_t ink = 0;
+    for (std::uint8_t code : image) ink |= code;
+    return ink == kWhite;
 }
 
 }  // namespace
@@ -111,10 +113,19 @@ AutoCalibrator::~AutoCalibrator() {
     board_.timing().cancel(releaseEvent_);
 }
 
+// The LCD counts the changes of its picture: a frame with the count of the
+// one before is that picture again, and shows what it showed.  Only a
+// changed one is looked at.
 void AutoCalibrator::onFrame(const LcdController::Image& image) {
-    const bool still = image == last_;
-    if (!still) last_ = image;
-    std::optional<CalibrationBox> box = findCalibrationBox(image);
+    const std::uint64_t changes = board_.lcd().imageChanges();
+    const bool still = looked_ ? changes == imageChangesSeen_ : isWhite(image);  // after a white screen
+    imageChangesSeen_ = changes;
+    if (!still || !looked_) {
+        box_ = findCalibrationBox(image);
+        dialog_.reset();
+        looked_ = true;
+    }
+    const std::optional<CalibrationBox> box = box_;
     const bool fresh = box && box != shown_;
     shown_ = box;
     followDialog(image, still);
@@ -133,8 +144,10 @@ void AutoCalibrator::followDialog(const LcdController::Image& image, bool still)
         calibrating_ = true;
         return;
     }
-    if (isCalibrationDialog(image)) {
-        if (!isWhite(image)) calibrating_ = true;
+    if (!dialog_)
+        dialog_ = isCalibrationDialog(image) ? (isWhite(image) ? Dialog::White : Dialog::Inked) : Dialog::None;
+    if (*dialog_ != Dialog::None) {
+        if (*dialog_ == Dialog::Inked) calibrating_ = true;
         return;
     }
     if (calibrating_ && still) {

@@ -112,7 +112,13 @@ private:
     int touches_ = 0;
     bool calibrating_ = false;
     int calibrations_ = 0;
-    LcdController::Image last_{};  // the frame before, to tell a still screen
+    // What the screen shows, looked at when it changes: its prompt, and
+    // whether it is the dialog (once asked).
+    enum class Dialog { None, White, Inked };
+    bool looked_ = false;
+    std::optional<CalibrationBox> box_;
+    std::optional<Dialog> dialog_;
+    std::uint64_t imageChangesSeen_ = 0;  // LcdController::imageChanges() at the frame before
     Event touchEvent_;
     Event releaseEvent_;
     // The LCD's listener outlives this object: it reaches it through this

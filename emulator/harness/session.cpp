@@ -19,13 +19,16 @@ Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(opti
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);
     board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });
-    // The panel refreshes some 70 times a second; listeners hear of the
-    // pictures that differ from the one before.
+    // The panel refreshes some 60 times a second; listeners hear of the
+    // pictures that differ from the one before.  Once frame_ follows the
+    // LCD's picture, the LCD's count of its changes tells.
     board().lcd().addFrameListener([this](const LcdController::Image& image) {
-        if (image == frame_.codes) return;
-        LcdFrame f;
-        f.codes = image;
-        publishFrame(f);
+        const std::uint64_t changes = board().lcd().imageChanges();
+        const bool same = imageChangesSeen_ == kNotSeen ? image == frame_.codes : changes == imageChangesSeen_;
+        imageChangesSeen_ = changes;
+        if (same) return;
+        frame_.codes = image;
+        published();
     });
 }
 
@@ -43,6 +46,11 @@ bool Session::runUntil(VirtualTime t) {
 
 void Session::publishFrame(const LcdFrame& frame) {
     frame_ = frame;
+    imageChangesSeen_ = kNotSeen;  // frame_ no longer follows the LCD: compare its next picture
+    published();
+}
+
+void Session::published() {
     ++frameCount_;
     for (auto& l : frameListeners_) l(frame_, now());
 }

@@ -80,9 +80,16 @@ public:
     void appendConsole(std::string_view text);
 
 private:
+    static constexpr std::uint64_t kNotSeen = UINT64_MAX;
+
+    void published();
+
     Firmware firmware_;
     AutoCalibrator calibrator_;
     LcdFrame frame_;
+    // LcdController::imageChanges() when frame_ last took the LCD's picture
+    // (or found it the same), kNotSeen until then.
+    std::uint64_t imageChangesSeen_ = kNotSeen;
     std::uint64_t frameCount_ = 0;
     std::string console_;
     std::string haltMessage_;

@@ -209,8 +209,23 @@ bool LcdController::drawable() const {
 }
 
 void LcdController::blank() {
-    image_.fill(0);
     scanned_.clear();
+    std::uint8_t ink = 0;
+    for (std::uint8_t code : image_) ink |= code;
+    if (ink == 0) return;
+    image_.fill(0);
+    ++imageChanges_;
+}
+
+LcdController::FrameLayout LcdController::layout() const {
+    FrameLayout f;
+    f.start = lcdbaseu_ << 1;
+    f.fetchBytes = pagewidth_ * 2;
+    f.stride = (pagewidth_ + offsize_) * 2;
+    f.lineBytes = (hozval_ + 1) * 2;  // four pixels per VCLK, two per byte
+    f.lines = std::min<std::uint32_t>(lineval_ + 1, kHeight);
+    f.shownBytes = std::min<std::uint32_t>(f.lineBytes, kWidth / 2);
+    return f;
 }
 
 // Reads one frame from RAM as the controller's DMA and output stage would.
@@ -222,56 +237,81 @@ void LcdController::scan() {
     const std::uint8_t* bank = drawable() ? memory_.memory(lcdbank_ << 22, kBankSize) : nullptr;
     if (!bank) return blank();
 
-    const std::uint32_t swap = bswp_ ? 0 : 3;  // byte order within each fetched word
-    const std::uint8_t invert = invvd_ ? 0xf : 0;
-    const PixelPairs& pairs = kPixelPairs[invvd_];
-    const std::uint32_t fetchBytes = pagewidth_ * 2;
-    const std::uint32_t stride = (pagewidth_ + offsize_) * 2;
-    const std::uint32_t lineBytes = (hozval_ + 1) * 2;  // four pixels per VCLK, two per byte
-    const std::uint32_t lines = std::min<std::uint32_t>(lineval_ + 1, kHeight);
-    const std::uint32_t shownBytes = std::min<std::uint32_t>(lineBytes, kWidth / 2);
-
     // A frame of lines that follow one another in the bank is compared with
     // the bytes the last picture was made of: the same bytes under the same
-    // settings make the same picture, which is then not decoded again.
-    const std::uint32_t start = lcdbaseu_ << 1;
-    const std::uint32_t length = lines * lineBytes;
-    const bool contiguous = stride == fetchBytes && fetchBytes == lineBytes && start + length <= kBankSize;
-    const std::uint32_t settings[] = {lcdbank_, start, lines, lineBytes, swap, invert};
-    const std::uint8_t* raw = bank + start;
-    if (contiguous && !scanned_.empty() && std::equal(std::begin(settings), std::end(settings), scannedSettings_) &&
-        std::equal(raw, raw + length, scanned_.begin(), scanned_.end()))
-        return;
+    // settings make the same picture, which is then not decoded again, and
+    // in a changed one only the lines that changed are.
+    const FrameLayout f = layout();
+    const std::uint32_t length = f.lines * f.lineBytes;
+    const bool contiguous = f.stride == f.fetchBytes && f.fetchBytes == f.lineBytes && f.start + length <= kBankSize;
+    const bool wordLines = contiguous && f.start % 4 == 0 && f.lineBytes % 4 == 0;
+    const std::uint32_t settings[] = {lcdbank_, f.start, f.lines, f.lineBytes, bswp_, invvd_};
+    const std::uint8_t* raw = bank + f.start;
+    if (contiguous && !scanned_.empty() && std::equal(std::begin(settings), std::end(settings), scannedSettings_)) {
+        if (std::equal(raw, raw + length, scanned_.begin(), scanned_.end())) return;
+        if (wordLines) return decodeChangedLines(raw, f);
+    }
 
-    blank();
+    // Decoded whole, and compared with the picture before.
+    previous_ = image_;
+    image_.fill(0);
+    scanned_.clear();
     if (contiguous) {
         scanned_.assign(raw, raw + length);
         std::copy(std::begin(settings), std::end(settings), scannedSettings_);
     }
-    if (contiguous && start % 4 == 0 && lineBytes % 4 == 0) {
-        for (std::uint32_t y = 0; y < lines; ++y) {
-            const std::uint8_t* line = raw + y * lineBytes;
-            std::uint8_t* out = &image_[y * kWidth];
-            if (swap) {
-                decodeWords<3>(line, shownBytes, pairs, out);
-            } else {
-                decodeWords<0>(line, shownBytes, pairs, out);
-            }
-        }
-        return;
+    if (wordLines) {
+        for (std::uint32_t y = 0; y < f.lines; ++y) decodeLine(raw + y * f.lineBytes, y, f.shownBytes);
+    } else {
+        decodeFetched(bank, f);
     }
-    std::uint32_t rowAddress = start;  // offset in the bank
+    if (image_ != previous_) ++imageChanges_;
+}
+
+// A frame whose lines are fetched with gaps between them, or from an
+// address that is not a word's, decoded byte by byte.
+void LcdController::decodeFetched(const std::uint8_t* bank, const FrameLayout& f) {
+    const std::uint32_t swap = bswp_ ? 0 : 3;  // byte order within each fetched word
+    const PixelPairs& pairs = kPixelPairs[invvd_];
+    std::uint32_t rowAddress = f.start;  // offset in the bank
     std::uint32_t column = 0;
-    for (std::uint32_t y = 0; y < lines; ++y) {
+    for (std::uint32_t y = 0; y < f.lines; ++y) {
         std::uint8_t* out = &image_[y * kWidth];
-        for (std::uint32_t i = 0; i < lineBytes; ++i) {
-            if (i < shownBytes)
+        for (std::uint32_t i = 0; i < f.lineBytes; ++i) {
+            if (i < f.shownBytes)
                 std::memcpy(out + 2 * i, pairs[bank[((rowAddress + column) ^ swap) & kBankMask]].data(), 2);
-            if (++column == fetchBytes) {
+            if (++column == f.fetchBytes) {
                 column = 0;
-                rowAddress += stride;
+                rowAddress += f.stride;
             }
         }
+    }
+}
+
+// The lines of a frame of whole-word lines that differ from the bytes kept
+// of the last one, decoded and kept anew.  The picture changes where the
+// shown bytes of a line do (every byte value has its own two pixels).
+void LcdController::decodeChangedLines(const std::uint8_t* raw, const FrameLayout& f) {
+    bool changed = false;
+    for (std::uint32_t y = 0; y < f.lines; ++y) {
+        const std::uint8_t* line = raw + y * f.lineBytes;
+        std::uint8_t* kept = scanned_.data() + y * f.lineBytes;
+        if (std::equal(line, line + f.lineBytes, kept)) continue;
+        changed = changed || !std::equal(line, line + f.shownBytes, kept);
+        std::copy(line, line + f.lineBytes, kept);
+        decodeLine(line, y, f.shownBytes);
+    }
+    if (changed) ++imageChanges_;
+}
+
+// The first `shownBytes` bytes of a line of whole words into row `y`.
+void LcdController::decodeLine(const std::uint8_t* line, std::uint32_t y, std::uint32_t shownBytes) {
+    const PixelPairs& pairs = kPixelPairs[invvd_];
+    std::uint8_t* out = &image_[y * kWidth];
+    if (bswp_) {
+        decodeWords<0>(line, shownBytes, pairs, out);
+    } else {
+        decodeWords<3>(line, shownBytes, pairs, out);
     }
 }
 

@@ -27,9 +27,11 @@
 // INVVD inverts every gray code.
 //
 // Host cost: a frame made of the same bytes under the same settings as the
-// last one is not decoded again (one comparison); a changed one is decoded
-// through a table of the two pixels of every byte value, a line of whole
-// words at a time where the frame's lines follow one another in the bank.
+// last one is not decoded again (one comparison); in a changed one, where
+// the frame's lines follow one another in the bank, only the lines that
+// changed are decoded, through a table of the two pixels of every byte
+// value, a line of whole words at a time.  imageChanges() counts the frames
+// that changed the picture, so listeners need not compare it.
 //
 // The panel shows the first 320 pixels of the first 240 lines; a shorter
 // line or frame leaves the rest of the panel white.
@@ -122,6 +124,10 @@ public:
     VirtualTime framePeriod() const;
     // Called after every frame scanned and when the panel blanks.
     void addFrameListener(FrameListener listener) { listeners_.push_back(std::move(listener)); }
+    // A count that grows by one at every frame (or blanking) that changes
+    // image(): while it stays, the picture stays, and listeners need not
+    // compare it with the one before.
+    std::uint64_t imageChanges() const { return imageChanges_; }
     // Whether the port gives the controller's output pins (VD0-VD3, VCLK,
     // VLINE, VM, VFRAME: port D) to it now, and what that takes, for the
     // log.  A frame scanned while they are elsewhere reaches no panel: the
@@ -142,7 +148,20 @@ private:
     std::uint32_t lineCount() const;
     void startScanning();
     void frameDone();
+    // Where a frame's bytes lie in its bank, and how many of them show.
+    struct FrameLayout {
+        std::uint32_t start;       // offset of the first line in the bank
+        std::uint32_t fetchBytes;  // fetched per line (PAGEWIDTH)
+        std::uint32_t stride;      // from one line's first byte to the next's
+        std::uint32_t lineBytes;   // output per line (HOZVAL)
+        std::uint32_t lines;       // shown (at most the panel's)
+        std::uint32_t shownBytes;  // of each line (at most the panel's)
+    };
+    FrameLayout layout() const;
     void scan();
+    void decodeFetched(const std::uint8_t* bank, const FrameLayout& f);
+    void decodeChangedLines(const std::uint8_t* raw, const FrameLayout& f);
+    void decodeLine(const std::uint8_t* line, std::uint32_t y, std::uint32_t shownBytes);
     void blank();
     bool drawable() const;
     void notify();
@@ -191,6 +210,8 @@ private:
     VirtualTime lastFrameTime_ = 0;
     std::uint64_t frames_ = 0;
     Image image_{};
+    std::uint64_t imageChanges_ = 0;
+    Image previous_{};  // image_ before a frame decoded whole, to tell a change
     // The bytes and settings the picture was last decoded from (empty when
     // it was not decoded from one contiguous run of the bank).
     std::vector<std::uint8_t> scanned_;

@@ -300,5 +300,42 @@ TEST_F(LcdModel, EveryFrameShowsTheBytesAndSettingsOfItsOwnScan) {
     EXPECT_EQ(lcd.pixel(0, 0), nibble(kBuffer + 3, 0));
 }
 
+// imageChanges() steps at every frame that changes the picture, and only
+// then: not for unchanged bytes, bytes beyond the panel's edge or settings
+// that draw the same; lines changed are decoded into the picture kept.
+TEST_F(LcdModel, TheCountOfChangesStepsExactlyWhenThePictureChanges) {
+    setUp(kBuffer);
+    displayOn();
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 0u) << "a white frame on a white panel";
+    write(LCDSADDR2, read(LCDSADDR2) & ~(1u << 29));  // BSWP off: still white
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 0u);
+    fillPattern(kBuffer, 38400);
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 1u);
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 1u);
+    byte(kBuffer + 160 * 3 + 17) ^= 0x10;
+    byte(kBuffer + 160 * 200) ^= 0x01;
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 2u);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint32_t address = (kBuffer + 160 * y + x / 2) ^ 3;
+            ASSERT_EQ(lcd.pixel(x, y), x % 2 ? byte(address) & 0xf : byte(address) >> 4) << x << "," << y;
+        }
+    // 400-pixel lines: the last 40 bytes of each lie beyond the panel.
+    write(LCDCON2, 99u << 10 | 239);
+    write(LCDSADDR3, 100);
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 3u);
+    byte(kBuffer + 190) ^= 0xff;
+    nextFrame();
+    EXPECT_EQ(lcd.imageChanges(), 3u);
+    write(LCDCON1, kLcdcon1Off);
+    EXPECT_EQ(lcd.imageChanges(), 4u) << "blanked";
+}
+
 }  // namespace
 }  // namespace emu
