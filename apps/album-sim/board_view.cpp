@@ -103,14 +103,19 @@ constexpr WidenLcdRow kWidenLcdRow[] = {nullptr,        widenLcdRow<1>, widenLcd
 
 // Rows `first` to `last` of the frame, each LCD pixel a square of the
 // layout's scale (1 to 8); without a frame the screen is the bezel's black.
-void drawLcdRows(Canvas& c, const BoardLayout& l, const emu::LcdFrame* frame, int first, int last) {
+// Rows the canvas already shows as `drawn` has them are left as they are.
+void drawLcdRows(Canvas& c, const BoardLayout& l, const emu::LcdFrame* frame, int first, int last,
+                 const emu::LcdFrame* drawn = nullptr) {
     const Rect lcd = l.lcd();
     const int s = l.scale();
     if (!frame) return c.fill({lcd.x, lcd.y + first * s, lcd.w, (last - first + 1) * s}, kBezel);
     const WidenLcdRow widen = kWidenLcdRow[s];
+    constexpr int w = emu::LcdFrame::kWidth;
     for (int y = first; y <= last; ++y) {
+        const std::uint8_t* codes = &frame->codes[static_cast<std::size_t>(y) * w];
+        if (drawn && std::equal(codes, codes + w, &drawn->codes[static_cast<std::size_t>(y) * w])) continue;
         std::uint32_t* row = c.data() + static_cast<std::size_t>(lcd.y + y * s) * c.width() + lcd.x;
-        widen(row, &frame->codes[static_cast<std::size_t>(y) * emu::LcdFrame::kWidth]);
+        widen(row, codes);
         for (int sy = 1; sy < s; ++sy) std::copy_n(row, lcd.w, row + static_cast<std::size_t>(sy) * c.width());
     }
 }
@@ -325,7 +330,10 @@ std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
     }
     if (p.help != d.help || (p.help && rows)) rows = std::pair{0, emu::LcdFrame::kHeight - 1};
     if (!rows) return std::nullopt;
-    drawLcdRows(canvas_, layout_, p.frame, rows->first, rows->second);
+    // Under the help overlay every row is drawn again; else only those of
+    // the band that changed.
+    const bool overlaid = p.help || d.help;
+    drawLcdRows(canvas_, layout_, p.frame, rows->first, rows->second, overlaid || !d.frame ? nullptr : &*d.frame);
     if (p.help) drawHelp(canvas_, layout_);
     if (p.frame && d.frame) {
         // Only the rows redrawn differ from the frame drawn before.
