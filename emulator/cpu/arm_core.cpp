@@ -131,16 +131,14 @@ bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
 
 // Word by word: a loop is a few words long, which costs less to compare
 // inline than a call of memcmp.
-inline bool ArmCore::LoopSlot::holds(std::uint32_t target, std::uint32_t bytes, bool isThumb,
-                                     const std::uint8_t* code) const {
-    if (address != target || size != bytes || thumb != isThumb) return false;
+inline bool ArmCore::LoopSlot::holds(const std::uint8_t* code) const {
     std::uint32_t at = 0;
-    for (; at + 4 <= bytes; at += 4) {
+    for (; at + 4 <= size; at += 4) {
         std::uint32_t word;
         std::memcpy(&word, code + at, 4);
         if (word != words[at / 4]) return false;
     }
-    if (at == bytes) return true;
+    if (at == size) return true;
     std::uint16_t half, kept;
     std::memcpy(&half, code + at, 2);
     std::memcpy(&kept, reinterpret_cast<const std::uint8_t*>(words) + at, 2);
@@ -149,12 +147,10 @@ inline bool ArmCore::LoopSlot::holds(std::uint32_t target, std::uint32_t bytes, 
 
 // The verdict on a block is kept until any of its words changes: then it
 // is analysed again, so that skipping always stands for what memory holds.
-inline ArmCore::LoopSlot& ArmCore::slotFor(std::uint32_t target, std::uint32_t size, bool thumb,
-                                           const std::uint8_t* code) {
-    LoopSlot& slot = loopSlots_[(target >> 1) & (kLoopSlots - 1)];
-    if (!slot.holds(target, size, thumb, code)) [[unlikely]]
+inline void ArmCore::check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb,
+                           const std::uint8_t* code) {
+    if (!slot.isOf(target, size, thumb) || !slot.holds(code)) [[unlikely]]
         analyse(slot, target, size, thumb, code);
-    return slot;
 }
 
 // Thumb code is read as the ARM instructions it stands for.
@@ -184,11 +180,25 @@ void ArmCore::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, 
 // start, so the iterations to come can be done at once.
 void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const bool thumb = cpu_.thumb();
-    const std::uint32_t width = thumb ? 2 : 4;
-    const std::uint32_t size = branchAddress + width - target, length = size / width;
+    const std::uint32_t size = branchAddress + (thumb ? 2 : 4) - target;
+    LoopSlot& slot = loopSlots_[(target >> 1) & (kLoopSlots - 1)];
+    // A loop with nothing to skip that waits for its next watch only counts
+    // the arrival: its verdict is not used, and its words are compared
+    // (analysed again if they changed) when it next is.
+    if (slot.waitHold > 0 && !slot.skippable && !watch_.active && slot.isOf(target, size, thumb)) {
+        --slot.waitHold;
+        return;
+    }
+    arrive(slot, target, branchAddress, size, thumb);
+}
+
+// Out of line, so that the arrivals above cost no more than they do.
+[[gnu::noinline]] void ArmCore::arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,
+                                       std::uint32_t size, bool thumb) {
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
     if (!code) return;
-    LoopSlot& slot = slotFor(target, size, thumb, code);
+    check(slot, target, size, thumb, code);
+    const std::uint32_t length = size / (thumb ? 2 : 4);
     if (!slot.skippable || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
 }
 
@@ -284,7 +294,7 @@ bool ArmCore::endWatch(LoopSlot& slot) {
     cpu_.stopWatching();
     if (watch_.run != cpu_.runs() || cpu_.changed() ||
         std::memcmp(&watch_.state, &cpu_.state(), sizeof(CpuState)) != 0) {
-        slot.waitMisses = std::min(slot.waitMisses + 1, kMaxWaitMisses);
+        slot.waitMisses = static_cast<std::uint8_t>(std::min(slot.waitMisses + 1u, kMaxWaitMisses));
         slot.waitHold = (1u << slot.waitMisses) - 1;
         return false;
     }

@@ -166,6 +166,10 @@ private:
         std::uint32_t size = 0;  // in bytes; 0 for an empty slot
         bool thumb = false;
         bool skippable = false;  // one of the shapes below
+        // Failed watches of the loop in a row, and arrivals to let pass
+        // before the next (ordinary loops are watched ever more rarely).
+        std::uint8_t waitMisses = 0;
+        std::uint32_t waitHold = 0;
         std::uint32_t words[kMaxLoopWords] = {};
         std::optional<CountdownLoop> countdown;
         std::optional<PollLoop> poll;
@@ -180,13 +184,12 @@ private:
         std::uint64_t pollCycles = 0;
         std::uint32_t pollAddress = 0;
         std::uint32_t pollEpoch = 0;
-        // Failed watches of the loop in a row, and arrivals to let pass
-        // before the next (ordinary loops are watched ever more rarely).
-        unsigned waitMisses = 0;
-        std::uint32_t waitHold = 0;
 
-        // Whether the slot is of the `size` bytes of `code` at `target`.
-        bool holds(std::uint32_t target, std::uint32_t bytes, bool isThumb, const std::uint8_t* code) const;
+        bool isOf(std::uint32_t target, std::uint32_t bytes, bool isThumb) const {
+            return address == target && size == bytes && thumb == isThumb;
+        }
+        // Whether `code`, the slot's block in memory, is still its words.
+        bool holds(const std::uint8_t* code) const;
     };
 
     // The iteration of a loop being watched: where and how it began.
@@ -200,15 +203,16 @@ private:
     };
 
     void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
+    void arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
     bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
     std::uint64_t iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival);
     void waitArrival(LoopSlot& slot, std::uint32_t target);
     bool endWatch(LoopSlot& slot);
     void startWatch(std::uint32_t target);
     void skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions);
-    // The slot of the loop in `size` bytes of `code` at `target`, analysed
-    // again if its code is not what it was.
-    LoopSlot& slotFor(std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
+    // Makes `slot` that of the loop in `size` bytes of `code` at `target`,
+    // analysed again if its code is not what it was.
+    void check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     static void analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
     std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles);
