@@ -341,7 +341,7 @@ template <bool Flat, bool Checked, bool Thumb>
 std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget) {
     constexpr std::uint32_t width = Thumb ? 2 : 4;
     const std::uint32_t first = state_.pc;
-    const unsigned fetch = costs_.fetch(first, Thumb);
+    const unsigned fetch = costs_.fetch(first, Thumb) + (Flat ? kFlatCycles : 0);
     leaveBlock_ = false;
     for (unsigned i = 0; i < block.count; ++i) {
         const DecodedInstruction& d = block.instructions[i];
@@ -355,7 +355,6 @@ std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code, 
         current_ = at;
         state_.pc = at + width;
         state_.r[15] = at + 2 * width;
-        if constexpr (Flat) cycles_ += kFlatCycles;
         cycles_ += fetch;
         if (Thumb || kConditions[d.condition | state_.cpsr >> 28]) d.handler(*this, d.op);
         if (leaveBlock_) [[unlikely]] {

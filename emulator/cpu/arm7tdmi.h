@@ -243,11 +243,14 @@ private:
     template <typename T>
     void store(std::uint32_t address, T value, bool sequential) {
         if (std::uint8_t* page = pages_[address >> kPageBits].write) {
-            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
             std::uint8_t* at = page + (address & (kPageSize - 1));
             if (watching_) [[unlikely]]
                 noteStore(at, &value, sizeof(T));
             std::memcpy(at, &value, sizeof(T));
+            // Charged after the host store, which may alias the count for all
+            // the compiler knows, so that the count is read once for this and
+            // the next fetch's cycles that follow.
+            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
             return;
         }
         slowStore<T>(address, value);
