@@ -1,6 +1,7 @@
 #include "bdma.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace emu {
 
@@ -133,18 +134,27 @@ std::uint32_t Bdma::IisPort::serveIis(std::uint32_t requests) {
     return served;
 }
 
+// A silent reload leaves the same mode, so every terminal count after it is
+// silent too; one the firmware sees ends the requests that may go at once.
+std::uint32_t Bdma::IisPort::requestsBeforeEnd() const {
+    if (silentEnd_) return std::numeric_limits<std::uint32_t>::max();
+    return unitsToEnd_ > 0 ? unitsToEnd_ - 1 : 0;
+}
+
 // The next terminal count that the firmware sees (an interrupt, or the
 // channel stopping) gets an event; a silent reload needs none.
 void Bdma::IisPort::scheduleEnd() {
     Timing& timing = owner_.timing_;
     timing.cancel(end_);
+    silentEnd_ = false;
     if (!channel_.waitingForRequests()) return;
     const std::uint32_t dicnt = channel_.peek(BDICNT);
     const std::uint32_t sizeCode = channel_.peek(BDISRC) >> 30;
     const std::uint32_t unit = sizeCode == 3 ? 1 : 1u << sizeCode;
     unitsToEnd_ = channel_.peek(BDCCNT) / unit;
     const bool interrupts = ((dicnt >> kInterruptShift) & 3) == kInterruptAtTerminalCount;
-    if ((dicnt & kAutoReload) && !interrupts) return;
+    silentEnd_ = (dicnt & kAutoReload) && !interrupts;
+    if (silentEnd_) return;
     if (auto cycle = owner_.iis_.cycleOfRequest(direction(), unitsToEnd_)) timing.scheduleAtCycle(end_, *cycle);
 }
 

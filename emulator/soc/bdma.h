@@ -80,6 +80,7 @@ private:
     public:
         IisPort(Bdma& owner, int index);
         std::uint32_t serveIis(std::uint32_t requests) override;
+        std::uint32_t requestsBeforeEnd() const override;
         void iisPaceChanged() override { scheduleEnd(); }
 
         void attach();
@@ -93,6 +94,7 @@ private:
         DmaChannel& channel_;
         bool attached_ = false;
         std::uint32_t unitsToEnd_ = 0;  // until the next terminal count
+        bool silentEnd_ = false;        // that terminal count reloads without an interrupt
         Event end_;
     };
 

@@ -142,14 +142,28 @@ void Iis::workOff(std::uint64_t slots) {
     if (device_ && !sent_.empty()) device_->transmit(sent_.data(), sent_.size(), firstLeft);
 }
 
-// The common case of playing by DMA, FIFO-full at a time: the slots take
-// the FIFO's entries, then the channel fills the room they made.  The same
-// samples leave as slot by slot, and each refill still comes at the slot of
-// the last entry taken, so a terminal count falls where it would.  Returns
-// the slots done; it stops where the channel stops serving.
+// The common case of playing by DMA.  The slots take the FIFO's entries,
+// then the channel fills the room they made: the same samples leave as slot
+// by slot.  Up to the request before the channel's next terminal count that
+// the firmware sees, the order of its units is all that counts, so a run of
+// slots asks for them at once (playRunFromDma); the rest go FIFO-full at a
+// time, each refill at the slot of the last entry taken, so that the
+// terminal count falls where it would and the channel times its next one
+// from the interface's state as slot by slot.  Returns the slots done; it
+// stops where the channel stops serving.
 std::uint64_t Iis::playFromDma(std::uint64_t slots) {
+    constexpr std::uint64_t kRun = 4096;  // slots a run takes at most, to keep its buffer small
     std::uint64_t i = 0;
     while (i < slots && dmaServes(Direction::Transmit)) {
+        const std::uint64_t room = kFifoDepth - tx_.size();
+        const std::uint64_t free = txDma_->requestsBeforeEnd();
+        if (free >= room + kFifoDepth) {
+            const std::uint64_t n = std::min({slots - i, free - room, kRun});
+            const std::uint64_t done = playRunFromDma(n, static_cast<std::uint32_t>(n + room));
+            i += done;
+            if (done < n) break;
+            continue;
+        }
         topUpTransmit();
         if (tx_.empty()) break;
         const std::uint64_t n = std::min<std::uint64_t>(tx_.size(), slots - i);
@@ -159,6 +173,23 @@ std::uint64_t Iis::playFromDma(std::uint64_t slots) {
         if (n % 2) nextLeft_ = !nextLeft_;
     }
     return i;
+}
+
+// `slots` slots of the FIFO's entries and then of `requests` units asked of
+// the channel at once (the slots and the room the FIFO had): the units past
+// the slots' end are left in the FIFO, as its refills would have left them.
+std::uint64_t Iis::playRunFromDma(std::uint64_t slots, std::uint32_t requests) {
+    run_.clear();
+    while (!tx_.empty()) run_.push_back(tx_.pop());
+    stream_ = &run_;
+    txDma_->serveIis(requests);
+    stream_ = nullptr;
+    const std::uint64_t n = std::min<std::uint64_t>(slots, run_.size());
+    sent_.insert(sent_.end(), run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t k = n; k < run_.size(); ++k) tx_.push(run_[k]);
+    slotsDone_ += n;
+    if (n % 2) nextLeft_ = !nextLeft_;
+    return n;
 }
 
 std::optional<std::uint64_t> Iis::cycleOfRequest(Direction direction, std::uint64_t k) {
@@ -208,6 +239,10 @@ std::uint32_t Iis::read(std::uint32_t offset, unsigned) {
 void Iis::write(std::uint32_t offset, std::uint32_t value, unsigned) {
     update();
     if (offset == IISFIF) {
+        if (stream_) {
+            stream_->push_back(static_cast<std::int16_t>(value & 0xffff));
+            return;
+        }
         if (tx_.full()) {
             bus_.guestError(*this, "write of IISFIF with the transmit FIFO full: the sample is lost");
             return;

@@ -84,6 +84,10 @@ public:
     // Serves up to `requests` requests of the interface (one unit each,
     // through IISFIF); returns how many it served.
     virtual std::uint32_t serveIis(std::uint32_t requests) = 0;
+    // How many requests it serves before the one whose unit reaches a
+    // terminal count the firmware sees (an interrupt, or the channel
+    // stopping); requests up to there may be asked for all at once.
+    virtual std::uint32_t requestsBeforeEnd() const = 0;
     // The interface's pace changed (started, stopped, another rate): the
     // channel asks cycleOfRequest again.
     virtual void iisPaceChanged() = 0;
@@ -174,6 +178,7 @@ private:
     void drainReceive();
     void workOff(std::uint64_t slots);
     std::uint64_t playFromDma(std::uint64_t slots);
+    std::uint64_t playRunFromDma(std::uint64_t slots, std::uint32_t requests);
     void checkSettings();
 
     Bus& bus_;
@@ -197,7 +202,11 @@ private:
     std::uint64_t slotsDone_ = 0;
     bool nextLeft_ = true;  // the channel of the next slot
     bool working_ = false;  // inside update(): IISFIF accesses of the DMA do not recurse
+    // While set, the DMA's IISFIF writes go here, after the FIFO's entries
+    // (playFromDma's run of slots).
+    std::vector<std::int16_t>* stream_ = nullptr;
     std::vector<std::int16_t> sent_;
+    std::vector<std::int16_t> run_;
 };
 
 }  // namespace emu

@@ -4,6 +4,7 @@
 // it falls on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "bare_board.h"
@@ -140,6 +141,75 @@ TEST_F(IisBdma, AutoReloadWithoutInterruptNeedsNoEvent) {
     EXPECT_EQ(b.read(kBdma + Bdma::BDCON) >> 4 & 3, 1u) << "still running";
     // 8 + 25000 × 2 units by now: 50008 mod 20 = 8 units into a pass.
     EXPECT_EQ(b.read(kBdma + Bdma::BDCCNT), 40u - 16u);
+}
+
+// What the interface sends, slot by slot, in place of the codec.
+class SlotRecorder : public IisDevice {
+public:
+    void transmit(const std::int16_t* slots, std::size_t count, bool) override {
+        sent.insert(sent.end(), slots, slots + count);
+    }
+    std::int16_t receive(bool) override { return 0; }
+    std::vector<std::int16_t> sent;
+};
+
+// Looked at rarely, the interface works off long runs of slots at once
+// (the channel's units asked for together up to its next terminal count
+// that interrupts); looked at every few slots, a FIFO at a time.  Both
+// send the same samples and leave the channel and the FIFO alike at every
+// moment, with and without an interrupt at each terminal count.
+TEST(IisBdmaRuns, LongRunsOfSlotsSendAndLeaveWhatFewSlotsAtATimeDo) {
+    for (const std::uint32_t interrupt : {0u, 0xc00000u}) {
+        SCOPED_TRACE(interrupt ? "an interrupt at each terminal count" : "silent reloads");
+        BareBoard rare, often;
+        SlotRecorder rareSlots, oftenSlots;
+        for (BareBoard* b : {&rare, &often}) {
+            for (std::uint32_t i = 0; i < 3000; ++i)
+                std::memcpy(b->board.ram(kRam + 2 * i, 2), &i, 2);  // each unit its own value
+            b->board.iis().setDevice(b == &rare ? &rareSlots : &oftenSlots);
+            b->write(kBdma + Bdma::BDISRC, kRam | 0x50000000);
+            b->write(kBdma + Bdma::BDIDES, 0x71d18010);
+            b->write(kBdma + Bdma::BDICNT, 6000 | 0x44000000 | 0x300000 | interrupt);  // auto-reload
+            b->write(kIis + Iis::IISPSR, 0x77);
+            b->write(kIis + Iis::IISMOD, kTransmit);
+            b->write(kIis + Iis::IISFCON, kTxFifo | kTxDma);
+            b->write(kIis + Iis::IISCON, kRunTxDma);
+        }
+        auto passTo = [](BareBoard& b, VirtualTime t) {
+            while (b.now() < t) b.pass(t - b.now());
+        };
+        const VirtualTime start = rare.now();
+        auto bothTo = [&](VirtualTime at) {
+            passTo(rare, start + at);
+            while (often.now() < start + at) {
+                passTo(often, std::min(start + at, often.now() + 3 * kSlot));
+                often.read(kIis + Iis::IISFCON);
+            }
+        };
+        // Slot by slot around the terminal counts (units 3000, 6000 and
+        // 9000 go at slots 2992, 5992, 8992): the interrupt at the same
+        // slot, the rare board looked at only by its own events.
+        for (const int tc : {2992, 5992, 8992})
+            for (int slot = tc - 3; slot <= tc + 3; ++slot) {
+                bothTo(slot * kSlot);
+                SCOPED_TRACE(slot);
+                EXPECT_EQ(rare.board.bdma().channel(0).interruptRequested(),
+                          often.board.bdma().channel(0).interruptRequested());
+                EXPECT_EQ(rare.board.bdma().channel(0).interruptRequested(), interrupt && slot == tc);
+                rare.board.bdma().channel(0).acknowledgeInterrupt();
+                often.board.bdma().channel(0).acknowledgeInterrupt();
+            }
+        for (const VirtualTime at : {9001 * kSlot, 12000 * kSlot + 3, 15000 * kSlot}) {
+            bothTo(at);
+            SCOPED_TRACE(at / kSlot);
+            for (std::uint32_t reg : {Bdma::BDCCNT, Bdma::BDCSRC, Bdma::BDCON})
+                EXPECT_EQ(rare.read(kBdma + reg), often.read(kBdma + reg)) << "register " << reg;
+            EXPECT_EQ(rare.read(kIis + Iis::IISFCON), often.read(kIis + Iis::IISFCON));
+            ASSERT_EQ(rareSlots.sent, oftenSlots.sent);
+        }
+        EXPECT_EQ(rareSlots.sent.size(), 15000u);
+        EXPECT_EQ(rareSlots.sent[8000], 8000 % 3000) << "the buffer again after each reload";
+    }
 }
 
 }  // namespace
