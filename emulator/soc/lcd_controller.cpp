@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace emu {
 
 namespace {
@@ -33,11 +37,30 @@ constexpr PixelPairs pixelPairs(std::uint8_t invert) {
 }
 constexpr PixelPairs kPixelPairs[2] = {pixelPairs(0), pixelPairs(0xf)};
 
-// The first `bytes` bytes of a line of whole words, byte i shown from byte
-// i ^ Swap of the line.
+// The first `bytes` bytes (a multiple of 4) of a line of whole words, byte
+// i shown from byte i ^ Swap of the line, with INVVD's inversion or not.
+// Where the host has SSE2, sixteen bytes at a time: each word's bytes put
+// in the order shown, split into their nibbles, the high one first.
 template <std::uint32_t Swap>
-void decodeWords(const std::uint8_t* line, std::uint32_t bytes, const PixelPairs& pairs, std::uint8_t* out) {
-    for (std::uint32_t i = 0; i < bytes; ++i) std::memcpy(out + 2 * i, pairs[line[i ^ Swap]].data(), 2);
+void decodeWords(const std::uint8_t* line, std::uint32_t bytes, bool inverted, std::uint8_t* out) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i nibble = _mm_set1_epi8(0x0f);
+    const __m128i invert = inverted ? nibble : _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        if constexpr (Swap == 3) {
+            b = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xb1), 0xb1);   // the half-words of each word swapped
+            b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));  // the bytes of each half-word
+        }
+        const __m128i high = _mm_xor_si128(_mm_and_si128(_mm_srli_epi16(b, 4), nibble), invert);
+        const __m128i low = _mm_xor_si128(_mm_and_si128(b, nibble), invert);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, low));
+    }
+#endif
+    const PixelPairs& pairs = kPixelPairs[inverted];
+    for (; i < bytes; ++i) std::memcpy(out + 2 * i, pairs[line[i ^ Swap]].data(), 2);
 }
 
 }  // namespace
@@ -306,12 +329,11 @@ void LcdController::decodeChangedLines(const std::uint8_t* raw, const FrameLayou
 
 // The first `shownBytes` bytes of a line of whole words into row `y`.
 void LcdController::decodeLine(const std::uint8_t* line, std::uint32_t y, std::uint32_t shownBytes) {
-    const PixelPairs& pairs = kPixelPairs[invvd_];
     std::uint8_t* out = &image_[y * kWidth];
     if (bswp_) {
-        decodeWords<0>(line, shownBytes, pairs, out);
+        decodeWords<0>(line, shownBytes, invvd_, out);
     } else {
-        decodeWords<3>(line, shownBytes, pairs, out);
+        decodeWords<3>(line, shownBytes, invvd_, out);
     }
 }
 

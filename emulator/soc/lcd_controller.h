@@ -29,9 +29,10 @@
 // Host cost: a frame made of the same bytes under the same settings as the
 // last one is not decoded again (one comparison); in a changed one, where
 // the frame's lines follow one another in the bank, only the lines that
-// changed are decoded, through a table of the two pixels of every byte
-// value, a line of whole words at a time.  imageChanges() counts the frames
-// that changed the picture, so listeners need not compare it.
+// changed are decoded, a line of whole words at a time (sixteen bytes at
+// once with SSE2, else through a table of the two pixels of every byte
+// value).  imageChanges() counts the frames that changed the picture, so
+// listeners need not compare it.
 //
 // The panel shows the first 320 pixels of the first 240 lines; a shorter
 // line or frame leaves the rest of the panel white.

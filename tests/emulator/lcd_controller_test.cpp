@@ -239,6 +239,13 @@ TEST_F(LcdModel, ShorterLinesLeaveThePanelWhiteAndAShortPageShearsIt) {
     nextFrame();
     EXPECT_EQ(lcd.pixel(0, 1), nibble(kBuffer + 160, 0));
     EXPECT_EQ(lcd.pixel(160, 1), nibble(kBuffer + 240, 0));
+    // 200 pixels from 50 half-words: lines of 100 bytes, not a multiple of
+    // 16, each byte's two pixels where they belong up to the last.
+    write(LCDCON2, 49u << 10 | 239);
+    write(LCDSADDR3, 50);
+    nextFrame();
+    for (int x = 184; x < 200; ++x) EXPECT_EQ(lcd.pixel(x, 3), nibble(kBuffer + 100 * 3, x)) << x;
+    EXPECT_EQ(lcd.pixel(200, 3), 0);
 }
 
 TEST_F(LcdModel, AFrameCrossingA4MbBoundaryWrapsWithinItsBank) {
