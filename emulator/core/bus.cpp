@@ -42,39 +42,12 @@ void Bus::mapPages() {
     }
 }
 
-const Bus::Window* Bus::find(std::uint32_t address) const {
-    const std::uint32_t page = (address >> kPageShift) - firstPage_;
-    if (page >= pages_.size()) return nullptr;
-    const Slot slot = pages_[page];
-    if (slot == kUnserved) return nullptr;
-    if (slot == kShared) return search(address);
-    const Window& w = windows_[slot];
-    return w.holds(address) ? &w : nullptr;
-}
-
 // The first attached window holding `address`, as the table's shared pages
 // are resolved.
 const Bus::Window* Bus::search(std::uint32_t address) const {
     for (const auto& w : windows_)
         if (w.holds(address)) return &w;
     return nullptr;
-}
-
-std::uint32_t Bus::read(std::uint32_t address, unsigned size) {
-    if (const Window* w = find(address)) {
-        Peripheral* device = open(*w, "read");
-        return device ? device->read(address - w->base, size) : 0;
-    }
-    unserved("read", address);
-    return 0;
-}
-
-void Bus::write(std::uint32_t address, std::uint32_t value, unsigned size) {
-    if (const Window* w = find(address)) {
-        if (Peripheral* device = open(*w, "write")) device->write(address - w->base, value, size);
-        return;
-    }
-    unserved("write", address);
 }
 
 VirtualTime Bus::pollHoldsUntil(std::uint32_t address, std::uint32_t mask) {

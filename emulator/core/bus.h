@@ -40,8 +40,22 @@ public:
 
     void attach(std::uint32_t base, std::uint32_t size, Peripheral& device, Gate gate = {});
 
-    std::uint32_t read(std::uint32_t address, unsigned size);
-    void write(std::uint32_t address, std::uint32_t value, unsigned size);
+    // Inline: every register access of the core and the DMA comes here.
+    std::uint32_t read(std::uint32_t address, unsigned size) {
+        if (const Window* w = find(address)) {
+            Peripheral* device = open(*w, "read");
+            return device ? device->read(address - w->base, size) : 0;
+        }
+        unserved("read", address);
+        return 0;
+    }
+    void write(std::uint32_t address, std::uint32_t value, unsigned size) {
+        if (const Window* w = find(address)) {
+            if (Peripheral* device = open(*w, "write")) device->write(address - w->base, value, size);
+            return;
+        }
+        unserved("write", address);
+    }
     // Peripheral::pollHoldsUntil of the device at `address`; 0 for unserved
     // ones.
     VirtualTime pollHoldsUntil(std::uint32_t address, std::uint32_t mask);
@@ -71,7 +85,15 @@ private:
     static constexpr Slot kShared = 0xfffe;
     static constexpr unsigned kPageShift = 12;
 
-    const Window* find(std::uint32_t address) const;
+    const Window* find(std::uint32_t address) const {
+        const std::uint32_t page = (address >> kPageShift) - firstPage_;
+        if (page >= pages_.size()) return nullptr;
+        const Slot slot = pages_[page];
+        if (slot == kUnserved) return nullptr;
+        if (slot == kShared) return search(address);
+        const Window& w = windows_[slot];
+        return w.holds(address) ? &w : nullptr;
+    }
     // The window's device, or nullptr (and logged) while its gate is shut.
     Peripheral* open(const Window& w, const char* access) {
         if (w.open()) return w.device;

@@ -17,19 +17,6 @@ bool Timing::runsBefore(const Event* a, const Event* b) {
     return a->sequence_ < b->sequence_;
 }
 
-std::uint64_t Timing::cycles() const { return cycleBase_ + (coreCycles_ - baseCoreCycles_); }
-
-// cyclesToTime(cycles, mclk_) without a 128-bit division where it fits in
-// 64 bits: whole picoseconds per cycle, and the remainder's share.
-VirtualTime Timing::timeOfCycles(std::uint64_t cycles) const {
-    const VirtualTime whole = cycles * picosPerCycle_;
-    if (picosRemainder_ == 0) return whole;
-    if (cycles <= UINT64_MAX / picosRemainder_) return whole + cycles * picosRemainder_ / mclk_;
-    return cyclesToTime(cycles, mclk_);
-}
-
-VirtualTime Timing::now() const { return std::max(pinned_, anchorTime_ + timeOfCycles(cycles() - anchorCycles_)); }
-
 VirtualTime Timing::timeOfCycle(std::uint64_t cycle) const {
     if (cycle <= cycles()) return now();
     // Rounded up, so that cycles() has reached `cycle` at that time.

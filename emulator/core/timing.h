@@ -27,6 +27,7 @@
 // being told.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,12 +63,12 @@ public:
     // MCLK at reset: PLLCON's reset value 0x38080 with the 8 MHz crystal.
     static constexpr std::uint64_t kResetMclk = 51'200'000;
 
-    VirtualTime now() const;
+    VirtualTime now() const { return std::max(pinned_, anchorTime_ + timeOfCycles(cycles() - anchorCycles_)); }
     std::uint64_t mclk() const { return mclk_; }
     void setMclk(std::uint64_t hz);
 
     // MCLK cycles since reset.
-    std::uint64_t cycles() const;
+    std::uint64_t cycles() const { return cycleBase_ + (coreCycles_ - baseCoreCycles_); }
     // The first moment at which cycles() reaches `cycle` at the current MCLK
     // (now() for a cycle already past).
     VirtualTime timeOfCycle(std::uint64_t cycle) const;
@@ -120,7 +121,14 @@ private:
     // the new time of their cycle.
     void retimeCycleEvents();
 
-    VirtualTime timeOfCycles(std::uint64_t cycles) const;
+    // cyclesToTime(cycles, mclk_) without a 128-bit division where it fits
+    // in 64 bits: whole picoseconds per cycle, and the remainder's share.
+    VirtualTime timeOfCycles(std::uint64_t cycles) const {
+        const VirtualTime whole = cycles * picosPerCycle_;
+        if (picosRemainder_ == 0) return whole;
+        if (cycles <= UINT64_MAX / picosRemainder_) return whole + cycles * picosRemainder_ / mclk_;
+        return cyclesToTime(cycles, mclk_);
+    }
     std::uint64_t cyclesIn(VirtualTime picos, bool roundUp) const;
 
     std::uint64_t mclk_ = kResetMclk;

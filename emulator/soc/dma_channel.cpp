@@ -60,6 +60,7 @@ void DmaChannel::reset() {
     unitSize_ = 1;
     unitsTotal_ = 0;
     progress_ = {};
+    sourceHost_ = destinationHost_ = nullptr;
     status_ = Status::Ready;
     interrupt_ = false;
 }
@@ -128,8 +129,10 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
     // stops when its enable bit is cleared.
     const bool modeChange = reg == DICNT && status_ == Status::Running && pacing_ == Pacing::OnRequest;
     if (modeChange && !((value >> 20) & kEnable)) status_ = Status::Ready;
-    if (reg != DCON && reg <= DICNT && status_ == Status::Running && !modeChange)
+    if (reg != DCON && reg <= DICNT && status_ == Status::Running && !modeChange) {
         guestError("set up again while its transfer runs");
+        sourceHost_ = destinationHost_ = nullptr;  // the steps may change
+    }
     switch (reg) {
         case DCON:
             switch (value & 3) {
@@ -182,6 +185,8 @@ void DmaChannel::load() {
     started_ = w_.timing.now();
     unitTime_ = cyclesToTime(w_.cyclesPerUnit, w_.timing.mclk());
     if (unitsTotal_ == 0) return terminalCount();
+    sourceHost_ = span(progress_.source, stride(source_.step), unitsTotal_, false);
+    destinationHost_ = span(progress_.destination, stride(destination_.step), unitsTotal_, true);
     if (pacing_ == Pacing::Block) scheduleEnd();
 }
 
@@ -242,12 +247,13 @@ void DmaChannel::advance(Progress& p, std::uint32_t units) const {
 void DmaChannel::moveUnits(std::uint32_t units) {
     const std::int32_t srcStep = stride(source_.step);
     const std::int32_t dstStep = stride(destination_.step);
-    // The host memory of a run that lies in RAM is looked up once; other
+    // The host memory of a run that lies in RAM is looked up once (for the
+    // whole transfer, where it all lies in one region); other
     // units go through the address space one by one (RAM to a FIFO register,
     // say, reads the RAM side directly).  The current registers are
     // advanced once, after the run.
-    const std::uint8_t* src = span(progress_.source, srcStep, units, false);
-    std::uint8_t* dst = span(progress_.destination, dstStep, units, true);
+    const std::uint8_t* src = run(sourceHost_, progress_.source, srcStep, units, false);
+    std::uint8_t* dst = run(destinationHost_, progress_.destination, dstStep, units, true);
     if (src && dst && srcStep == dstStep && srcStep != 0 && copiesAsMemmove(src, dst, srcStep, units)) {
         const std::uint32_t back = srcStep < 0 ? (units - 1) * unitSize_ : 0;
         std::memmove(dst - back, src - back, std::size_t{units} * unitSize_);
@@ -304,6 +310,14 @@ std::uint8_t* DmaChannel::span(std::uint32_t address, std::int32_t step, std::ui
     std::uint8_t* base =
         w_.memory.memory(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(reach + unitSize_), forWrite);
     return base ? base + (address - low) : nullptr;
+}
+
+// The host memory of the next `units` units from `address` on, as span()
+// finds it: from the transfer's own when all of it lies in one region.
+std::uint8_t* DmaChannel::run(std::uint8_t* transferHost, std::uint32_t address, std::int32_t step, std::uint32_t units,
+                              bool forWrite) const {
+    if (transferHost) return transferHost + static_cast<std::ptrdiff_t>(progress_.unitsMoved) * step;
+    return span(address, step, units, forWrite);
 }
 
 void DmaChannel::terminalCount() {

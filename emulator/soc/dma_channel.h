@@ -176,6 +176,8 @@ private:
     void moveUnits(std::uint32_t units);
     void advance(Progress& p, std::uint32_t units) const;
     std::uint8_t* span(std::uint32_t address, std::int32_t step, std::uint32_t units, bool forWrite) const;
+    std::uint8_t* run(std::uint8_t* transferHost, std::uint32_t address, std::int32_t step, std::uint32_t units,
+                      bool forWrite) const;
     bool copiesAsMemmove(const std::uint8_t* src, const std::uint8_t* dst, std::int32_t step,
                          std::uint32_t units) const;
     bool moveUnit(std::uint32_t from, std::uint32_t to);
@@ -193,6 +195,12 @@ private:
     std::uint32_t unitSize_ = 1;
     std::uint32_t unitsTotal_ = 0;
     Progress progress_;
+    // The host memory of the transfer's first source and destination units
+    // when all of its units lie in one memory region, looked up at its
+    // load (null otherwise, and once a set-up change while it runs may have
+    // moved them): a run of units is then found from the units moved.
+    std::uint8_t* sourceHost_ = nullptr;
+    std::uint8_t* destinationHost_ = nullptr;
     VirtualTime started_ = 0;
     VirtualTime unitTime_ = 1;  // at MCLK as it was at the start
     Status status_ = Status::Ready;
