@@ -203,6 +203,8 @@ public:
     std::uint64_t runs() const { return runs_; }
     // Tells Timing the cycles run so far (before asking a device).
     void syncTiming() { commitCycles(); }
+    // The cycles run since Timing was last told (at the last device access).
+    std::uint64_t unsyncedCycles() const { return cycles_ - committedCycles_; }
     void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
 
 private:

@@ -221,9 +221,8 @@ bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t
     // limit: the skipped iterations must all end before it.
     const std::uint64_t left = cpu_.cyclesLeftInSlice();
     if (left == 0) return false;
-    const std::uint64_t fit = (left - 1) / iteration;
     const std::uint64_t k =
-        measured ? iterationsToSkip(slot, fit, iteration) : pollIterationsToSkip(*slot.poll, fit, iteration);
+        measured ? iterationsToSkip(slot, left - 1, iteration) : pollIterationsToSkip(slot, left - 1);
     if (k == 0) return false;
     cpu_.charge(k * iteration, k * length);
     slot.arrivalCycles += k * iteration;
@@ -244,6 +243,11 @@ bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t
 std::uint64_t ArmCore::iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival) {
     if (measured) {
         if (slot.poll) {
+            // The device read told Timing the cycles up to it: what ran
+            // since is the rest of the iteration (all of it if the poll read
+            // no device).
+            const std::uint64_t afterRead = cpu_.unsyncedCycles();
+            slot.pollReadAt = afterRead < sinceArrival ? sinceArrival - afterRead : sinceArrival;
             slot.pollCycles = sinceArrival;
             slot.pollAddress = polledAddress(*slot.poll);
             slot.pollEpoch = timingEpoch_;
@@ -324,13 +328,16 @@ void ArmCore::skipWait(std::uint64_t iterationCycles, std::uint64_t iterationIns
     skippedWaits_ += k;
 }
 
-std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles) {
+// `room`: the cycles the skipped iterations may take, all of them ending
+// before the slice's end.
+std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t room, std::uint64_t iterationCycles) {
+    const std::uint64_t fit = room / iterationCycles;
     if (slot.countdown) return countdownIterationsToSkip(*slot.countdown, fit);
     if (slot.memoryPoll && inMemory(*slot.memoryPoll)) {
         skippedMemoryPolls_ += fit;
         return fit;
     }
-    if (slot.poll) return pollIterationsToSkip(*slot.poll, fit, iterationCycles);
+    if (slot.poll) return pollIterationsToSkip(slot, room);
     return 0;
 }
 
@@ -358,15 +365,19 @@ std::uint64_t ArmCore::countdownIterationsToSkip(const CountdownLoop& loop, std:
 }
 
 // A poll changes nothing but time while the device keeps the masked bits
-// set, which it promises up to a moment of its schedule: the iterations
-// skipped end before it, as they end before the slice's end.
-std::uint64_t ArmCore::pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit, std::uint64_t iterationCycles) {
+// set, which it promises for the reads before a moment of its schedule:
+// the iterations skipped are those whose read comes before it, each
+// `pollReadAt` cycles into its iteration, and that end before the slice's
+// end (`room`).  The next one reads as it would without skipping.
+std::uint64_t ArmCore::pollIterationsToSkip(const LoopSlot& slot, std::uint64_t room) {
+    const PollLoop& loop = *slot.poll;
     const std::uint32_t mask = loop.maskRegister ? reg(*loop.maskRegister) : loop.mask;
     cpu_.syncTiming();
     const VirtualTime until = bus_.pollHoldsUntil(polledAddress(loop), mask);
     const std::uint64_t left = timing_.coreCyclesUntil(until);
-    if (left == 0) return 0;
-    const std::uint64_t k = std::min(fit, (left - 1) / iterationCycles);
+    if (left <= slot.pollReadAt) return 0;
+    // j iterations, then a read, before `until`: j * cycles + readAt < left.
+    const std::uint64_t k = std::min(room, left - 1 - slot.pollReadAt + slot.pollCycles) / slot.pollCycles;
     skippedPolls_ += k;
     return k;
 }

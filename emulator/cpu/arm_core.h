@@ -178,10 +178,12 @@ private:
         std::uint64_t arrivalInstructions = 0;
         std::uint64_t arrivalRefills = 0;
         std::uint64_t arrivalRun = 0;
-        // A poll's iteration as last measured: its cycles, the address it
-        // polled and the memory timing's epoch (the same code on the same
-        // address under the same timing takes the same cycles).
+        // A poll's iteration as last measured: its cycles, those from its
+        // start to its read of the device, the address it polled and the
+        // memory timing's epoch (the same code on the same address under
+        // the same timing takes the same cycles).
         std::uint64_t pollCycles = 0;
+        std::uint64_t pollReadAt = 0;
         std::uint32_t pollAddress = 0;
         std::uint32_t pollEpoch = 0;
 
@@ -215,9 +217,9 @@ private:
     void check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     static void analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
-    std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t fit, std::uint64_t iterationCycles);
+    std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t room, std::uint64_t iterationCycles);
     std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
-    std::uint64_t pollIterationsToSkip(const PollLoop& loop, std::uint64_t fit, std::uint64_t iterationCycles);
+    std::uint64_t pollIterationsToSkip(const LoopSlot& slot, std::uint64_t room);
     std::uint32_t polledAddress(const PollLoop& loop) const {
         return reg(loop.base) + static_cast<std::uint32_t>(loop.offset);
     }

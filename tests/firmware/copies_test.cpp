@@ -154,6 +154,25 @@ TEST_F(Copies, EachCopyEndsWhereTheTransfersScheduleSays) {
     fw.board().cpu().setLoopSkipping(true);
 }
 
+// Copies of every length up to 200 bytes end the poll at every phase of
+// its iteration: each ends at the same cycle and instruction whether the
+// polls are skipped or run.
+TEST_F(Copies, ShortCopiesEndAlikeWhetherTheirPollsAreSkippedOrRun) {
+    const Timing& timing = fw.board().timing();
+    std::vector<std::uint64_t> spent[2];
+    for (bool skipping : {true, false}) {
+        fw.board().cpu().setLoopSkipping(skipping);
+        for (std::uint32_t size = 1; size <= 200; ++size) {
+            const std::uint64_t cycles = timing.cycles(), instructions = timing.instructions();
+            call("zDMA_transfer", {photoAt, lcd, size, kAscending});
+            spent[skipping].push_back(timing.cycles() - cycles);
+            spent[skipping].push_back(timing.instructions() - instructions);
+        }
+    }
+    fw.board().cpu().setLoopSkipping(true);
+    EXPECT_EQ(spent[true], spent[false]);
+}
+
 // What a poll's iteration costs is known from the copies before; under a
 // slower SDRAM timing it is measured again, so the copies end alike whether
 // their polls are skipped or run.
