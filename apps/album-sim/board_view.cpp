@@ -307,6 +307,7 @@ std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
         }
     }
     DrawnBoard& d = *drawn_;
+    d.frameVersion = p.frameVersion;
     d.keys = p.keys;
     d.leftButton = p.leftButton;
     d.rightButton = p.rightButton;
@@ -324,7 +325,7 @@ std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
     DrawnBoard& d = *drawn_;
     std::optional<std::pair<int, int>> rows;
     if (p.frame && d.frame) {
-        rows = changedRows(*p.frame, *d.frame);
+        if (!p.frameVersion || p.frameVersion != d.frameVersion) rows = changedRows(*p.frame, *d.frame);
     } else if (p.frame || d.frame) {
         rows = std::pair{0, emu::LcdFrame::kHeight - 1};
     }

@@ -65,6 +65,10 @@ private:
 // What the picture shows at one moment.
 struct BoardPicture {
     const emu::LcdFrame* frame = nullptr;
+    // A number that changes whenever *frame does (the session's count of
+    // changed pictures): while it stays, the frame is not compared again.
+    // Unset, the frame is compared with the one drawn at every update.
+    std::optional<std::uint64_t> frameVersion;
     std::array<bool, 16> keys{};
     bool leftButton = false, rightButton = false;
     bool leftLed = false, rightLed = false;
@@ -110,6 +114,7 @@ void drawBoard(Canvas& canvas, const BoardLayout& layout, const BoardPicture& pi
 // constructible inside its enclosing class, which std::optional checks.
 struct DrawnBoard {
     std::optional<emu::LcdFrame> frame;
+    std::optional<std::uint64_t> frameVersion;
     std::array<bool, 16> keys{};
     bool leftButton = false, rightButton = false;
     bool leftLed = false, rightLed = false;

@@ -157,6 +157,7 @@ BoardPicture Window::picture() {
     emu::S3cev40& b = session_.board();
     BoardPicture p;
     p.frame = &session_.frame();
+    p.frameVersion = session_.frameCount();
     for (int k = 0; k < 16; ++k) p.keys[k] = b.keypad().held(k);
     p.leftButton = b.buttons().held(emu::Button::Left);
     p.rightButton = b.buttons().held(emu::Button::Right);

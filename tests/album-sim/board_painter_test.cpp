@@ -49,6 +49,8 @@ TEST(BoardPainter, RedrawsOnlyWhatChangedAndEndsAsThePictureDrawnWhole) {
         {"the help gone", [&] { p.help = false; }, lcd},
         {"no frame", [&] { p.frame = nullptr; }, lcd},
         {"a frame again", [&] { p.frame = &other; }, lcd},
+        {"a frame version given", [&] { p.frame = &frame, p.frameVersion = 1; }, lcd},
+        {"a new version: compared", [&] { frame.codes[50 * 320] = 9, p.frameVersion = 2; }, rows(50, 50)},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -62,6 +64,9 @@ TEST(BoardPainter, RedrawsOnlyWhatChangedAndEndsAsThePictureDrawnWhole) {
         drawBoard(whole, l, p);
         EXPECT_TRUE(samePixels(painted, whole));
     }
+    // While the version stays, the frame counts as unchanged.
+    frame.codes[60 * 320] = 4;
+    EXPECT_TRUE(painter.update(p).empty());
 }
 
 // Every scale draws each LCD pixel as a square of its code's gray.
