@@ -2,6 +2,7 @@
 // 7:4), the fields of the form fixed at compile time.  Cycle counts follow
 // the ARM7TDMI data sheet; the S cycle of every instruction's fetch is
 // charged by the core before the handler runs.
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -247,8 +248,8 @@ struct ArmIsa {
         if constexpr (L) {
             if (W) s.r[rn] = final;
             u32 pc = 0;
-            for (unsigned i = 0; list; ++i, list >>= 1) {
-                if (!(list & 1)) continue;
+            for (u32 rest = list; rest; rest &= rest - 1) {
+                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 u32 value;
                 if (host)
                     std::memcpy(&value, host + (address - start), 4);
@@ -256,7 +257,7 @@ struct ArmIsa {
                     value = c.load<u32>(address & ~3u, !first);
                 first = false;
                 address += 4;
-                if (c.aborted_) break;
+                if (!host && c.aborted_) break;
                 if (i == 15)
                     pc = value;
                 else if (userBank)
@@ -274,8 +275,8 @@ struct ArmIsa {
                 c.branch(pc & (c.thumb() ? ~1u : ~3u));
             }
         } else {
-            for (unsigned i = 0; list; ++i, list >>= 1) {
-                if (!(list & 1)) continue;
+            for (u32 rest = list; rest; rest &= rest - 1) {
+                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
                 if (host) {
                     if (c.watching_) [[unlikely]]

@@ -1,6 +1,7 @@
 // The Thumb instruction set: one handler per 10-bit form (bits 15:6),
 // named by the data sheet's instruction formats.  Cycle counts are those of
 // the ARM instructions each one stands for.
+#include <bit>
 #include <utility>
 
 #include "cpu/alu.h"
@@ -202,8 +203,8 @@ struct ThumbIsa {
         bool first = true;
         if constexpr (L) {
             s.r[base] = writeback;
-            for (unsigned i = 0; i < 8; ++i) {
-                if (!(list & (1u << i))) continue;
+            for (u32 rest = list; rest; rest &= rest - 1) {
+                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = c.load<u32>(address, !first);
                 first = false;
                 address += 4;
@@ -216,8 +217,8 @@ struct ThumbIsa {
             if (c.aborted_) return;
             if (extra == 15) c.branch(pc & ~1u);
         } else {
-            for (unsigned i = 0; i < 8; ++i) {
-                if (!(list & (1u << i))) continue;
+            for (u32 rest = list; rest; rest &= rest - 1) {
+                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 c.store<u32>(address, s.r[i], !first);
                 address += 4;
                 if (first) s.r[base] = writeback;
