@@ -338,12 +338,14 @@ bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
 // leaves it, at most `budget` instructions; returns how many ran.  Checked,
 // the slice's end, the count and the hooks end it after any instruction.
 template <bool Flat, bool Checked, bool Thumb>
-std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget) {
+[[gnu::always_inline]] inline std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code,
+                                                               std::uint64_t budget) {
     constexpr std::uint32_t width = Thumb ? 2 : 4;
     const std::uint32_t first = state_.pc;
     const unsigned fetch = costs_.fetch(first, Thumb) + (Flat ? kFlatCycles : 0);
+    const unsigned count = block.count;
     leaveBlock_ = false;
-    for (unsigned i = 0; i < block.count; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         const DecodedInstruction& d = block.instructions[i];
         if (i != 0) {
             if (instructionWord(code + i * width, Thumb) != d.op) [[unlikely]] {
@@ -367,7 +369,7 @@ std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code, 
             if (i + 1 == budget || cycles_ >= limit_ || hooked(state_.pc)) return i + 1;
         }
     }
-    return block.count;
+    return count;
 }
 
 template <bool Flat, bool Counted>
