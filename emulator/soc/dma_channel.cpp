@@ -1,6 +1,7 @@
 #include "dma_channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,7 +172,7 @@ void DmaChannel::start() {
         sizeCode = 0;
     }
     unitSize_ = 1u << sizeCode;
-    if (count_ % unitSize_ != 0) guestError("byte count not a multiple of the data size");
+    if ((count_ & (unitSize_ - 1)) != 0) guestError("byte count not a multiple of the data size");
     if (source_.step == 0 || destination_.step == 0) guestError("reserved address step 00: the address stays fixed");
     status_ = Status::Running;
     interrupt_ = false;
@@ -181,9 +182,12 @@ void DmaChannel::start() {
 // Current registers from the initial ones, at a start or an auto-reload.
 void DmaChannel::load() {
     progress_ = {source_.address, destination_.address, count_, 0};
-    unitsTotal_ = count_ / unitSize_;
+    unitsTotal_ = count_ >> std::countr_zero(unitSize_);
     started_ = w_.timing.now();
-    unitTime_ = cyclesToTime(w_.cyclesPerUnit, w_.timing.mclk());
+    if (w_.timing.mclk() != unitTimeMclk_) {  // a division, once for each MCLK
+        unitTimeMclk_ = w_.timing.mclk();
+        unitTime_ = cyclesToTime(w_.cyclesPerUnit, unitTimeMclk_);
+    }
     if (unitsTotal_ == 0) return terminalCount();
     sourceHost_ = span(progress_.source, stride(source_.step), unitsTotal_, false);
     destinationHost_ = span(progress_.destination, stride(destination_.step), unitsTotal_, true);
@@ -199,8 +203,9 @@ void DmaChannel::scheduleEnd() {
 }
 
 std::uint32_t DmaChannel::unitsDue() const {
-    const std::uint64_t due = (w_.timing.now() - started_) / unitTime_;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(due, unitsTotal_));
+    const VirtualTime elapsed = w_.timing.now() - started_;
+    if (elapsed >= unitTime_ * unitsTotal_) return unitsTotal_;  // the end's poll: no division
+    return static_cast<std::uint32_t>(elapsed / unitTime_);
 }
 
 void DmaChannel::catchUp() {

@@ -202,7 +202,8 @@ private:
     std::uint8_t* sourceHost_ = nullptr;
     std::uint8_t* destinationHost_ = nullptr;
     VirtualTime started_ = 0;
-    VirtualTime unitTime_ = 1;  // at MCLK as it was at the start
+    VirtualTime unitTime_ = 1;        // at MCLK as it was at the start
+    std::uint64_t unitTimeMclk_ = 0;  // the MCLK unitTime_ was worked out at
     Status status_ = Status::Ready;
     bool interrupt_ = false;
     Event done_;
