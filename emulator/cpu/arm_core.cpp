@@ -51,17 +51,24 @@ void ArmCore::requestStop() {
 }
 
 void ArmCore::addBreakpoint(std::uint32_t address) {
-    if (breakpoints_.insert(address).second) cpu_.addHook(address);
+    if (breakpoints_.insert(address).second) {
+        cpu_.addHook(address);
+        ++hooksEpoch_;
+    }
 }
 
 void ArmCore::removeBreakpoint(std::uint32_t address) {
-    if (breakpoints_.erase(address)) cpu_.removeHook(address);
+    if (breakpoints_.erase(address)) {
+        cpu_.removeHook(address);
+        ++hooksEpoch_;
+    }
 }
 
 int ArmCore::addCodeHook(std::uint32_t address, std::function<void()> callback) {
     const int id = nextHookId_++;
     codeHooks_[id] = CodeHook{address, std::move(callback)};
     cpu_.addHook(address);
+    ++hooksEpoch_;
     return id;
 }
 
@@ -69,6 +76,7 @@ void ArmCore::removeCodeHook(int id) {
     auto it = codeHooks_.find(id);
     if (it == codeHooks_.end()) return;
     cpu_.removeHook(it->second.address);
+    ++hooksEpoch_;
     codeHooks_.erase(it);
 }
 
@@ -127,6 +135,15 @@ bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
     if (breakpoints_.lower_bound(first) != breakpoints_.upper_bound(last)) return true;
     return std::any_of(codeHooks_.begin(), codeHooks_.end(),
                        [&](const auto& entry) { return entry.second.address - first <= last - first; });
+}
+
+// Kept per loop until the hooks change: a debugger may set many.
+bool ArmCore::hooked(LoopSlot& slot, std::uint32_t first, std::uint32_t last) {
+    if (slot.hooksEpoch != hooksEpoch_) {
+        slot.hooked = hookedBetween(first, last);
+        slot.hooksEpoch = hooksEpoch_;
+    }
+    return slot.hooked;
 }
 
 // Word by word: a loop is a few words long, which costs less to compare
@@ -216,7 +233,7 @@ bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t
     slot.arrivalRun = cpu_.runs();
     const std::uint64_t iteration = iterationCycles(slot, measured, sinceArrival);
     // A breakpoint or code hook inside the loop must see every iteration.
-    if (iteration == 0 || hookedBetween(target, branchAddress)) return false;
+    if (iteration == 0 || hooked(slot, target, branchAddress)) return false;
     // The slice ends at the first instruction boundary at or past its
     // limit: the skipped iterations must all end before it.
     const std::uint64_t left = cpu_.cyclesLeftInSlice();

@@ -178,6 +178,10 @@ private:
         std::uint64_t arrivalInstructions = 0;
         std::uint64_t arrivalRefills = 0;
         std::uint64_t arrivalRun = 0;
+        // Whether a breakpoint or code hook lies in the loop, as of the
+        // hooks' epoch `hooksEpoch` (0: not looked at).
+        std::uint32_t hooksEpoch = 0;
+        bool hooked = false;
         // A poll's iteration as last measured: its cycles, those from its
         // start to its read of the device, the address it polled and the
         // memory timing's epoch (the same code on the same address under
@@ -217,6 +221,8 @@ private:
     void check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     static void analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
+    // Whether a breakpoint or code hook lies in the loop of `slot`.
+    bool hooked(LoopSlot& slot, std::uint32_t first, std::uint32_t last);
     std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t room, std::uint64_t iterationCycles);
     std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
     std::uint64_t pollIterationsToSkip(const LoopSlot& slot, std::uint64_t room);
@@ -245,6 +251,8 @@ private:
     std::vector<LoopSlot> loopSlots_;
     // Counts changes of what instructions cost (the timing, the memory map).
     std::uint32_t timingEpoch_ = 1;
+    // Counts changes of the breakpoints and code hooks.
+    std::uint32_t hooksEpoch_ = 1;
     std::uint64_t skippedIterations_ = 0;
     std::uint64_t skippedPolls_ = 0;
     std::uint64_t skippedMemoryPolls_ = 0;

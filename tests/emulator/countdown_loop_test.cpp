@@ -253,6 +253,23 @@ TEST(ThumbLoop, ALoopWhoseCodeChangesIsLookedAtAgain) {
     expectTheSame(fast, slow);
 }
 
+// A code hook set inside a loop that was being skipped sees every
+// iteration from then on, as it does in a run without skipping.
+TEST(ThumbLoop, AHookSetInsideASkippedLoopSeesEveryIteration) {
+    int fastCalls = 0, slowCalls = 0;
+    auto hookAt = [](int& calls) {
+        return [&calls](int slice, BareCore& core) {
+            if (slice == 5) core.core.addCodeHook(BareCore::kRam + 2, [&calls] { ++calls; });  // at the subs
+        };
+    };
+    BareCore fast(true, kThumbCountdown, kCpsrT, hookAt(fastCalls)),
+        slow(false, kThumbCountdown, kCpsrT, hookAt(slowCalls));
+    EXPECT_GT(fast.core.skippedIterations(), 100u);
+    EXPECT_GT(slowCalls, 100);
+    EXPECT_EQ(fastCalls, slowCalls);
+    expectTheSame(fast, slow);
+}
+
 // A wait through a call: L: bl f; cmp r0, #0; beq L; with f pushing LR,
 // reading the byte at [r4] and popping PC.  Each iteration stores LR on the
 // stack, the same word every time: the loop comes back to where it began,

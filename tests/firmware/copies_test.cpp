@@ -173,6 +173,28 @@ TEST_F(Copies, ShortCopiesEndAlikeWhetherTheirPollsAreSkippedOrRun) {
     EXPECT_EQ(spent[true], spent[false]);
 }
 
+// A code hook set in the copies' poll once its iteration is known sees
+// every iteration, as in a run without skipping.
+TEST_F(Copies, AHookInThePollSeesEveryIteration) {
+    // The poll: the two words before its bne back over them.
+    const std::uint32_t start = fw.address("zdma0_run");
+    std::uint32_t poll = 0;
+    for (std::uint32_t at = start; at < start + 0x40 && poll == 0; at += 4)
+        if (fw.read32(at) == 0x1afffffc) poll = at - 8;
+    ASSERT_NE(poll, 0u);
+    int calls[2] = {};
+    for (bool skipping : {true, false}) {
+        fw.board().cpu().setLoopSkipping(skipping);
+        call("zDMA_transfer", {photoAt, lcd, 1000, kAscending});
+        const int id = fw.board().cpu().addCodeHook(poll, [&calls, skipping] { ++calls[skipping]; });
+        call("zDMA_transfer", {photoAt, lcd, 1000, kAscending});
+        fw.board().cpu().removeCodeHook(id);
+    }
+    fw.board().cpu().setLoopSkipping(true);
+    EXPECT_GT(calls[false], 100);
+    EXPECT_EQ(calls[true], calls[false]);
+}
+
 // What a poll's iteration costs is known from the copies before; under a
 // slower SDRAM timing it is measured again, so the copies end alike whether
 // their polls are skipped or run.
