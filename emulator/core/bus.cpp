@@ -50,18 +50,6 @@ const Bus::Window* Bus::search(std::uint32_t address) const {
     return nullptr;
 }
 
-VirtualTime Bus::pollHoldsUntil(std::uint32_t address, std::uint32_t mask) {
-    const Window* w = find(address);
-    if (!w || !w->open()) return 0;
-    return w->device->pollHoldsUntil(address - w->base, mask);
-}
-
-bool Bus::readIsStable(std::uint32_t address, unsigned size) {
-    const Window* w = find(address);
-    if (!w || !w->open()) return false;
-    return w->device->readIsStable(address - w->base, size);
-}
-
 void Bus::unserved(const char* access, std::uint32_t address) {
     log_.once(LogKind::Unimplemented,
               std::string("no device model: ") + access + " at " + hex32(address) + " from " + locator_());

@@ -58,10 +58,16 @@ public:
     }
     // Peripheral::pollHoldsUntil of the device at `address`; 0 for unserved
     // ones.
-    VirtualTime pollHoldsUntil(std::uint32_t address, std::uint32_t mask);
+    VirtualTime pollHoldsUntil(std::uint32_t address, std::uint32_t mask) {
+        const Window* w = find(address);
+        return w && w->open() ? w->device->pollHoldsUntil(address - w->base, mask) : 0;
+    }
     // Peripheral::readIsStable of the device at `address`, answering now;
     // false for unserved ones.
-    bool readIsStable(std::uint32_t address, unsigned size);
+    bool readIsStable(std::uint32_t address, unsigned size) {
+        const Window* w = find(address);
+        return w && w->open() && w->device->readIsStable(address - w->base, size);
+    }
 
     // Logs a feature of `device` that the model does not implement.
     void unimplemented(const Peripheral& device, const std::string& what);
