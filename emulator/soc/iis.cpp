@@ -81,10 +81,14 @@ void Iis::detachDma(IisDmaChannel* channel) {
     if (rxDma_ == channel) rxDma_ = nullptr;
 }
 
+// A long stretch (a headless run looked at only at its end) is worked off
+// and handed to the codec a few thousand slots at a time, so that its
+// samples stay in the cache rather than in one buffer of megabytes.
 void Iis::update() {
+    constexpr std::uint64_t kStretch = 4096;  // slots
     if (working_ || !running()) return;
     const std::uint64_t slots = (timing_.cycles() - anchorCycle_) / slotCycles_;
-    if (slots > slotsDone_) workOff(slots - slotsDone_);
+    while (slots > slotsDone_) workOff(std::min(slots - slotsDone_, kStretch));
     topUpTransmit();
 }
 

@@ -153,11 +153,12 @@ public:
     std::vector<std::int16_t> sent;
 };
 
-// Looked at rarely, the interface works off long runs of slots at once
-// (the channel's units asked for together up to its next terminal count
-// that interrupts); looked at every few slots, a FIFO at a time.  Both
-// send the same samples and leave the channel and the FIFO alike at every
-// moment, with and without an interrupt at each terminal count.
+// Looked at rarely, the interface works off long stretches of slots at
+// once (runs of the channel's units asked for together up to its next
+// terminal count that interrupts, a few thousand slots handed on at a
+// time); looked at every few slots, a few at a time.  Both send the same
+// samples and leave the channel and the FIFO alike at every moment, with
+// and without an interrupt at each terminal count.
 TEST(IisBdmaRuns, LongRunsOfSlotsSendAndLeaveWhatFewSlotsAtATimeDo) {
     for (const std::uint32_t interrupt : {0u, 0xc00000u}) {
         SCOPED_TRACE(interrupt ? "an interrupt at each terminal count" : "silent reloads");
@@ -199,7 +200,7 @@ TEST(IisBdmaRuns, LongRunsOfSlotsSendAndLeaveWhatFewSlotsAtATimeDo) {
                 rare.board.bdma().channel(0).acknowledgeInterrupt();
                 often.board.bdma().channel(0).acknowledgeInterrupt();
             }
-        for (const VirtualTime at : {9001 * kSlot, 12000 * kSlot + 3, 15000 * kSlot}) {
+        for (const VirtualTime at : {9001 * kSlot, 12000 * kSlot + 3, 21000 * kSlot}) {
             bothTo(at);
             SCOPED_TRACE(at / kSlot);
             for (std::uint32_t reg : {Bdma::BDCCNT, Bdma::BDCSRC, Bdma::BDCON})
@@ -207,7 +208,7 @@ TEST(IisBdmaRuns, LongRunsOfSlotsSendAndLeaveWhatFewSlotsAtATimeDo) {
             EXPECT_EQ(rare.read(kIis + Iis::IISFCON), often.read(kIis + Iis::IISFCON));
             ASSERT_EQ(rareSlots.sent, oftenSlots.sent);
         }
-        EXPECT_EQ(rareSlots.sent.size(), 15000u);
+        EXPECT_EQ(rareSlots.sent.size(), 21000u);
         EXPECT_EQ(rareSlots.sent[8000], 8000 % 3000) << "the buffer again after each reload";
     }
 }
