@@ -193,6 +193,23 @@ TEST_F(Copies, AHookInThePollSeesEveryIteration) {
     fw.board().cpu().setLoopSkipping(true);
     EXPECT_GT(calls[false], 100);
     EXPECT_EQ(calls[true], calls[false]);
+
+    // The same hook set from within a run, at the second of a square's row
+    // copies: no call in between tells the core that the hooks changed.
+    int inRun[2] = {};
+    for (bool skipping : {true, false}) {
+        fw.board().cpu().setLoopSkipping(skipping);
+        int copies = 0, pollHook = -1;
+        const int entry = fw.board().cpu().addCodeHook(fw.address("zDMA_transfer"), [&, skipping] {
+            if (++copies == 2) pollHook = fw.board().cpu().addCodeHook(poll, [&inRun, skipping] { ++inRun[skipping]; });
+        });
+        call("lcd_putSquare", {0, 159, 0, 239, photoAt});
+        fw.board().cpu().removeCodeHook(entry);
+        fw.board().cpu().removeCodeHook(pollHook);
+    }
+    fw.board().cpu().setLoopSkipping(true);
+    EXPECT_GT(inRun[false], 100);
+    EXPECT_EQ(inRun[true], inRun[false]);
 }
 
 // What a poll's iteration costs is known from the copies before; under a
