@@ -280,42 +280,34 @@ std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
         changed.push_back({0, 0, c.width(), c.height()});
     } else {
         if (std::optional<Rect> lcd = updateLcd(p)) changed.push_back(*lcd);
-        if (p.segments != drawn_->segments) {
+        if (p.segments != drawn_->shown.segments) {
             drawDigit(c, l.digit(), p.segments);
             changed.push_back(l.digit());
         }
         for (bool right : {false, true}) {
             const bool lit = right ? p.rightLed : p.leftLed;
-            if (lit != (right ? drawn_->rightLed : drawn_->leftLed)) {
+            if (lit != (right ? drawn_->shown.rightLed : drawn_->shown.leftLed)) {
                 drawLed(c, l.led(right), lit);
                 changed.push_back(l.led(right));
             }
             const bool down = right ? p.rightButton : p.leftButton;
-            if (down != (right ? drawn_->rightButton : drawn_->leftButton)) {
+            if (down != (right ? drawn_->shown.rightButton : drawn_->shown.leftButton)) {
                 drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2);
                 changed.push_back(l.button(right));
             }
         }
         for (int code = 0; code < 16; ++code)
-            if (p.keys[code] != drawn_->keys[code]) {
+            if (p.keys[code] != drawn_->shown.keys[code]) {
                 drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
                 changed.push_back(l.key(code));
             }
-        if (p.status != drawn_->status) {
+        if (p.status != drawn_->shown.status) {
             drawStatus(c, l, p.status);
             changed.push_back(l.status());
         }
     }
-    DrawnBoard& d = *drawn_;
-    d.frameVersion = p.frameVersion;
-    d.keys = p.keys;
-    d.leftButton = p.leftButton;
-    d.rightButton = p.rightButton;
-    d.leftLed = p.leftLed;
-    d.rightLed = p.rightLed;
-    d.segments = p.segments;
-    d.status = p.status;
-    d.help = p.help;
+    drawn_->shown = p;
+    drawn_->shown.frame = nullptr;  // the frame drawn is drawn_->frame, a copy
     return changed;
 }
 
@@ -325,15 +317,15 @@ std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
     DrawnBoard& d = *drawn_;
     std::optional<std::pair<int, int>> rows;
     if (p.frame && d.frame) {
-        if (!p.frameVersion || p.frameVersion != d.frameVersion) rows = changedRows(*p.frame, *d.frame);
+        if (!p.frameVersion || p.frameVersion != d.shown.frameVersion) rows = changedRows(*p.frame, *d.frame);
     } else if (p.frame || d.frame) {
         rows = std::pair{0, emu::LcdFrame::kHeight - 1};
     }
-    if (p.help != d.help || (p.help && rows)) rows = std::pair{0, emu::LcdFrame::kHeight - 1};
+    if (p.help != d.shown.help || (p.help && rows)) rows = std::pair{0, emu::LcdFrame::kHeight - 1};
     if (!rows) return std::nullopt;
     // Under the help overlay every row is drawn again; else only those of
     // the band that changed.
-    const bool overlaid = p.help || d.help;
+    const bool overlaid = p.help || d.shown.help;
     drawLcdRows(canvas_, layout_, p.frame, rows->first, rows->second, overlaid || !d.frame ? nullptr : &*d.frame);
     if (p.help) drawHelp(canvas_, layout_);
     if (p.frame && d.frame) {

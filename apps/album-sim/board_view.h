@@ -114,13 +114,7 @@ void drawBoard(Canvas& canvas, const BoardLayout& layout, const BoardPicture& pi
 // constructible inside its enclosing class, which std::optional checks.
 struct DrawnBoard {
     std::optional<emu::LcdFrame> frame;
-    std::optional<std::uint64_t> frameVersion;
-    std::array<bool, 16> keys{};
-    bool leftButton = false, rightButton = false;
-    bool leftLed = false, rightLed = false;
-    std::uint8_t segments = 0xff;
-    std::string status;
-    bool help = false;
+    BoardPicture shown;  // the rest of the picture drawn; its frame pointer unset
 };
 
 class BoardPainter {
