@@ -44,10 +44,13 @@ bool inDialog(int x, int y) {
     return std::any_of(std::begin(kBoxes), std::end(kBoxes), [&](const Area& a) { return a.contains(x, y); });
 }
 
+// White is code 0, so the codes OR'ed together are 0 only on a white
+// screen (a loop without an early exit, which the compiler vectorises).
 bool isWhite(const LcdController::Image& image) {
+    static_assert(kWhite == 0);
     std::uint8_t ink = 0;
     for (std::uint8_t code : image) ink |= code;
-    return ink == kWhite;
+    return ink == 0;
 }
 
 }  // namespace
