@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     pack::LoadedPhoto photo;
     std::string error;
-    const bool loaded = pack::loadPhoto(path, photo, error);
+    // A smaller limit than album-pack's: its refusal is fuzzed the same, and
+    // a header of up to 100 million pixels that decodes would take longer
+    // under the sanitizers than the fuzzer's timeout.
+    constexpr long kFuzzMaxPixels = 1 << 22;
+    const bool loaded = pack::loadPhoto(path, photo, error, kFuzzMaxPixels);
     std::filesystem::remove(path);
     if (!loaded) return 0;
     const pack::LinearImage& image = photo.image;

@@ -19,8 +19,6 @@ namespace pack {
 
 namespace {
 
-constexpr long kMaxPixels = 100'000'000;  // refuses absurd sizes before decoding
-
 // sRGB bytes to linear light, once.
 const std::array<float, 256>& byteToLinear() {
     static const std::array<float, 256> table = [] {
@@ -55,10 +53,11 @@ int exifOrientation(const std::vector<std::uint8_t>& file) {
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
-bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, LoadedPhoto& photo, std::string& error) {
+bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long maxPixels, LoadedPhoto& photo,
+                 std::string& error) {
     int w = 0, h = 0, channels = 0;
     const auto size = static_cast<int>(file.size());
-    if (!stbi_info_from_memory(file.data(), size, &w, &h, &channels) || static_cast<long>(w) * h > kMaxPixels) {
+    if (!stbi_info_from_memory(file.data(), size, &w, &h, &channels) || static_cast<long>(w) * h > maxPixels) {
         error = std::string("corrupt or unsupported ") + format + " data" +
                 (w > 0 && h > 0 ? " (" + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large)"
                                 : std::string(": ") + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable"));
@@ -85,7 +84,7 @@ void onTiffError(const char*, const char* fmt, va_list args) {
 }
 void onTiffWarning(const char*, const char*, va_list) {}
 
-bool loadTiff(const std::string& path, LoadedPhoto& photo, std::string& error) {
+bool loadTiff(const std::string& path, long maxPixels, LoadedPhoto& photo, std::string& error) {
     TIFFSetErrorHandler(onTiffError);
     TIFFSetWarningHandler(onTiffWarning);
     tiffError.clear();
@@ -95,7 +94,7 @@ bool loadTiff(const std::string& path, LoadedPhoto& photo, std::string& error) {
         TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
         TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
     }
-    if (!tif || w == 0 || h == 0 || static_cast<long>(w) * h > kMaxPixels) {
+    if (!tif || w == 0 || h == 0 || static_cast<long>(w) * h > maxPixels) {
         error = "corrupt or unsupported TIFF data" + (tiffError.empty() ? "" : ": " + tiffError);
         return false;
     }
@@ -122,9 +121,9 @@ bool loadTiff(const std::string& path, LoadedPhoto& photo, std::string& error) {
     return true;
 }
 
-bool loadWebp(const std::vector<std::uint8_t>& file, LoadedPhoto& photo, std::string& error) {
+bool loadWebp(const std::vector<std::uint8_t>& file, long maxPixels, LoadedPhoto& photo, std::string& error) {
     int w = 0, h = 0;
-    if (!WebPGetInfo(file.data(), file.size(), &w, &h) || static_cast<long>(w) * h > kMaxPixels) {
+    if (!WebPGetInfo(file.data(), file.size(), &w, &h) || static_cast<long>(w) * h > maxPixels) {
         error = "corrupt or unsupported WebP data";
         return false;
     }
@@ -182,22 +181,22 @@ bool hasImageExtension(const std::string& name) {
     return false;
 }
 
-bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error) {
+bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels) {
     std::vector<std::uint8_t> file;
     if (!tools::readFile(path, file, error)) return false;
     photo.orientation = 1;
     if (startsWith(file, 0, "\xff\xd8\xff", 3)) {
-        if (!loadWithStb(file, "JPEG", photo, error)) return false;
+        if (!loadWithStb(file, "JPEG", maxPixels, photo, error)) return false;
     } else if (startsWith(file, 0, "\x89PNG", 4)) {
-        if (!loadWithStb(file, "PNG", photo, error)) return false;
+        if (!loadWithStb(file, "PNG", maxPixels, photo, error)) return false;
     } else if (startsWith(file, 0, "GIF8", 4)) {
-        if (!loadWithStb(file, "GIF", photo, error)) return false;
+        if (!loadWithStb(file, "GIF", maxPixels, photo, error)) return false;
     } else if (startsWith(file, 0, "BM", 2)) {
-        if (!loadWithStb(file, "BMP", photo, error)) return false;
+        if (!loadWithStb(file, "BMP", maxPixels, photo, error)) return false;
     } else if (startsWith(file, 0, "II*\0", 4) || startsWith(file, 0, "MM\0*", 4)) {
-        if (!loadTiff(path, photo, error)) return false;
+        if (!loadTiff(path, maxPixels, photo, error)) return false;
     } else if (startsWith(file, 0, "RIFF", 4) && startsWith(file, 8, "WEBP", 4)) {
-        if (!loadWebp(file, photo, error)) return false;
+        if (!loadWebp(file, maxPixels, photo, error)) return false;
     } else {
         error =
             file.empty() ? "empty file" : "not an image in a format album-pack reads (JPEG, PNG, BMP, GIF, TIFF, WebP)";

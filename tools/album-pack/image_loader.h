@@ -18,9 +18,12 @@ struct LoadedPhoto {
     std::string format;   // "JPEG", "PNG", ...
 };
 
+// Larger images are refused from their headers, before decoding.
+constexpr long kMaxPhotoPixels = 100'000'000;
+
 // False with `error` set to the reason ("not an image album-pack reads",
 // "corrupt JPEG data: ...").
-bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error);
+bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels = kMaxPhotoPixels);
 
 // True for a file name whose extension is one of the formats above (used
 // to pick the images of a folder).
