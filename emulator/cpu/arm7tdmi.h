@@ -230,6 +230,23 @@ private:
     void prefetchAbort(std::uint32_t address);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
 
+    // The host memory of `size` bytes at `address` within one RAM or ROM
+    // page (writable, for a store, and not watched: a watched store compares
+    // what it overwrites), or nullptr where the access takes load() or
+    // store(): the bus, a fault, a page's end.  The instruction handlers'
+    // fast paths reach memory through these without a call on the way, and
+    // charge the access's cycles themselves.
+    const std::uint8_t* hostForLoad(std::uint32_t address, std::uint32_t size = 1) const {
+        const std::uint8_t* page = pages_[address >> kPageBits].read;
+        const std::uint32_t offset = address & (kPageSize - 1);
+        return page && size <= kPageSize - offset ? page + offset : nullptr;
+    }
+    std::uint8_t* hostForStore(std::uint32_t address, std::uint32_t size = 1) const {
+        std::uint8_t* page = pages_[address >> kPageBits].write;
+        const std::uint32_t offset = address & (kPageSize - 1);
+        return page && !watching_ && size <= kPageSize - offset ? page + offset : nullptr;
+    }
+
     // Memory access from instructions, straight to host memory on RAM and
     // ROM pages: a fault sets aborted_ and reads 0.
     template <typename T>

@@ -4,6 +4,7 @@
 // charged by the core before the handler runs.
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "cpu/alu.h"
@@ -185,8 +186,14 @@ struct ArmIsa {
     }
 
     // LDR, STR, LDRB, STRB (and the T forms, the same without an MMU).
-    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType>
-    static void singleTransfer(Arm7tdmi& c, u32 op) {
+    // OnHost, the access is a plain host one with no call on the way (so no
+    // register needs saving); where it is not (the bus, a fault, a watched
+    // store), the instruction is handed from its start to the form that
+    // goes through load() and store().
+    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType, bool OnHost = true>
+    [[gnu::noinline]] static void singleTransfer(Arm7tdmi& c, u32 op) {
+        using T = std::conditional_t<Byte, std::uint8_t, u32>;
+        constexpr unsigned width = Byte ? 0 : 2;
         CpuState& s = c.state_;
         const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
         u32 offset;
@@ -199,34 +206,53 @@ struct ArmIsa {
         const u32 base = s.r[rn];
         const u32 moved = U ? base + offset : base - offset;
         const u32 address = P ? moved : base;
+        const u32 at = Byte ? address : address & ~3u;
         if constexpr (L) {
-            u32 value;
-            if constexpr (Byte)
-                value = c.load<std::uint8_t>(address, false);
-            else
-                value = alu::ror(c.load<u32>(address & ~3u, false), 8 * (address & 3));
-            c.internal(1);
+            T raw;
+            if constexpr (OnHost) {
+                const std::uint8_t* host = c.hostForLoad(at);
+                if (!host) [[unlikely]]
+                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, false>(c, op);
+                std::memcpy(&raw, host, sizeof raw);
+                c.cycles_ += c.costs_.access(at, width, false) + c.costs_.internal();
+            } else {
+                raw = c.load<T>(at, false);
+                c.internal(1);
+            }
+            const u32 value = Byte ? raw : alu::ror(raw, 8 * (address & 3));
             if ((!P || W) && rn != 15) s.r[rn] = moved;
-            if (c.aborted_) return;
+            if (!OnHost && c.aborted_) return;
             if (rd == 15)
                 c.branch(value & ~3u);
             else
                 s.r[rd] = value;
         } else {
-            const u32 value = rd == 15 ? s.r[15] + 4 : s.r[rd];
-            if constexpr (Byte)
-                c.store<std::uint8_t>(address, static_cast<std::uint8_t>(value), false);
-            else
-                c.store<u32>(address & ~3u, value, false);
-            c.nonsequentialFetch();
+            const T value = static_cast<T>(rd == 15 ? s.r[15] + 4 : s.r[rd]);
+            if constexpr (OnHost) {
+                std::uint8_t* host = c.hostForStore(at);
+                if (!host) [[unlikely]]
+                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, false>(c, op);
+                // Worked out before the host store, which may alias them for
+                // all the compiler knows.
+                const unsigned cycles = c.costs_.access(at, width, false) + c.costs_.fetchPenalty(s.pc, false);
+                std::memcpy(host, &value, sizeof value);
+                c.cycles_ += cycles;
+            } else {
+                c.store<T>(at, value, false);
+                c.nonsequentialFetch();
+            }
             if ((!P || W) && rn != 15) s.r[rn] = moved;
         }
     }
 
     // LDM and STM.  An empty list moves PC alone and the base by 64 bytes,
-    // as the ARM7TDMI does.
-    template <bool P, bool U, bool S, bool W, bool L>
-    static void blockTransfer(Arm7tdmi& c, u32 op) {
+    // as the ARM7TDMI does.  OnHost, a list within one page of host memory
+    // moves without a lookup or a call per register, its cycles charged at
+    // once; other lists (an empty one, across pages, the bus, a watched
+    // store) are handed from the start to the form that goes through load()
+    // and store() per register.
+    template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
+    [[gnu::noinline]] static void blockTransfer(Arm7tdmi& c, u32 op) {
         CpuState& s = c.state_;
         const unsigned rn = (op >> 16) & 15;
         u32 list = op & 0xffff;
@@ -240,24 +266,32 @@ struct ArmIsa {
         u32 address = U ? (P ? base + 4 : base) : (P ? base - bytes : base - bytes + 4);
         const bool userBank = S && (!L || !(list & (1u << 15)));
         bool first = true;
-        // A list within one page of host memory moves without a lookup per
-        // register, its cycles charged at once.
         const u32 start = address & ~3u;
-        std::uint8_t* host = (op & 0xffff) ? c.hostMemory(start, bytes, !L) : nullptr;
-        if (host) c.cycles_ += c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
+        std::conditional_t<L, const std::uint8_t*, std::uint8_t*> host = nullptr;
+        unsigned cycles = 0;  // of the accesses, on the host
+        if constexpr (OnHost) {
+            if constexpr (L)
+                host = c.hostForLoad(start, bytes);
+            else
+                host = c.hostForStore(start, bytes);
+            if (!host || (op & 0xffff) == 0) [[unlikely]]
+                return blockTransfer<P, U, S, W, L, false>(c, op);
+            cycles = c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
+        }
         if constexpr (L) {
             if (W) s.r[rn] = final;
             u32 pc = 0;
             for (u32 rest = list; rest; rest &= rest - 1) {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 u32 value;
-                if (host)
+                if constexpr (OnHost) {
                     std::memcpy(&value, host + (address - start), 4);
-                else
+                } else {
                     value = c.load<u32>(address & ~3u, !first);
+                    if (c.aborted_) break;
+                }
                 first = false;
                 address += 4;
-                if (!host && c.aborted_) break;
                 if (i == 15)
                     pc = value;
                 else if (userBank)
@@ -265,8 +299,8 @@ struct ArmIsa {
                 else
                     s.r[i] = value;
             }
-            c.internal(1);
-            if (c.aborted_) {
+            c.cycles_ += cycles + c.costs_.internal();
+            if (!OnHost && c.aborted_) {
                 if ((op >> rn) & 1) s.r[rn] = base;
                 return;
             }
@@ -275,14 +309,13 @@ struct ArmIsa {
                 c.branch(pc & (c.thumb() ? ~1u : ~3u));
             }
         } else {
+            cycles += c.costs_.fetchPenalty(s.pc, false);
             for (u32 rest = list; rest; rest &= rest - 1) {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
-                if (host) {
-                    if (c.watching_) [[unlikely]]
-                        c.noteStore(host + (address - start), &value, 4);
+                if constexpr (OnHost)
                     std::memcpy(host + (address - start), &value, 4);
-                } else
+                else
                     c.store<u32>(address & ~3u, value, !first);
                 address += 4;
                 // The base is written back after the first transfer: a base
@@ -290,7 +323,7 @@ struct ArmIsa {
                 if (first && W) s.r[rn] = final;
                 first = false;
             }
-            c.nonsequentialFetch();
+            c.cycles_ += cycles;
         }
     }
 
