@@ -13,38 +13,6 @@ namespace {
 constexpr std::uint32_t kPageSize = 1u << Arm7tdmi::kPageBits;
 constexpr std::uint32_t kPageMask = kPageSize - 1;
 
-// Whether condition `cond` holds for the flags NZCV (bits 3:0 of the index).
-constexpr std::array<bool, 256> makeConditionTable() {
-    std::array<bool, 256> table{};
-    for (unsigned cond = 0; cond < 16; ++cond)
-        for (unsigned flags = 0; flags < 16; ++flags) {
-            const bool n = flags & 8, z = flags & 4, c = flags & 2, v = flags & 1;
-            bool pass = false;
-            switch (cond) {
-                case 0x0: pass = z; break;
-                case 0x1: pass = !z; break;
-                case 0x2: pass = c; break;
-                case 0x3: pass = !c; break;
-                case 0x4: pass = n; break;
-                case 0x5: pass = !n; break;
-                case 0x6: pass = v; break;
-                case 0x7: pass = !v; break;
-                case 0x8: pass = c && !z; break;
-                case 0x9: pass = !c || z; break;
-                case 0xa: pass = n == v; break;
-                case 0xb: pass = n != v; break;
-                case 0xc: pass = !z && n == v; break;
-                case 0xd: pass = z || n != v; break;
-                case 0xe: pass = true; break;
-                case 0xf: pass = false; break;  // NV: never
-            }
-            table[cond << 4 | flags] = pass;
-        }
-    return table;
-}
-
-constexpr std::array<bool, 256> kConditions = makeConditionTable();
-
 std::uint32_t instructionWord(const std::uint8_t* code, bool thumb) {
     if (thumb) {
         std::uint16_t half;
@@ -70,8 +38,6 @@ CpuMode modeOf(Exception kind) {
 }
 
 }  // namespace
-
-bool conditionPassed(std::uint32_t cond, std::uint32_t cpsr) { return kConditions[cond << 4 | cpsr >> 28]; }
 
 Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus) : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)) {}
 
@@ -358,7 +324,7 @@ template <bool Flat, bool Checked, bool Thumb>
         state_.pc = at + width;
         state_.r[15] = at + 2 * width;
         cycles_ += fetch;
-        if (Thumb || kConditions[d.condition | state_.cpsr >> 28]) d.handler(*this, d.op);
+        d.handler(*this, d.op);
         if (leaveBlock_) [[unlikely]] {
             if (aborted_) enterDataAbort();
             ++instructions_;

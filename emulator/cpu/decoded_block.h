@@ -26,12 +26,10 @@ namespace emu {
 struct DecodedInstruction {
     InstructionHandler handler;
     std::uint32_t op;
-    std::uint8_t condition;  // ARM: bits 31:28 << 4 (the condition table's row); Thumb: always
 };
 
 struct DecodedBlock {
     static constexpr unsigned kMaxInstructions = 32;
-    static constexpr std::uint8_t kAlways = 0xe << 4;
 
     std::uint32_t tag = 0;    // the first instruction's address, bit 0 set for Thumb
     std::uint16_t count = 0;  // instructions; 0 for an empty slot
