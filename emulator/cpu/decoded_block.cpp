@@ -85,6 +85,9 @@ Decoded decodeArm(std::uint32_t op) {
         }
         default: d.endsBlock = true;  // branches, SWI, coprocessor instructions
     }
+    // Where its condition fails the block goes on after it: where it holds,
+    // the write of PC or the exception leaves the block then.
+    d.endsBlock = d.endsBlock && always;
     return d;
 }
 
@@ -102,9 +105,10 @@ Decoded decodeThumb(std::uint16_t op) {
         const unsigned opcode = (op >> 8) & 3, rd = (op & 7) | ((op >> 4) & 8);
         d.endsBlock = opcode == 3 || (opcode != 1 && rd == 15);
     } else {
-        // Conditional branches, SWI, B, the undefined 11101 and the BL's
-        // second half; its first half only sets LR.
-        d.endsBlock = (op & 0xf000) == 0xd000 || ((op & 0xe000) == 0xe000 && (op & 0xf800) != 0xf000);
+        // SWI, the undefined 1101 1110, B, the undefined 11101 and the BL's
+        // second half; its first half only sets LR.  A conditional branch
+        // not taken goes on in the block, as a taken one leaves it.
+        d.endsBlock = (op & 0xfe00) == 0xde00 || ((op & 0xe000) == 0xe000 && (op & 0xf800) != 0xf000);
     }
     return d;
 }

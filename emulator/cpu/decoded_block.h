@@ -1,7 +1,8 @@
 // Decoded blocks of straight-line code, the interpreter's cache of what it
 // fetched and decoded: the handler and word of each instruction from a
-// block's first address up to its first branch (or write of PC), the end of
-// its 64 KB page or kMaxInstructions, whichever comes first.
+// block's first address up to its first branch (or write of PC) that always
+// executes, the end of its 64 KB page or kMaxInstructions, whichever comes
+// first.  A conditional branch whose condition fails goes on in the block.
 //
 // A block keeps the words it was decoded from, and the core compares each
 // one with what memory holds as it comes to execute it: a word that differs
