@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/bus.h"
@@ -74,10 +76,28 @@ const std::vector<std::uint32_t> kMixedLoop = {
     0xeafffffe,  // b .
 };
 
-void startMixedLoop(BareCpu& b) {
+// The same work in one block that goes on past conditional instructions:
+// a forward branch taken every other time round, transfers that run only
+// when it is not, and a conditional write of PC that loops back.
+const std::vector<std::uint32_t> kConditionalLoop = {
+    0xe5905000,  // ldr r5, [r0]
+    0xe0855001,  // add r5, r5, r1
+    0xe3140001,  // tst r4, #1
+    0x1a000001,  // bne 0x18
+    0xe5805004,  // str r5, [r0, #4]
+    0xe0060195,  // mul r6, r5, r1
+    0x092d000e,  // stmeqdb sp!, {r1-r3}
+    0x08bd000e,  // ldmeqia sp!, {r1-r3}
+    0xe2544001,  // subs r4, r4, #1
+    0x11a0f007,  // movne pc, r7
+    0xeafffffe,  // b .
+};
+
+void startLoop(BareCpu& b) {
     b.cpu.setReg(0, kRam + 0x1000);
     b.cpu.setReg(1, 3);
     b.cpu.setReg(4, 20);
+    b.cpu.setReg(7, kRam);
     b.cpu.setReg(13, kRam + 0x8000);
 }
 
@@ -86,15 +106,19 @@ struct Step {
     CpuState state;
 };
 
-// The loop one instruction at a time: the cycles and state after each.
-std::vector<Step> stepped(std::size_t n) {
-    BareCpu b(kMixedLoop);
-    startMixedLoop(b);
+// The loop one instruction at a time: the cycles and state after each,
+// until it has run its final b . 5 times.
+std::vector<Step> stepped(const std::vector<std::uint32_t>& loop) {
+    BareCpu b(loop);
+    startLoop(b);
+    const std::uint32_t end = kRam + 4 * static_cast<std::uint32_t>(loop.size() - 1);
     std::vector<Step> steps;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (int atEnd = 0; atEnd < 5 && steps.size() < 1000;) {
+        if (b.cpu.pc() == end) ++atEnd;
         b.cpu.run(1);
         steps.push_back({b.cpu.cycles(), b.cpu.state()});
     }
+    EXPECT_EQ(b.cpu.reg(4), 0u) << "the loop ran out";
     return steps;
 }
 
@@ -103,22 +127,31 @@ void expectState(const Arm7tdmi& cpu, const Step& step, std::size_t index) {
     EXPECT_EQ(std::memcmp(&cpu.state(), &step.state, sizeof(CpuState)), 0) << "after " << index + 1;
 }
 
-TEST(CpuDecodedCode, ACountedRunEndsAtItsCountAsSingleStepsDo) {
-    const std::vector<Step> steps = stepped(165);
+struct Loop {
+    const char* name;
+    std::vector<std::uint32_t> code;
+};
+
+std::ostream& operator<<(std::ostream& out, const Loop& loop) { return out << loop.name; }
+
+class CpuDecodedLoop : public testing::TestWithParam<Loop> {};
+
+TEST_P(CpuDecodedLoop, ACountedRunEndsAtItsCountAsSingleStepsDo) {
+    const std::vector<Step> steps = stepped(GetParam().code);
     for (std::size_t n = 1; n <= steps.size(); ++n) {
-        BareCpu b(kMixedLoop);
-        startMixedLoop(b);
+        BareCpu b(GetParam().code);
+        startLoop(b);
         ASSERT_EQ(b.cpu.run(n), Arm7tdmi::Exit::Stopped);
         EXPECT_EQ(b.cpu.instructions(), n);
         expectState(b.cpu, steps[n - 1], n - 1);
     }
 }
 
-TEST(CpuDecodedCode, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
-    const std::vector<Step> steps = stepped(165);
+TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
+    const std::vector<Step> steps = stepped(GetParam().code);
     for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; ++cycle) {
-        BareCpu b(kMixedLoop);
-        startMixedLoop(b);
+        BareCpu b(GetParam().code);
+        startLoop(b);
         b.timing.setSliceEnd(b.timing.timeOfCycle(cycle));
         const std::uint64_t limit = b.timing.cyclesLeftInSlice();  // the clock's rounding
         if (limit > steps.back().cycles) break;
@@ -130,9 +163,13 @@ TEST(CpuDecodedCode, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Loops, CpuDecodedLoop,
+                         testing::Values(Loop{"Mixed", kMixedLoop}, Loop{"Conditional", kConditionalLoop}),
+                         [](const testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
+
 TEST(CpuDecodedCode, AHookInsideABlockStopsTheRunBeforeIt) {
     BareCpu b(kMixedLoop);
-    startMixedLoop(b);
+    startLoop(b);
     b.cpu.addHook(kRam + 0x10);  // the stmdb, in the middle of the loop's block
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::Hook);
