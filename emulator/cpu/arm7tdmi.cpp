@@ -39,7 +39,8 @@ CpuMode modeOf(Exception kind) {
 
 }  // namespace
 
-Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus) : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)) {}
+Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus)
+    : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {}
 
 void Arm7tdmi::setFlatTiming(bool flat) {
     flat_ = flat;
@@ -63,7 +64,16 @@ void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t 
     }
 }
 
-void Arm7tdmi::mapIo(std::uint32_t base, std::uint32_t size) { io_.push_back({base, size}); }
+void Arm7tdmi::mapIo(std::uint32_t base, std::uint32_t size) {
+    io_.push_back({base, size});
+    if (size == 0) return;
+    const std::uint64_t end = std::uint64_t{base} + size;
+    for (std::uint64_t page = base >> kPageBits; page << kPageBits < end; ++page) {
+        const bool whole = page << kPageBits >= base && (page + 1) << kPageBits <= end;
+        std::uint8_t& cover = ioCover_[page];
+        cover = whole || cover == kAllIo ? kAllIo : kPartlyIo;
+    }
+}
 
 std::uint8_t* Arm7tdmi::hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const {
     if (size == 0 || size > kPageSize) return nullptr;
@@ -78,6 +88,8 @@ std::uint8_t* Arm7tdmi::hostMemoryAcrossPages(std::uint32_t address, std::uint32
 }
 
 bool Arm7tdmi::isIo(std::uint32_t address) const {
+    const std::uint8_t cover = ioCover_[address >> kPageBits];
+    if (cover != kPartlyIo) return cover == kAllIo;
     return std::any_of(io_.begin(), io_.end(), [&](const IoWindow& w) { return address - w.base < w.size; });
 }
 
@@ -219,24 +231,35 @@ bool Arm7tdmi::hookListed(std::uint32_t address) const {
     return std::find(hooks_.begin(), hooks_.end(), address) != hooks_.end();
 }
 
-void Arm7tdmi::commitCycles() {
-    timing_.addCycles(cycles_ - committedCycles_);
-    timing_.addInstructions(instructions_ - committedInstructions_);
-    committedCycles_ = cycles_;
-    committedInstructions_ = instructions_;
-    updateLimit();
+// The counts are read once: Timing's may alias them for all the compiler
+// knows, and reading both again at once (one wide load) would wait for the
+// store of the count just charged.
+[[gnu::always_inline]] inline void Arm7tdmi::tellTiming() {
+    const std::uint64_t cycles = cycles_, instructions = instructions_;
+    timing_.addCycles(cycles - committedCycles_);
+    timing_.addInstructions(instructions - committedInstructions_);
+    committedCycles_ = cycles;
+    committedInstructions_ = instructions;
 }
 
 // The slice's end may move (a device access schedules an event), so a block
 // that runs without checks is left.
-void Arm7tdmi::updateLimit() {
+[[gnu::always_inline]] inline void Arm7tdmi::updateLimit() {
     limit_ = stop_ ? 0 : cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_);
     leaveBlock_ = true;
 }
 
+void Arm7tdmi::commitCycles() {
+    tellTiming();
+    updateLimit();
+}
+
+// Timing is told the cycles up to the access, whose device may schedule an
+// event: the slice's limit is worked out after it (a commit leaves it where
+// it was).
 std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
     cycles_ += costs_.io();
-    commitCycles();
+    tellTiming();
     const std::uint32_t value = bus_.read(address, size);
     updateLimit();
     return value;
@@ -244,7 +267,7 @@ std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
 
 void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
     cycles_ += costs_.io();
-    commitCycles();
+    tellTiming();
     bus_.write(address, value, size);
     updateLimit();
 }

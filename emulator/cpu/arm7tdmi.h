@@ -314,6 +314,10 @@ private:
     Bus& bus_;
     std::vector<Page> pages_;
     std::vector<IoWindow> io_;
+    // How the I/O windows cover each page: not at all, wholly (so isIo needs
+    // no search of the windows), or in part.
+    enum : std::uint8_t { kNoIo, kAllIo, kPartlyIo };
+    std::vector<std::uint8_t> ioCover_;
     MemoryTiming memoryTiming_;
     MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
     unsigned maxCost_ = costs_.maxCost();
@@ -355,7 +359,8 @@ private:
         return hookCount_ != 0 && hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 && hookListed(address);
     }
     bool hookListed(std::uint32_t address) const;
-    void commitCycles();
+    void commitCycles();  // tellTiming, then updateLimit
+    void tellTiming();
     void updateLimit();
 };
 
