@@ -62,6 +62,7 @@ void DmaChannel::reset() {
     unitsTotal_ = 0;
     progress_ = {};
     sourceHost_ = destinationHost_ = nullptr;
+    memmoveWhole_ = false;
     status_ = Status::Ready;
     interrupt_ = false;
 }
@@ -133,6 +134,7 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
     if (reg != DCON && reg <= DICNT && status_ == Status::Running && !modeChange) {
         guestError("set up again while its transfer runs");
         sourceHost_ = destinationHost_ = nullptr;  // the steps may change
+        memmoveWhole_ = false;
     }
     switch (reg) {
         case DCON:
@@ -189,8 +191,14 @@ void DmaChannel::load() {
         unitTime_ = cyclesToTime(w_.cyclesPerUnit, unitTimeMclk_);
     }
     if (unitsTotal_ == 0) return terminalCount();
-    sourceHost_ = span(progress_.source, stride(source_.step), unitsTotal_, false);
+    const std::int32_t step = stride(source_.step);
+    sourceHost_ = span(progress_.source, step, unitsTotal_, false);
     destinationHost_ = span(progress_.destination, stride(destination_.step), unitsTotal_, true);
+    // What holds for the whole transfer holds for every run of it: runs of
+    // ranges that do not overlap do not, and a copy that moves away from
+    // its overlap does so in every run.
+    memmoveWhole_ = sourceHost_ && destinationHost_ && step != 0 && stride(destination_.step) == step &&
+                    copiesAsMemmove(sourceHost_, destinationHost_, step, unitsTotal_);
     if (pacing_ == Pacing::Block) scheduleEnd();
 }
 
@@ -251,6 +259,13 @@ void DmaChannel::advance(Progress& p, std::uint32_t units) const {
 
 void DmaChannel::moveUnits(std::uint32_t units) {
     const std::int32_t srcStep = stride(source_.step);
+    if (memmoveWhole_) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(progress_.unitsMoved) * srcStep;
+        const std::uint32_t back = srcStep < 0 ? (units - 1) * unitSize_ : 0;
+        std::memmove(destinationHost_ + at - back, sourceHost_ + at - back, std::size_t{units} * unitSize_);
+        advance(progress_, units);
+        return;
+    }
     const std::int32_t dstStep = stride(destination_.step);
     // The host memory of a run that lies in RAM is looked up once (for the
     // whole transfer, where it all lies in one region); other

@@ -201,6 +201,9 @@ private:
     // moved them): a run of units is then found from the units moved.
     std::uint8_t* sourceHost_ = nullptr;
     std::uint8_t* destinationHost_ = nullptr;
+    // Whether every run of the transfer moves as one memmove (both in host
+    // memory, stepping alike, in an order that a memmove keeps).
+    bool memmoveWhole_ = false;
     VirtualTime started_ = 0;
     VirtualTime unitTime_ = 1;        // at MCLK as it was at the start
     std::uint64_t unitTimeMclk_ = 0;  // the MCLK unitTime_ was worked out at
