@@ -258,6 +258,7 @@ void Arm7tdmi::commitCycles() {
 // event: the slice's limit is worked out after it (a commit leaves it where
 // it was).
 std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
+    if (watching_ && !bus_.readIsStable(address, size)) changed_ = true;
     cycles_ += costs_.io();
     tellTiming();
     const std::uint32_t value = bus_.read(address, size);
@@ -266,6 +267,7 @@ std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
 }
 
 void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
+    changed_ = true;
     cycles_ += costs_.io();
     tellTiming();
     bus_.write(address, value, size);
@@ -274,18 +276,15 @@ void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size
 
 template <typename T>
 T Arm7tdmi::slowLoad(std::uint32_t address) {
-    if (isIo(address)) {
-        if (watching_ && !bus_.readIsStable(address, sizeof(T))) changed_ = true;
-        return static_cast<T>(ioRead(address, sizeof(T)));
-    }
+    if (isIo(address)) return static_cast<T>(ioRead(address, sizeof(T)));
     busFault(address, false);
     return 0;
 }
 
 template <typename T>
 void Arm7tdmi::slowStore(std::uint32_t address, T value) {
-    changed_ = true;
     if (isIo(address)) return ioWrite(address, value, sizeof(T));
+    changed_ = true;
     busFault(address, false);
 }
 

@@ -285,8 +285,11 @@ private:
     T slowLoad(std::uint32_t address);
     template <typename T>
     void slowStore(std::uint32_t address, T value);
+    // An access of `size` bytes to an address that isIo, through the bus.
     std::uint32_t ioRead(std::uint32_t address, unsigned size);
     void ioWrite(std::uint32_t address, std::uint32_t value, unsigned size);
+    // Whether the I/O windows cover the page of `address` whole.
+    bool onIoPage(std::uint32_t address) const { return ioCover_[address >> kPageBits] == kAllIo; }
     bool isIo(std::uint32_t address) const;
     void busFault(std::uint32_t address, bool fetch);
 

@@ -185,12 +185,16 @@ struct ArmIsa {
         }
     }
 
+    // How a single transfer reaches memory: host memory at once, with no
+    // call on the way (so no register needs saving), the bus straight for
+    // an address on a page of I/O registers, or load() and store() for the
+    // rest (a fault, a watched store, a page I/O windows share with
+    // nothing).  The host form hands what it cannot do to the others, from
+    // the instruction's start.
+    enum class Via { Host, Io, Anywhere };
+
     // LDR, STR, LDRB, STRB (and the T forms, the same without an MMU).
-    // OnHost, the access is a plain host one with no call on the way (so no
-    // register needs saving); where it is not (the bus, a fault, a watched
-    // store), the instruction is handed from its start to the form that
-    // goes through load() and store().
-    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType, bool OnHost = true>
+    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType, Via Path = Via::Host>
     [[gnu::noinline]] static void singleTransfer(Arm7tdmi& c, u32 op) {
         using T = std::conditional_t<Byte, std::uint8_t, u32>;
         constexpr unsigned width = Byte ? 0 : 2;
@@ -209,36 +213,45 @@ struct ArmIsa {
         const u32 at = Byte ? address : address & ~3u;
         if constexpr (L) {
             T raw;
-            if constexpr (OnHost) {
+            if constexpr (Path == Via::Host) {
                 const std::uint8_t* host = c.hostForLoad(at);
-                if (!host) [[unlikely]]
-                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, false>(c, op);
+                if (!host) [[unlikely]] {
+                    if (c.onIoPage(at))
+                        return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Io>(c, op);
+                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
+                }
                 std::memcpy(&raw, host, sizeof raw);
                 c.cycles_ += c.costs_.access(at, width, false) + c.costs_.internal();
             } else {
-                raw = c.load<T>(at, false);
+                raw = Path == Via::Io ? static_cast<T>(c.ioRead(at, sizeof(T))) : c.load<T>(at, false);
                 c.internal(1);
             }
             const u32 value = Byte ? raw : alu::ror(raw, 8 * (address & 3));
             if ((!P || W) && rn != 15) s.r[rn] = moved;
-            if (!OnHost && c.aborted_) return;
+            if (Path == Via::Anywhere && c.aborted_) return;
             if (rd == 15)
                 c.branch(value & ~3u);
             else
                 s.r[rd] = value;
         } else {
             const T value = static_cast<T>(rd == 15 ? s.r[15] + 4 : s.r[rd]);
-            if constexpr (OnHost) {
+            if constexpr (Path == Via::Host) {
                 std::uint8_t* host = c.hostForStore(at);
-                if (!host) [[unlikely]]
-                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, false>(c, op);
+                if (!host) [[unlikely]] {
+                    if (c.onIoPage(at))
+                        return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Io>(c, op);
+                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
+                }
                 // Worked out before the host store, which may alias them for
                 // all the compiler knows.
                 const unsigned cycles = c.costs_.access(at, width, false) + c.costs_.fetchPenalty(s.pc, false);
                 std::memcpy(host, &value, sizeof value);
                 c.cycles_ += cycles;
             } else {
-                c.store<T>(at, value, false);
+                if constexpr (Path == Via::Io)
+                    c.ioWrite(at, value, sizeof(T));
+                else
+                    c.store<T>(at, value, false);
                 c.nonsequentialFetch();
             }
             if ((!P || W) && rn != 15) s.r[rn] = moved;

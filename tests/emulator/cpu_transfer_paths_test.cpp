@@ -2,7 +2,9 @@
 // whole transfer lies in one page of RAM and no change is watched, and
 // otherwise access by access through the core's memory path (a list across
 // two pages, a store while changes are watched).  Both must leave the same
-// registers, memory and cycles.
+// registers, memory and cycles.  Likewise a single transfer to a device
+// register goes to the bus straight where I/O windows cover its page whole,
+// through the memory path where they cover part of it.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +15,7 @@
 
 #include "core/bus.h"
 #include "core/log.h"
+#include "core/peripheral.h"
 #include "core/timing.h"
 #include "cpu/arm7tdmi.h"
 
@@ -139,6 +142,82 @@ INSTANTIATE_TEST_SUITE_P(Forms, Store,
                                            Transfer{"StmUserBank", 0xe8c26000},         // stmia r2, {sp, lr}^
                                            Transfer{"StrbPreIndexed", 0xe5e23001},      // strb r3, [r2, #1]!
                                            Transfer{"StrPcPostIndexed", 0xe482f004}),   // str pc, [r2], #4
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Records the accesses it is given; reads return a word made from the offset.
+class Recorder : public Peripheral {
+public:
+    const char* name() const override { return "recorder"; }
+    void reset() override {}
+    std::uint32_t read(std::uint32_t offset, unsigned size) override {
+        accesses.push_back({offset, 0, size, false});
+        return 0x0c000000 | offset << 8 | size;
+    }
+    void write(std::uint32_t offset, std::uint32_t value, unsigned size) override {
+        accesses.push_back({offset, value, size, true});
+    }
+    std::uint32_t peek(std::uint32_t) const override { return 0; }
+
+    struct Access {
+        std::uint32_t offset, value;
+        unsigned size;
+        bool write;
+        bool operator==(const Access&) const = default;
+    };
+    std::vector<Access> accesses;
+};
+
+struct IoOutcome {
+    std::uint32_t regs[16];
+    std::uint64_t cycles;
+    std::vector<Recorder::Access> accesses;
+};
+
+// Runs `op` once with r2 0x100 into a device's window of `size` bytes at
+// `window`.
+IoOutcome runOnIo(std::uint32_t op, std::uint32_t window, std::uint32_t size) {
+    Log log;
+    log.setSink(nullptr);
+    Timing timing;
+    Bus bus(log, [] { return std::string("test"); });
+    Recorder device;
+    bus.attach(window, size, device);
+    Arm7tdmi cpu(timing, bus);
+    std::vector<std::uint8_t> ram(Arm7tdmi::kPageSize);
+    cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
+    cpu.mapIo(window, size);
+    std::memcpy(ram.data() + (kCode - kRam), &op, 4);
+    for (int i = 0; i < 15; ++i) cpu.setReg(i, 0xa0000000u + 0x01010101u * static_cast<std::uint32_t>(i));
+    cpu.setReg(2, window + 0x100);
+    cpu.setPc(kCode);
+    timing.setSliceEnd(seconds(1));
+    cpu.run(1);
+    IoOutcome out{};
+    for (int i = 0; i < 16; ++i) out.regs[i] = cpu.reg(i);
+    out.regs[2] -= window;
+    out.cycles = cpu.cycles();
+    out.accesses = device.accesses;
+    return out;
+}
+
+class RegisterTransfer : public ::testing::TestWithParam<Transfer> {};
+
+TEST_P(RegisterTransfer, LeavesTheSameOnAPageOfRegistersAsOnAPageShared) {
+    const std::uint32_t op = GetParam().op;
+    const IoOutcome whole = runOnIo(op, 0x01c10000, Arm7tdmi::kPageSize);
+    const IoOutcome part = runOnIo(op, 0x02140000, 0x1000);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(whole.regs[i], part.regs[i]) << "r" << i;
+    EXPECT_EQ(whole.cycles, part.cycles);
+    EXPECT_EQ(whole.accesses, part.accesses);
+    EXPECT_EQ(whole.accesses.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RegisterTransfer,
+                         ::testing::Values(Transfer{"LdrPreIndexed", 0xe5b23004},    // ldr r3, [r2, #4]!
+                                           Transfer{"LdrbPostIndexed", 0xe4d23001},  // ldrb r3, [r2], #1
+                                           Transfer{"LdrIntoPc", 0xe592f000},        // ldr pc, [r2]
+                                           Transfer{"Str", 0xe5823008},              // str r3, [r2, #8]
+                                           Transfer{"StrbDown", 0xe5623001}),        // strb r3, [r2, #-1]!
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
