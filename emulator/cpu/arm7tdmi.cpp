@@ -316,7 +316,7 @@ bool Arm7tdmi::hooksClear(DecodedBlock& block) {
 // instruction but its last can reach the slice's limit, the count or a
 // hooked address.
 template <bool Flat>
-bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
+[[gnu::always_inline]] inline bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
     if (budget < block.count || cycles_ >= limit_) return false;
     const std::uint64_t most = std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
     return limit_ - cycles_ > most && (hookCount_ == 0 || hooksClear(block));
