@@ -317,9 +317,9 @@ bool Arm7tdmi::hooksClear(DecodedBlock& block) {
 // hooked address.
 template <bool Flat>
 [[gnu::always_inline]] inline bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
-    if (budget < block.count || cycles_ >= limit_) return false;
+    // The count cannot come near the top of its range: no overflow.
     const std::uint64_t most = std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
-    return limit_ - cycles_ > most && (hookCount_ == 0 || hooksClear(block));
+    return budget >= block.count && cycles_ + most < limit_ && (hookCount_ == 0 || hooksClear(block));
 }
 
 // Runs `block` from its first instruction (host memory `code`) until one
