@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "font.h"
 
 namespace sim {
@@ -77,6 +81,47 @@ void drawKey(Canvas& c, const Rect& r, bool down, const std::string& label, int 
 
 std::string keyLabel(int code) { return std::string(1, "0123456789ABCDEF"[code]); }
 
+#if defined(__SSE2__)
+// Four pixels in `Scale` rows `stride` pixels apart, each pixel `Scale`
+// times side by side.
+template <int Scale>
+void storeSquares(std::uint32_t* at, std::ptrdiff_t stride, __m128i four) {
+    auto store = [](std::uint32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    for (int sy = 0; sy < Scale; ++sy, at += stride) {
+        if constexpr (Scale == 1) {
+            store(at, four);
+        } else if constexpr (Scale == 2) {
+            store(at, _mm_unpacklo_epi32(four, four));
+            store(at + 4, _mm_unpackhi_epi32(four, four));
+        } else {
+            alignas(16) std::uint32_t pixels[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixels), four);
+            for (int i = 0; i < 4; ++i) std::fill_n(at + i * Scale, Scale, pixels[i]);
+        }
+    }
+}
+
+// One LCD row as squares of `Scale` × `Scale` pixels, sixteen codes at a
+// time: a code's gray 255 − 17 × code is the byte that holds the code in
+// both nibbles, inverted, which byte unpacks spread over a pixel's three
+// colour bytes beside an opaque alpha.
+template <int Scale>
+void widenLcdRow(std::uint32_t* row, std::ptrdiff_t stride, const std::uint8_t* codes) {
+    static_assert(emu::LcdFrame::kWidth % 16 == 0);
+    const __m128i nibble = _mm_set1_epi8(0x0f), ones = _mm_set1_epi8(-1);
+    for (int x = 0; x < emu::LcdFrame::kWidth; x += 16) {
+        const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + x)), nibble);
+        const __m128i gray = _mm_xor_si128(_mm_or_si128(c, _mm_slli_epi16(c, 4)), ones);
+        const __m128i g[2] = {_mm_unpacklo_epi8(gray, gray), _mm_unpackhi_epi8(gray, gray)};
+        const __m128i ga[2] = {_mm_unpacklo_epi8(gray, ones), _mm_unpackhi_epi8(gray, ones)};
+        for (int half = 0; half < 2; ++half) {
+            std::uint32_t* at = row + (x + 8 * half) * Scale;
+            storeSquares<Scale>(at, stride, _mm_unpacklo_epi16(g[half], ga[half]));
+            storeSquares<Scale>(at + 4 * Scale, stride, _mm_unpackhi_epi16(g[half], ga[half]));
+        }
+    }
+}
+#else
 // The panel's 16 gray codes as the window's pixels.
 constexpr std::array<std::uint32_t, 16> kLcdPalette = [] {
     std::array<std::uint32_t, 16> palette{};
@@ -87,17 +132,19 @@ constexpr std::array<std::uint32_t, 16> kLcdPalette = [] {
     return palette;
 }();
 
-// One LCD row widened `Scale` times (the scale a constant, so that the
-// compiler unrolls the pixel's copies).
+// One LCD row as squares of `Scale` × `Scale` pixels (the scale a
+// constant, so that the compiler unrolls the pixel's copies).
 template <int Scale>
-void widenLcdRow(std::uint32_t* row, const std::uint8_t* codes) {
+void widenLcdRow(std::uint32_t* row, std::ptrdiff_t stride, const std::uint8_t* codes) {
     for (int x = 0; x < emu::LcdFrame::kWidth; ++x) {
         const std::uint32_t argb = kLcdPalette[codes[x] & 0xf];
         for (int i = 0; i < Scale; ++i) row[x * Scale + i] = argb;
     }
+    for (int sy = 1; sy < Scale; ++sy) std::copy_n(row, emu::LcdFrame::kWidth * Scale, row + sy * stride);
 }
+#endif
 
-using WidenLcdRow = void (*)(std::uint32_t*, const std::uint8_t*);
+using WidenLcdRow = void (*)(std::uint32_t*, std::ptrdiff_t, const std::uint8_t*);
 constexpr WidenLcdRow kWidenLcdRow[] = {nullptr,        widenLcdRow<1>, widenLcdRow<2>, widenLcdRow<3>, widenLcdRow<4>,
                                         widenLcdRow<5>, widenLcdRow<6>, widenLcdRow<7>, widenLcdRow<8>};
 
@@ -109,14 +156,13 @@ void drawLcdRows(Canvas& c, const BoardLayout& l, const emu::LcdFrame* frame, in
     const Rect lcd = l.lcd();
     const int s = l.scale();
     if (!frame) return c.fill({lcd.x, lcd.y + first * s, lcd.w, (last - first + 1) * s}, kBezel);
+    std::uint32_t* topLeft = c.data() + static_cast<std::size_t>(lcd.y) * c.width() + lcd.x;
     const WidenLcdRow widen = kWidenLcdRow[s];
     constexpr int w = emu::LcdFrame::kWidth;
     for (int y = first; y <= last; ++y) {
         const std::uint8_t* codes = &frame->codes[static_cast<std::size_t>(y) * w];
         if (drawn && std::equal(codes, codes + w, &drawn->codes[static_cast<std::size_t>(y) * w])) continue;
-        std::uint32_t* row = c.data() + static_cast<std::size_t>(lcd.y + y * s) * c.width() + lcd.x;
-        widen(row, codes);
-        for (int sy = 1; sy < s; ++sy) std::copy_n(row, lcd.w, row + static_cast<std::size_t>(sy) * c.width());
+        widen(topLeft + static_cast<std::size_t>(y * s) * c.width(), c.width(), codes);
     }
 }
 

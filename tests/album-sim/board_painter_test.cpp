@@ -90,5 +90,27 @@ TEST(BoardPainter, DrawsEachLcdPixelAsASquareAtEveryScale) {
     }
 }
 
+// The LCD drawn sixteen pixels at a time: every pixel, whatever its place
+// in its group of sixteen, shows its own code's gray, at the scales drawn
+// by whole vectors and at one drawn pixel by pixel.
+TEST(BoardPainter, DrawsEveryLcdPixelInItsOwnGray) {
+    emu::LcdFrame frame;
+    for (std::size_t i = 0; i < frame.codes.size(); ++i)
+        frame.codes[i] = static_cast<std::uint8_t>((i * 7 + i / emu::LcdFrame::kWidth) % 16);
+    BoardPicture p;
+    p.frame = &frame;
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        const BoardLayout l(scale);
+        Canvas c(l.width(), l.height());
+        drawBoard(c, l, p);
+        for (int y = 0; y < l.lcd().h; ++y)
+            for (int x = 0; x < l.lcd().w; ++x) {
+                const std::uint32_t g = emu::grayLevel(frame.at(x / scale, y / scale));
+                ASSERT_EQ(c.at(l.lcd().x + x, l.lcd().y + y), 0xff000000u | g << 16 | g << 8 | g) << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace sim
