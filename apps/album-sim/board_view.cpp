@@ -83,10 +83,18 @@ std::string keyLabel(int code) { return std::string(1, "0123456789ABCDEF"[code])
 
 #if defined(__SSE2__)
 // Four pixels in `Scale` rows `stride` pixels apart, each pixel `Scale`
-// times side by side.
-template <int Scale>
+// times side by side.  `Stream`: past the caches, for a destination
+// aligned to 16 bytes; the window's picture is megabytes that the next
+// pass, after the emulator's run, no longer finds in the cache, so that
+// stores through the cache would first read each line of it.
+template <int Scale, bool Stream>
 void storeSquares(std::uint32_t* at, std::ptrdiff_t stride, __m128i four) {
-    auto store = [](std::uint32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    auto store = [](std::uint32_t* to, __m128i v) {
+        if constexpr (Stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+    };
     for (int sy = 0; sy < Scale; ++sy, at += stride) {
         if constexpr (Scale == 1) {
             store(at, four);
@@ -105,7 +113,7 @@ void storeSquares(std::uint32_t* at, std::ptrdiff_t stride, __m128i four) {
 // time: a code's gray 255 − 17 × code is the byte that holds the code in
 // both nibbles, inverted, which byte unpacks spread over a pixel's three
 // colour bytes beside an opaque alpha.
-template <int Scale>
+template <int Scale, bool Stream>
 void widenLcdRow(std::uint32_t* row, std::ptrdiff_t stride, const std::uint8_t* codes) {
     static_assert(emu::LcdFrame::kWidth % 16 == 0);
     const __m128i nibble = _mm_set1_epi8(0x0f), ones = _mm_set1_epi8(-1);
@@ -116,8 +124,8 @@ void widenLcdRow(std::uint32_t* row, std::ptrdiff_t stride, const std::uint8_t* 
         const __m128i ga[2] = {_mm_unpacklo_epi8(gray, ones), _mm_unpackhi_epi8(gray, ones)};
         for (int half = 0; half < 2; ++half) {
             std::uint32_t* at = row + (x + 8 * half) * Scale;
-            storeSquares<Scale>(at, stride, _mm_unpacklo_epi16(g[half], ga[half]));
-            storeSquares<Scale>(at + 4 * Scale, stride, _mm_unpackhi_epi16(g[half], ga[half]));
+            storeSquares<Scale, Stream>(at, stride, _mm_unpacklo_epi16(g[half], ga[half]));
+            storeSquares<Scale, Stream>(at + 4 * Scale, stride, _mm_unpackhi_epi16(g[half], ga[half]));
         }
     }
 }
@@ -134,7 +142,7 @@ constexpr std::array<std::uint32_t, 16> kLcdPalette = [] {
 
 // One LCD row as squares of `Scale` × `Scale` pixels (the scale a
 // constant, so that the compiler unrolls the pixel's copies).
-template <int Scale>
+template <int Scale, bool>
 void widenLcdRow(std::uint32_t* row, std::ptrdiff_t stride, const std::uint8_t* codes) {
     for (int x = 0; x < emu::LcdFrame::kWidth; ++x) {
         const std::uint32_t argb = kLcdPalette[codes[x] & 0xf];
@@ -145,8 +153,16 @@ void widenLcdRow(std::uint32_t* row, std::ptrdiff_t stride, const std::uint8_t* 
 #endif
 
 using WidenLcdRow = void (*)(std::uint32_t*, std::ptrdiff_t, const std::uint8_t*);
-constexpr WidenLcdRow kWidenLcdRow[] = {nullptr,        widenLcdRow<1>, widenLcdRow<2>, widenLcdRow<3>, widenLcdRow<4>,
-                                        widenLcdRow<5>, widenLcdRow<6>, widenLcdRow<7>, widenLcdRow<8>};
+template <bool Stream>
+constexpr WidenLcdRow kWidenLcdRow[] = {nullptr,
+                                        widenLcdRow<1, Stream>,
+                                        widenLcdRow<2, Stream>,
+                                        widenLcdRow<3, Stream>,
+                                        widenLcdRow<4, Stream>,
+                                        widenLcdRow<5, Stream>,
+                                        widenLcdRow<6, Stream>,
+                                        widenLcdRow<7, Stream>,
+                                        widenLcdRow<8, Stream>};
 
 // Rows `first` to `last` of the frame, each LCD pixel a square of the
 // layout's scale (1 to 8); without a frame the screen is the bezel's black.
@@ -157,13 +173,18 @@ void drawLcdRows(Canvas& c, const BoardLayout& l, const emu::LcdFrame* frame, in
     const int s = l.scale();
     if (!frame) return c.fill({lcd.x, lcd.y + first * s, lcd.w, (last - first + 1) * s}, kBezel);
     std::uint32_t* topLeft = c.data() + static_cast<std::size_t>(lcd.y) * c.width() + lcd.x;
-    const WidenLcdRow widen = kWidenLcdRow[s];
+    // Scales 1 and 2 store whole vectors, at the rows' start.
+    const bool aligned = s <= 2 && reinterpret_cast<std::uintptr_t>(topLeft) % 16 == 0 && c.width() % 4 == 0;
+    const WidenLcdRow widen = aligned ? kWidenLcdRow<true>[s] : kWidenLcdRow<false>[s];
     constexpr int w = emu::LcdFrame::kWidth;
     for (int y = first; y <= last; ++y) {
         const std::uint8_t* codes = &frame->codes[static_cast<std::size_t>(y) * w];
         if (drawn && std::equal(codes, codes + w, &drawn->codes[static_cast<std::size_t>(y) * w])) continue;
         widen(topLeft + static_cast<std::size_t>(y * s) * c.width(), c.width(), codes);
     }
+#if defined(__SSE2__)
+    if (aligned) _mm_sfence();  // the streamed pixels in memory before the window shows them
+#endif
 }
 
 void drawStatus(Canvas& c, const BoardLayout& l, const std::string& status) {

@@ -92,17 +92,23 @@ TEST(BoardPainter, DrawsEachLcdPixelAsASquareAtEveryScale) {
 
 // The LCD drawn sixteen pixels at a time: every pixel, whatever its place
 // in its group of sixteen, shows its own code's gray, at the scales drawn
-// by whole vectors and at one drawn pixel by pixel.
+// by whole vectors (into memory aligned for them or not) and at one drawn
+// pixel by pixel.
 TEST(BoardPainter, DrawsEveryLcdPixelInItsOwnGray) {
     emu::LcdFrame frame;
     for (std::size_t i = 0; i < frame.codes.size(); ++i)
         frame.codes[i] = static_cast<std::uint8_t>((i * 7 + i / emu::LcdFrame::kWidth) % 16);
     BoardPicture p;
     p.frame = &frame;
-    for (int scale : {1, 2, 3}) {
-        SCOPED_TRACE(scale);
+    const struct {
+        int scale;
+        int offset;  // pixels from the start of an aligned buffer
+    } cases[] = {{1, 0}, {2, 0}, {2, 1}, {3, 0}};
+    for (const auto& [scale, offset] : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale << ", offset " << offset);
         const BoardLayout l(scale);
-        Canvas c(l.width(), l.height());
+        std::vector<std::uint32_t> memory(static_cast<std::size_t>(l.width()) * l.height() + offset);
+        Canvas c(l.width(), l.height(), memory.data() + offset);
         drawBoard(c, l, p);
         for (int y = 0; y < l.lcd().h; ++y)
             for (int x = 0; x < l.lcd().w; ++x) {
