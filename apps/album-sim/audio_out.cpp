@@ -63,18 +63,21 @@ void AudioOut::pump(bool playing) {
     }
     const double nominal = deviceRate_ / inputRate_;
     if (!converter_ || converter_->nominalRatio() != nominal) converter_.emplace(nominal);
+    const double incoming = static_cast<double>(input_.size() / kChannels) / inputRate_;  // s of sound
     if (!playing_ || queuedSeconds() == 0) {
-        // Starting, or after running dry: a lead of silence to fill the
-        // queue to its depth, and a fresh converter (no old frames in it).
+        // Starting, or after running dry: a lead of silence that fills the
+        // queue to its depth with this pass's sound, and a fresh converter
+        // (no old frames in it).
         converter_->reset();
-        queued_.assign(static_cast<std::size_t>(kTargetQueue * deviceRate_) * kChannels, 0);
+        queued_.assign(static_cast<std::size_t>(std::max(0.0, kTargetQueue - incoming) * deviceRate_) * kChannels, 0);
         queue(queued_);
         playing_ = true;
     }
     if (input_.empty()) return;
 
-    // Deeper than the target: play a little faster (fewer output frames).
-    const double error = (kTargetQueue - queuedSeconds()) / kTargetQueue;
+    // Deeper than the target once this pass's sound is in: play a little
+    // faster (fewer output frames).
+    const double error = (kTargetQueue - queuedSeconds() - incoming) / kTargetQueue;
     const double nudge = std::clamp(error * kMaxNudge, -kMaxNudge, kMaxNudge);
     queued_.clear();
     converter_->process(input_.data(), input_.size() / kChannels, nominal * (1 + nudge), queued_);

@@ -2,18 +2,22 @@
 //
 // The codec puts out frames at its own rate (31250 Hz for the album); the
 // device plays at its own (48000 Hz mostly).  A band-limited converter
-// (resampler.h) takes one to the other.  The window
-// runs virtual time against the wall clock in passes of 1/60 s, so frames
-// come in bursts while the device takes them evenly: the converted frames
-// wait in SDL's queue, kept near kTargetQueue deep.  The wall clock and the
-// device's clock drift apart slowly, so the conversion ratio is nudged (at
-// most ±kMaxNudge) towards the depth that keeps the queue at its target:
-// the queue neither runs dry (a gap, a click) nor grows (a lag).
+// (resampler.h) takes one to the other.  The window runs virtual time
+// against the wall clock in passes 1/60 s to 1/20 s apart (pacer.h), so
+// frames come in bursts while the device takes them evenly: the converted
+// frames wait in SDL's queue, which holds about kTargetQueue once a pass's
+// frames are in (so each frame waits that long: the sound's latency),
+// and never less than the device's own buffer (1024 frames) with some room
+// to spare just before the next pass.  The wall clock and the device's
+// clock drift apart slowly, so the conversion ratio is nudged (at most
+// ±kMaxNudge) towards the depth that keeps the queue at its target: the
+// queue neither runs dry (a gap, a click) nor grows (a lag).
 //
 // Sound plays at 1× only: at another speed, and while the window is
 // paused, the queue is emptied and the device plays silence.  When the
 // emulator falls behind the wall clock the queue can run dry; the next
-// frames then start after kTargetQueue of silence again.
+// frames then start after a lead of silence that fills the queue to its
+// target again.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,8 @@ public:
 
 class AudioOut {
 public:
-    static constexpr double kTargetQueue = 0.08;  // s of sound queued ahead
-    static constexpr double kMaxNudge = 0.005;    // ratio change to hold the target
+    static constexpr double kTargetQueue = 0.095;  // s of sound queued, a pass's frames in
+    static constexpr double kMaxNudge = 0.005;     // ratio change to hold the target
 
     // Opens the default audio device; throws AudioError when there is none.
     explicit AudioOut(emu::Session& session);

@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "harness/image_files.h"
 
@@ -15,8 +17,6 @@ namespace sim {
 
 namespace {
 
-constexpr double kTick = 1.0 / 60;      // s of wall time per loop pass
-constexpr double kMaxLag = 0.25;        // s of wall time the emulator may fall behind
 constexpr double kStatusPeriod = 0.25;  // s between status line updates
 constexpr double kMinSpeed = 1.0 / 64, kMaxSpeed = 1024;
 
@@ -30,6 +30,17 @@ double wallSeconds() {
 bool displayAvailable() {
     if (std::getenv("SDL_VIDEODRIVER")) return true;
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+// Whether the video driver waits for events for real (SDL_WaitEventTimeout
+// sleeps until one comes); the others poll for them every millisecond
+// while waiting, so the window sleeps and looks at its events after.
+bool driverWaitsForEvents() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    for (const char* waits : {"x11", "wayland", "windows", "cocoa"})
+        if (std::strcmp(driver, waits) == 0) return true;
+    return false;
 }
 
 int keypadCode(SDL_Keycode k) {
@@ -72,7 +83,7 @@ const char* faultLabel(emu::FirmwareFault::Kind kind) {
 }  // namespace
 
 Window::Window(emu::Session& session, const Options& options)
-    : session_(session), faults_(session), layout_(options.scale), speed_(options.speed) {
+    : session_(session), faults_(session), layout_(options.scale), pacer_(options.speed) {
     if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
@@ -104,6 +115,8 @@ Window::Window(emu::Session& session, const Options& options)
         canvas_.emplace(layout_.width(), layout_.height());
     }
     painter_.emplace(*canvas_, layout_);
+    eventsWake_ = driverWaitsForEvents();
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // until the mouse holds the touch
     if (!options.mute) {
         try {
             audio_ = std::make_unique<AudioOut>(session);
@@ -132,21 +145,17 @@ void Window::close() {
     SDL_Quit();
 }
 
-void Window::reanchor() {
-    anchorWall_ = wallSeconds();
-    anchorVirtual_ = session_.now();
-}
+void Window::reanchor() { pacer_.anchor(wallSeconds(), session_.now()); }
 
 void Window::setSpeed(double speed) {
-    speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
-    reanchor();
+    pacer_.setSpeed(std::clamp(speed, kMinSpeed, kMaxSpeed), wallSeconds(), session_.now());
 }
 
 std::string Window::statusText() {
     char text[160];
     const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
     std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
-                  emu::toMilliseconds(statusTime_) / 1000, speed_, fps_, state);
+                  emu::toMilliseconds(statusTime_) / 1000, pacer_.speed(), fps_, state);
     std::string line = text;
     if (!faults_.seen().empty()) line += std::string("   ") + faultLabel(faults_.seen().back().kind);
     std::string hint = calibrationHint(session_.calibrator());
@@ -166,7 +175,7 @@ BoardPicture Window::picture() {
     p.segments = b.segs().latch();
     const emu::AutoCalibrator& calibrator = session_.calibrator();
     const StatusInputs inputs{statusTime_,
-                              speed_,
+                              pacer_.speed(),
                               fps_,
                               paused_,
                               debugger_ && debugger_->stopped(),
@@ -231,6 +240,7 @@ void Window::releaseMouse() {
         case BoardLayout::Hit::Kind::None: break;
     }
     held_ = {};
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
 }
 
 // A press picks what the mouse holds until release; dragging moves a touch
@@ -248,6 +258,9 @@ void Window::mouse(int x, int y, bool down, bool motion) {
     }
     releaseMouse();
     held_ = layout_.hit(x, y);
+    // The mouse's moves matter only while it holds the touch: at other
+    // times SDL drops them, so that they do not end the window's waits.
+    SDL_EventState(SDL_MOUSEMOTION, held_.kind == BoardLayout::Hit::Kind::Lcd ? SDL_ENABLE : SDL_IGNORE);
     switch (held_.kind) {
         case BoardLayout::Hit::Kind::Lcd: session_.touch(held_.x, held_.y); break;
         case BoardLayout::Hit::Kind::Key: session_.setKey(held_.key, true); break;
@@ -301,13 +314,64 @@ void Window::handle(const SDL_Event& e) {
             break;
         case SDLK_PLUS:
         case SDLK_EQUALS:
-        case SDLK_KP_PLUS: setSpeed(speed_ * 2); break;
+        case SDLK_KP_PLUS: setSpeed(pacer_.speed() * 2); break;
         case SDLK_MINUS:
-        case SDLK_KP_MINUS: setSpeed(speed_ / 2); break;
+        case SDLK_KP_MINUS: setSpeed(pacer_.speed() / 2); break;
         case SDLK_h:
         case SDLK_F1: help_ = !help_; break;
         case SDLK_s: screenshot(); break;
         default: break;
+    }
+}
+
+Pacer::Step Window::step(emu::ScenarioRunner* runner, emu::VirtualTime end, int& status) {
+    emu::S3cev40& b = session_.board();
+    const auto shown = [&] {
+        return std::tuple{session_.frameCount(), b.leds().left(), b.leds().right(), b.segs().latch()};
+    };
+    const auto before = shown();
+    if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
+        const emu::ScenarioRunner::Status s = runner->advance(end);
+        if (s == emu::ScenarioRunner::Status::Failed) {
+            std::fprintf(stderr, "album-sim: %s\n", runner->message().c_str());
+            status = 1;
+            paused_ = true;
+            return Pacer::Step::Stopped;
+        }
+        if (s == emu::ScenarioRunner::Status::Quit) {
+            quit_ = true;
+            return Pacer::Step::Stopped;
+        }
+    } else if (debugger_) {
+        if (!debugger_->runUntil(end)) {
+            std::fprintf(stderr, "album-sim: %s\n", debugger_->haltMessage().c_str());
+            status = 1;
+            paused_ = true;
+            return Pacer::Step::Stopped;
+        }
+        if (debugger_->stopped()) return Pacer::Step::Stopped;
+    } else if (!session_.runUntil(end)) {
+        std::fprintf(stderr, "album-sim: %s\n", session_.haltMessage().c_str());
+        status = 1;
+        return Pacer::Step::Stopped;
+    }
+    return shown() == before ? Pacer::Step::Unchanged : Pacer::Step::Changed;
+}
+
+void Window::waitForNextPass() {
+    SDL_Event e;
+    for (;;) {
+        const double rest = pacer_.nextPass() - wallSeconds();
+        if (rest <= 0 || quit_) return;
+        const int ms = static_cast<int>(std::ceil(rest * 1000));
+        if (!eventsWake_) {
+            SDL_Delay(static_cast<Uint32>(ms));
+            return;
+        }
+        if (SDL_WaitEventTimeout(&e, ms)) {
+            handle(e);
+            pacer_.input(wallSeconds());
+        }
     }
 }
 
@@ -316,6 +380,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     std::uint64_t framesAtLastStatus = session_.refreshes();
     double lastStatus = wallSeconds();
     statusTime_ = session_.now();
+    pacer_.keepTicking(debugger_ != nullptr);  // GDB's packets answered a tick apart
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
@@ -324,41 +389,22 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         const double passStart = wallSeconds();
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e);
+        while (SDL_PollEvent(&e)) {
+            handle(e);
+            pacer_.input(passStart);
+        }
         if (debugger_) {
             debugger_->serve(0);
             if (debugger_->killed()) quit_ = true;
             if (debugger_->stopped()) reanchor();  // virtual time stands still
         }
         if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
-            if ((passStart - anchorWall_) * speed_ - emu::toMilliseconds(session_.now() - anchorVirtual_) / 1000 >
-                kMaxLag * speed_) {
-                anchorWall_ = passStart - kMaxLag;
-                anchorVirtual_ = session_.now();
-            }
-            auto target = anchorVirtual_ + static_cast<emu::VirtualTime>((passStart - anchorWall_) * speed_ * 1e12);
-            if (end_) target = std::min(target, *end_);
-            if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
-                emu::ScenarioRunner::Status s = runner->advance(target);
-                if (s == emu::ScenarioRunner::Status::Failed) {
-                    std::fprintf(stderr, "album-sim: %s\n", runner->message().c_str());
-                    status = 1;
-                    paused_ = true;
-                } else if (s == emu::ScenarioRunner::Status::Quit) {
-                    quit_ = true;
-                }
-            } else if (debugger_) {
-                if (!debugger_->runUntil(target)) {
-                    std::fprintf(stderr, "album-sim: %s\n", debugger_->haltMessage().c_str());
-                    status = 1;
-                    paused_ = true;
-                }
-            } else if (!session_.runUntil(target)) {
-                std::fprintf(stderr, "album-sim: %s\n", session_.haltMessage().c_str());
-                status = 1;
-            }
+            pacer_.pass(passStart, session_.now(), end_,
+                        [&](emu::VirtualTime end) { return step(runner, end, status); });
+        } else {
+            pacer_.rest(passStart);
         }
-        if (audio_) audio_->pump(!paused_ && !session_.halted() && speed_ == 1);
+        if (audio_) audio_->pump(!paused_ && !session_.halted() && pacer_.speed() == 1);
         const double now = wallSeconds();
         if (now - lastStatus >= kStatusPeriod) {
             fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
@@ -368,8 +414,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         }
         present();
         if (end_ && session_.now() >= *end_) break;
-        const double rest = kTick - (wallSeconds() - passStart);
-        if (rest > 0) SDL_Delay(static_cast<Uint32>(rest * 1000));
+        waitForNextPass();
     }
     if (status == 0 && faults_.endedFatally()) status = 1;
     return status;

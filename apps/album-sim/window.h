@@ -2,12 +2,14 @@
 // from the session, the mouse and keyboard as the board's inputs, and
 // virtual time paced against the wall clock.
 //
-// Pacing: the session runs up to (wall time since the last anchor) × speed
-// past the anchor's virtual time, then the window sleeps until the next
-// tick of its 60 Hz loop, so an album that keeps up costs only what its
-// emulation costs.  When the emulator falls behind by more than a quarter
-// of a second the anchor moves (virtual time slows rather than racing to
-// catch up).  Pause, speed changes and resume move the anchor too.
+// Pacing (pacer.h): each pass takes the board towards the wall clock's
+// time × the speed, ending early after a step in which what the window
+// shows changed, so that at 1× the window shows every picture of the LCD;
+// passes come a tick (1/60 s) apart while the picture changes and three
+// apart while it stands still.  Between passes the window waits for the
+// next one, and where the video driver can wait for events (X11, Wayland,
+// Windows, macOS) an input ends the wait: it is handed to the board at
+// once and the next pass comes a tick after the last at the latest.
 //
 // Drawing: every pass brings the picture up to date, drawing only the parts
 // that changed (BoardPainter: the LCD's changed rows, a LED, the digit, a
@@ -31,6 +33,7 @@
 #include "harness/scenario_runner.h"
 #include "harness/session.h"
 #include "options.h"
+#include "pacer.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -82,6 +85,11 @@ private:
     BoardPicture picture();
     void setSpeed(double speed);
     void reanchor();
+    // The board run to `end` (through the script or the debugger when
+    // there is one), and what that changed of what the window shows.
+    Pacer::Step step(emu::ScenarioRunner* runner, emu::VirtualTime end, int& status);
+    // Waits for the next pass, handling the events that come meanwhile.
+    void waitForNextPass();
     void screenshot();
     void mouse(int x, int y, bool down, bool motion);
     void releaseMouse();
@@ -100,13 +108,12 @@ private:
     std::optional<BoardPainter> painter_;  // keeps canvas_ as the board is
     bool sdlStarted_ = false;
 
-    double speed_;
+    Pacer pacer_;
+    bool eventsWake_ = false;              // the video driver's wait for events ends at an input
     std::optional<emu::VirtualTime> end_;  // --for: the virtual time the run ends at
     bool paused_ = false;
     bool help_ = false;
     bool quit_ = false;
-    double anchorWall_ = 0;
-    emu::VirtualTime anchorVirtual_ = 0;
     // What the mouse holds: nothing, the touch, a key or a button.
     BoardLayout::Hit held_;
     std::array<bool, 16> keyboardKeys_{};
