@@ -58,19 +58,11 @@ void Resampler::reset() {
     position_ = taps_ / 2 - 1;
 }
 
-void Resampler::process(const std::int16_t* in, std::size_t frames, double ratio, std::vector<std::int16_t>& out) {
-    for (std::size_t i = 0; i < frames; ++i) {
-        input_[0].push_back(in[2 * i]);
-        input_[1].push_back(in[2 * i + 1]);
-    }
-    produce(ratio, out);
-    // Keep the frames from the first one the next output frame needs.
-    const auto used = static_cast<std::size_t>(std::floor(position_)) + 1 - taps_ / 2;
-    for (auto& channel : input_) channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(used));
-    position_ -= static_cast<double>(used);
-}
-
-void Resampler::produce(double ratio, std::vector<std::int16_t>& out) {
+// Built for AVX2 too, taken where the processor has it: eight lanes to a
+// vector instead of four, the same sums in the same order, so the same
+// output.
+__attribute__((target_clones("avx2", "default"))) void Resampler::produce(double ratio,
+                                                                          std::vector<std::int16_t>& out) {
     const double step = 1 / ratio;
     const std::size_t half = taps_ / 2;
     for (;;) {
@@ -100,6 +92,18 @@ void Resampler::produce(double ratio, std::vector<std::int16_t>& out) {
         out.push_back(toSample(r));
         position_ += step;
     }
+}
+
+void Resampler::process(const std::int16_t* in, std::size_t frames, double ratio, std::vector<std::int16_t>& out) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        input_[0].push_back(in[2 * i]);
+        input_[1].push_back(in[2 * i + 1]);
+    }
+    produce(ratio, out);
+    // Keep the frames from the first one the next output frame needs.
+    const auto used = static_cast<std::size_t>(std::floor(position_)) + 1 - taps_ / 2;
+    for (auto& channel : input_) channel.erase(channel.begin(), channel.begin() + static_cast<std::ptrdiff_t>(used));
+    position_ -= static_cast<double>(used);
 }
 
 }  // namespace sim

@@ -11,8 +11,9 @@
 // −90 dB), the band the sinc converters of libsamplerate keep at their
 // fastest setting, at a fraction of their cost: 64 taps in single
 // precision, the two channels apart in memory so that the compiler
-// vectorises the dot products.  Converting down, the filter is widened by
-// the ratio (more taps) to keep its band below the output's half rate.
+// vectorises the dot products (with AVX2 where the processor has it).
+// Converting down, the filter is widened by the ratio (more taps) to keep
+// its band below the output's half rate.
 //
 // Latency: kTaps / 2 input frames (1 ms at the album's 31250 Hz).
 #pragma once
