@@ -22,17 +22,16 @@ void Pacer::setSpeed(double speed, double wall, emu::VirtualTime now) {
     anchor(wall, now);
 }
 
-bool Pacer::pass(double wall, emu::VirtualTime now, std::optional<emu::VirtualTime> limit, const StepFunction& step) {
+std::pair<emu::VirtualTime, emu::VirtualTime> Pacer::stepsTo(double wall, emu::VirtualTime now,
+                                                             std::optional<emu::VirtualTime> limit) {
     const double behind = (wall - anchorWall_) * speed_ - emu::toMilliseconds(now - anchorVirtual_) / 1000;
     if (behind > kMaxLag * speed_) anchor(wall - kMaxLag, now);
     emu::VirtualTime target = anchorVirtual_ + virtualSpan(wall - anchorWall_, speed_);
     if (limit) target = std::min(target, *limit);
-    const emu::VirtualTime stride = std::max<emu::VirtualTime>(1, virtualSpan(kTick, speed_));
-    Step found = Step::Unchanged;
-    for (emu::VirtualTime end = now; end < target && found == Step::Unchanged;) {
-        end = std::min(target, end + stride);
-        found = step(end);
-    }
+    return {target, std::max<emu::VirtualTime>(1, virtualSpan(kTick, speed_))};
+}
+
+bool Pacer::passed(double wall, Step found) {
     if (found == Step::Changed) lastChange_ = wall;
     rest(wall);
     return found == Step::Changed;

@@ -24,8 +24,9 @@
 // end is no event of the board's).
 #pragma once
 
-#include <functional>
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/time.h"
 
@@ -44,7 +45,6 @@ public:
         Changed,    // something did: the pass ends to show it
         Stopped,    // the board did not run on (a failure, a halt, the debugger): the pass ends
     };
-    using StepFunction = std::function<Step(emu::VirtualTime end)>;
 
     explicit Pacer(double speed) : speed_(speed) {}
 
@@ -56,12 +56,21 @@ public:
     // Passes a tick apart whatever changes (while a debugger is served).
     void keepTicking(bool on) { keepTicking_ = on; }
 
-    // A pass at wall time `wall` with the board at `now`: `step` runs the
-    // board to the end it is given, first at most a tick past `now`, then
-    // a tick further each time, until the target for `wall` (or `limit`,
-    // if sooner) or a step that did not find the board unchanged.  True
-    // when something changed.
-    bool pass(double wall, emu::VirtualTime now, std::optional<emu::VirtualTime> limit, const StepFunction& step);
+    // A pass at wall time `wall` with the board at `now`: `step(end)` runs
+    // the board to the virtual time `end` it is given and says what it
+    // found, first at most a tick past `now`, then a tick further each
+    // time, until the target for `wall` (or `limit`, if sooner) or a step
+    // that did not find the board unchanged.  True when something changed.
+    template <typename StepFunction>
+    bool pass(double wall, emu::VirtualTime now, std::optional<emu::VirtualTime> limit, StepFunction&& step) {
+        const auto [target, stride] = stepsTo(wall, now, limit);
+        Step found = Step::Unchanged;
+        for (emu::VirtualTime end = now; end < target && found == Step::Unchanged;) {
+            end = std::min(target, end + stride);
+            found = step(end);
+        }
+        return passed(wall, found);
+    }
     // A pass in which the board does not run (paused, or held by the debugger).
     void rest(double wall);
     // An input came at `wall`: the next pass comes a tick after the last
@@ -72,6 +81,12 @@ public:
     double nextPass() const { return due_; }
 
 private:
+    // The target of a pass at `wall` (the anchor moved first if the board
+    // fell too far behind), and the virtual time a step covers.
+    std::pair<emu::VirtualTime, emu::VirtualTime> stepsTo(double wall, emu::VirtualTime now,
+                                                          std::optional<emu::VirtualTime> limit);
+    bool passed(double wall, Step found);
+
     double speed_;
     double anchorWall_ = 0;
     emu::VirtualTime anchorVirtual_ = 0;
