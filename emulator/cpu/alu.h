@@ -84,11 +84,11 @@ std::uint32_t shiftByRegister(std::uint32_t v, unsigned n, bool& carry) {
     }
 }
 
-// a + b + carryIn, with the adder's carry and overflow.
+// a + b + carryIn, with the adder's carry and overflow.  The sum wrapped
+// past 2^32 exactly where it came out below a (at most a, with a carry in).
 inline std::uint32_t add(std::uint32_t a, std::uint32_t b, bool carryIn, bool& carry, bool& overflow) {
-    const std::uint64_t wide = std::uint64_t{a} + b + carryIn;
-    const auto r = static_cast<std::uint32_t>(wide);
-    carry = wide >> 32;
+    const std::uint32_t r = a + b + carryIn;
+    carry = carryIn ? r <= a : r < a;
     overflow = ((~(a ^ b)) & (a ^ r)) >> 31;
     return r;
 }
@@ -98,16 +98,19 @@ inline std::uint32_t sub(std::uint32_t a, std::uint32_t b, bool carryIn, bool& c
     return add(a, ~b, carryIn, carry, overflow);
 }
 
+inline std::uint32_t nz(std::uint32_t result) { return (result & kCpsrN) | std::uint32_t{result == 0} << 30; }
+
 inline std::uint32_t withNz(std::uint32_t cpsr, std::uint32_t result) {
-    return (cpsr & ~(kCpsrN | kCpsrZ)) | (result & kCpsrN) | (result == 0 ? kCpsrZ : 0);
+    return (cpsr & ~(kCpsrN | kCpsrZ)) | nz(result);
 }
 
 inline std::uint32_t withNzc(std::uint32_t cpsr, std::uint32_t result, bool carry) {
-    return (withNz(cpsr, result) & ~kCpsrC) | (carry ? kCpsrC : 0);
+    return (cpsr & ~(kCpsrN | kCpsrZ | kCpsrC)) | nz(result) | std::uint32_t{carry} << 29;
 }
 
 inline std::uint32_t withNzcv(std::uint32_t cpsr, std::uint32_t result, bool carry, bool overflow) {
-    return (withNzc(cpsr, result, carry) & ~kCpsrV) | (overflow ? kCpsrV : 0);
+    return (cpsr & ~(kCpsrN | kCpsrZ | kCpsrC | kCpsrV)) | nz(result) | std::uint32_t{carry} << 29 |
+           std::uint32_t{overflow} << 28;
 }
 
 // The registers in a 16-bit transfer list (without a library call where the
