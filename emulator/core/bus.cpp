@@ -63,4 +63,8 @@ void Bus::guestError(const Peripheral& device, const std::string& what) {
     log_.once(LogKind::GuestError, std::string(device.name()) + ": " + what + " (from " + locator_() + ")");
 }
 
+void Bus::unimplemented(const Peripheral& device, const char* what) { unimplemented(device, std::string(what)); }
+
+void Bus::guestError(const Peripheral& device, const char* what) { guestError(device, std::string(what)); }
+
 }  // namespace emu

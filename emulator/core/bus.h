@@ -70,9 +70,13 @@ public:
     }
 
     // Logs a feature of `device` that the model does not implement.
-    void unimplemented(const Peripheral& device, const std::string& what);
+    [[gnu::cold]] void unimplemented(const Peripheral& device, const std::string& what);
     // Logs an access the chip would not accept.
-    void guestError(const Peripheral& device, const std::string& what);
+    [[gnu::cold]] void guestError(const Peripheral& device, const std::string& what);
+    // The same for a fixed text: a register path that may log builds no
+    // string itself, so it keeps a small frame.
+    [[gnu::cold]] void unimplemented(const Peripheral& device, const char* what);
+    [[gnu::cold]] void guestError(const Peripheral& device, const char* what);
 
 private:
     struct Window {

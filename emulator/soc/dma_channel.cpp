@@ -71,6 +71,12 @@ void DmaChannel::guestError(const std::string& what) const {
     w_.bus.guestError(w_.owner, std::string(w_.name) + ": " + what);
 }
 
+void DmaChannel::guestError(const char* what) const { guestError(std::string(what)); }
+
+void DmaChannel::unusedOffset(const char* access, std::uint32_t reg) const {
+    guestError(std::string(access) + " the unused offset " + hex32(reg));
+}
+
 DmaChannel::Status DmaChannel::status() {
     catchUp();
     return status_;
@@ -78,7 +84,7 @@ DmaChannel::Status DmaChannel::status() {
 
 std::uint32_t DmaChannel::read(std::uint32_t reg) {
     catchUp();
-    if (reg > DCCNT || reg % 4) guestError("read of the unused offset " + hex32(reg));
+    if (reg > DCCNT || reg % 4) unusedOffset("read of", reg);
     return value(reg, progress_, status_, control_);
 }
 
@@ -157,7 +163,7 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
         case DCSRC:
         case DCDES:
         case DCCNT: guestError("write to a read-only current register"); return;
-        default: guestError("write to the unused offset " + hex32(reg)); return;
+        default: unusedOffset("write to", reg); return;
     }
 }
 

@@ -183,7 +183,11 @@ private:
     bool moveUnit(std::uint32_t from, std::uint32_t to);
     void terminalCount();
     std::int32_t stride(std::uint32_t step) const;
-    void guestError(const std::string& what) const;
+    // Out of line, so that the register paths that may log build no text.
+    [[gnu::cold, gnu::noinline]] void guestError(const std::string& what) const;
+    [[gnu::cold, gnu::noinline]] void guestError(const char* what) const;
+    [[gnu::cold, gnu::noinline]] void unusedOffset(const char* access,
+                                                   std::uint32_t reg) const;  // "read of", "write to"
 
     Wiring w_;
     Endpoint source_;
