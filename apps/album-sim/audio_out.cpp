@@ -53,6 +53,11 @@ void AudioOut::queue(const std::vector<std::int16_t>& frames) {
     SDL_QueueAudio(device_, frames.data(), static_cast<Uint32>(frames.size() * sizeof(std::int16_t)));
 }
 
+std::optional<double> AudioOut::lowIn() const {
+    if (!playing_) return std::nullopt;
+    return std::max(0.0, queuedSeconds() - kLowWater);
+}
+
 void AudioOut::pump(bool playing) {
     session_.board().codec().update();
     if (!playing || inputRate_ <= 0) {

@@ -6,9 +6,10 @@
 // against the wall clock in passes 1/60 s to 1/20 s apart (pacer.h), so
 // frames come in bursts while the device takes them evenly: the converted
 // frames wait in SDL's queue, which holds about kTargetQueue once a pass's
-// frames are in (so each frame waits that long: the sound's latency),
-// and never less than the device's own buffer (1024 frames) with some room
-// to spare just before the next pass.  The wall clock and the device's
+// frames are in (so each frame waits that long: the sound's latency).
+// The next pass comes before the queue falls to kLowWater (the window asks
+// lowIn()), which leaves the device's own buffer (1024 frames) and a pass
+// that comes late some room.  The wall clock and the device's
 // clock drift apart slowly, so the conversion ratio is nudged (at most
 // ±kMaxNudge) towards the depth that keeps the queue at its target: the
 // queue neither runs dry (a gap, a click) nor grows (a lag).
@@ -40,6 +41,7 @@ class AudioOut {
 public:
     static constexpr double kTargetQueue = 0.095;  // s of sound queued, a pass's frames in
     static constexpr double kMaxNudge = 0.005;     // ratio change to hold the target
+    static constexpr double kLowWater = 0.06;      // s of sound queued when the next pass must come
 
     // Opens the default audio device; throws AudioError when there is none.
     explicit AudioOut(emu::Session& session);
@@ -50,6 +52,9 @@ public:
     // After each pass of the window: converts what the codec put out and
     // queues it.  `playing` is false while paused or not at 1×.
     void pump(bool playing);
+    // While sound plays, the wall seconds from now until the queue falls
+    // to kLowWater.
+    std::optional<double> lowIn() const;
     int deviceRate() const { return deviceRate_; }
 
 private:

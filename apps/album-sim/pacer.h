@@ -19,9 +19,10 @@
 // shown at the next pass, up to kStillTicks − 1 ticks after its time; the
 // board then stays that far behind the wall clock, each picture shown a
 // tick after the one before, until a step finds no change and the board
-// catches up.  Sound is unaffected: it waits in a queue deeper than that
-// (audio_out.h), and the board runs exactly as it would headless (a pass's
-// end is no event of the board's).
+// catches up.  While sound plays, a pass also comes before the sound's
+// queue runs low (audio_out.h); the queue is deeper than the board falls
+// behind.  The board runs exactly as it would headless (a pass's end is no
+// event of the board's).
 #pragma once
 
 #include <algorithm>
@@ -76,6 +77,10 @@ public:
     // An input came at `wall`: the next pass comes a tick after the last
     // at the latest, and the passes come a tick apart for a while.
     void input(double wall);
+    // The next pass comes at `wall` at the latest (the sound's queue runs
+    // low then), though not sooner than a tick after the last: passes
+    // that come sooner do not fill the queue faster.
+    void soonest(double wall) { due_ = std::min(due_, std::max(wall, lastPass_ + kTick)); }
 
     // The wall time at which the next pass is due.
     double nextPass() const { return due_; }

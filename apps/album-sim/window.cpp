@@ -406,6 +406,8 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         }
         if (audio_) audio_->pump(!paused_ && !session_.halted() && pacer_.speed() == 1);
         const double now = wallSeconds();
+        if (audio_)
+            if (std::optional<double> low = audio_->lowIn()) pacer_.soonest(now + *low);
         if (now - lastStatus >= kStatusPeriod) {
             fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
             framesAtLastStatus = session_.refreshes();

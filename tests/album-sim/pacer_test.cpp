@@ -111,17 +111,25 @@ TEST(Pacer, KeepsUpAtOtherSpeedsAndSlowsWhereTheBoardCannot) {
     }
 }
 
-TEST(Pacer, AnInputBringsTheNextPassToATickAfterTheLast) {
+// An input, or the sound's queue running low, brings the next pass forward,
+// but never to less than a tick after the last (sooner passes would not
+// fill the queue any faster: the window would spin).
+TEST(Pacer, AnInputOrTheSoundBringsTheNextPassForwardToATickAfterTheLastAtMost) {
     Pacer pacer(1);
     pacer.anchor(0, 0);
     const auto unchanged = [](emu::VirtualTime) { return Pacer::Step::Unchanged; };
     pacer.pass(0, 0, std::nullopt, unchanged);
     pacer.pass(1, 0, std::nullopt, unchanged);
     EXPECT_DOUBLE_EQ(pacer.nextPass(), 1 + kStill) << "still";
-    pacer.input(1.01);
+    pacer.soonest(1.03);
+    EXPECT_DOUBLE_EQ(pacer.nextPass(), 1.03);
+    pacer.soonest(1.001);
     EXPECT_DOUBLE_EQ(pacer.nextPass(), 1 + Pacer::kTick);
     pacer.pass(1.02, 0, std::nullopt, unchanged);
-    EXPECT_DOUBLE_EQ(pacer.nextPass(), 1 + 2 * Pacer::kTick) << "a tick after the time it was due, for a while";
+    pacer.input(1.025);
+    EXPECT_DOUBLE_EQ(pacer.nextPass(), 1.02 + Pacer::kTick);
+    pacer.pass(1.04, 0, std::nullopt, unchanged);
+    EXPECT_DOUBLE_EQ(pacer.nextPass(), 1.02 + 2 * Pacer::kTick) << "a tick after the time it was due, for a while";
     pacer.keepTicking(true);
     pacer.pass(2, 0, std::nullopt, unchanged);
     EXPECT_DOUBLE_EQ(pacer.nextPass(), 2 + Pacer::kTick);
