@@ -5,8 +5,9 @@
 // Pacing (pacer.h): each pass takes the board towards the wall clock's
 // time × the speed, ending early after a step in which what the window
 // shows changed, so that at 1× the window shows every picture of the LCD;
-// passes come a tick (1/60 s) apart while the picture changes and three
-// apart while it stands still.  Between passes the window waits for the
+// passes come a tick (1/60 s) apart while the picture changes and up to
+// three apart while it stands still (before the sound's queue runs low,
+// while sound plays).  Between passes the window waits for the
 // next one, and where the video driver can wait for events (X11, Wayland,
 // Windows, macOS) an input ends the wait: it is handed to the board at
 // once and the next pass comes a tick after the last at the latest.
