@@ -33,14 +33,37 @@ double kernel(double x, double half, double cutoff) {
 
 std::int16_t toSample(float v) { return static_cast<std::int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f))); }
 
+// The two channels' dot products with the taps between the phases c0 and
+// c1 at `a`; `Mirrored`, the taps run backwards over the frames.  Always
+// inlined, so that the converter's AVX2 build has its own.
+template <bool Mirrored>
+[[gnu::always_inline]] inline std::pair<float, float> dotProducts(const float* c0, const float* c1, float a,
+                                                                  const float* left, const float* right, int taps) {
+    float sumLeft[kLanes] = {}, sumRight[kLanes] = {};
+    for (int k = 0; k < taps; k += kLanes)
+#pragma GCC unroll 8  // the lanes' sums stay in vector registers
+        for (int j = 0; j < kLanes; ++j) {
+            const float c = c0[k + j] + a * (c1[k + j] - c0[k + j]);
+            const int at = Mirrored ? taps - 1 - (k + j) : k + j;
+            sumLeft[j] += c * left[at];
+            sumRight[j] += c * right[at];
+        }
+    float l = 0, r = 0;
+    for (int j = 0; j < kLanes; ++j) {
+        l += sumLeft[j];
+        r += sumRight[j];
+    }
+    return {l, r};
+}
+
 }  // namespace
 
 Resampler::Resampler(double nominalRatio) : nominalRatio_(nominalRatio) {
     const double down = std::min(1.0, nominalRatio);
     taps_ = std::min(kMaxTaps, (static_cast<int>(std::ceil(kTaps / down)) + kLanes - 1) / kLanes * kLanes);
     const double half = taps_ / 2.0;
-    table_.resize(static_cast<std::size_t>(kPhases + 1) * taps_);
-    for (int phase = 0; phase <= kPhases; ++phase) {
+    table_.resize(static_cast<std::size_t>(kPhases / 2 + 1) * taps_);
+    for (int phase = 0; phase <= kPhases / 2; ++phase) {
         // Tap k weighs input frame i - half + 1 + k for a position i + f.
         const double f = static_cast<double>(phase) / kPhases;
         std::vector<double> taps(taps_);
@@ -71,23 +94,13 @@ __attribute__((target_clones("avx2", "default"))) void Resampler::produce(double
         const double phase = (position_ - static_cast<double>(i)) * kPhases;
         const int row = std::min(static_cast<int>(phase), kPhases - 1);
         const auto a = static_cast<float>(phase - row);
-        const float* c0 = &table_[static_cast<std::size_t>(row) * taps_];
-        const float* c1 = c0 + taps_;
         const float* left = &input_[0][i + 1 - half];
         const float* right = &input_[1][i + 1 - half];
-        float sumLeft[kLanes] = {}, sumRight[kLanes] = {};
-        for (int k = 0; k < taps_; k += kLanes)
-#pragma GCC unroll 8  // the lanes' sums stay in vector registers
-            for (int j = 0; j < kLanes; ++j) {
-                const float c = c0[k + j] + a * (c1[k + j] - c0[k + j]);
-                sumLeft[j] += c * left[k + j];
-                sumRight[j] += c * right[k + j];
-            }
-        float l = 0, r = 0;
-        for (int j = 0; j < kLanes; ++j) {
-            l += sumLeft[j];
-            r += sumRight[j];
-        }
+        // Past the middle, phase p's taps are those of kPhases − p backwards.
+        const auto [l, r] =
+            row < kPhases / 2
+                ? dotProducts<false>(phaseTaps(row), phaseTaps(row + 1), a, left, right, taps_)
+                : dotProducts<true>(phaseTaps(kPhases - row), phaseTaps(kPhases - row - 1), a, left, right, taps_);
         out.push_back(toSample(l));
         out.push_back(toSample(r));
         position_ += step;

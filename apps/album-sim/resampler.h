@@ -6,7 +6,10 @@
 // position with the filter's phase at the position's fraction: a table of
 // kPhases + 1 phases, each normalised to a gain of exactly 1, and linear
 // interpolation between the two phases either side, so that any ratio
-// works.  The filter is a Kaiser-windowed sinc cut off at 0.45 of the lower
+// works.  The filter is symmetric, so the phases past the middle are those
+// before it backwards and only the first half is kept: the table is read
+// whole in every call of a few hundred frames, most often out of the
+// cache, and half of it is half the misses.  The filter is a Kaiser-windowed sinc cut off at 0.45 of the lower
 // of the two rates (its pass band to 0.4, its stop band from 0.5, below
 // −90 dB), the band the sinc converters of libsamplerate keep at their
 // fastest setting, at a fraction of their cost: 64 taps in single
@@ -44,10 +47,11 @@ public:
 
 private:
     void produce(double ratio, std::vector<std::int16_t>& out);
+    const float* phaseTaps(int phase) const { return &table_[static_cast<std::size_t>(phase) * taps_]; }
 
     double nominalRatio_;
     int taps_;
-    std::vector<float> table_;                 // (kPhases + 1) × taps_
+    std::vector<float> table_;                 // (kPhases / 2 + 1) × taps_
     std::array<std::vector<float>, 2> input_;  // per channel, as int16 values
     double position_ = 0;                      // of the next output frame in input_
 };
