@@ -81,11 +81,15 @@ void Resampler::reset() {
     position_ = taps_ / 2 - 1;
 }
 
-// Built for AVX2 too, taken where the processor has it: eight lanes to a
-// vector instead of four, the same sums in the same order, so the same
-// output.
-__attribute__((target_clones("avx2", "default"))) void Resampler::produce(double ratio,
-                                                                          std::vector<std::int16_t>& out) {
+// Built for AVX2 too on x86, taken where the processor has it: eight lanes
+// to a vector instead of four, the same sums in the same order, so the
+// same output.
+#if defined(__x86_64__) || defined(__i386__)
+#define ALBUM_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define ALBUM_ALSO_FOR_AVX2
+#endif
+ALBUM_ALSO_FOR_AVX2 void Resampler::produce(double ratio, std::vector<std::int16_t>& out) {
     const double step = 1 / ratio;
     const std::size_t half = taps_ / 2;
     for (;;) {
