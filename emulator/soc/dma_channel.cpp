@@ -267,10 +267,7 @@ void DmaChannel::moveUnits(std::uint32_t units) {
     const std::int32_t srcStep = stride(source_.step);
     if (memmoveWhole_) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(progress_.unitsMoved) * srcStep;
-        const std::uint32_t back = srcStep < 0 ? (units - 1) * unitSize_ : 0;
-        std::memmove(destinationHost_ + at - back, sourceHost_ + at - back, std::size_t{units} * unitSize_);
-        advance(progress_, units);
-        return;
+        return memmoveUnits(sourceHost_ + at, destinationHost_ + at, srcStep, units);
     }
     const std::int32_t dstStep = stride(destination_.step);
     // The host memory of a run that lies in RAM is looked up once (for the
@@ -280,12 +277,8 @@ void DmaChannel::moveUnits(std::uint32_t units) {
     // advanced once, after the run.
     const std::uint8_t* src = run(sourceHost_, progress_.source, srcStep, units, false);
     std::uint8_t* dst = run(destinationHost_, progress_.destination, dstStep, units, true);
-    if (src && dst && srcStep == dstStep && srcStep != 0 && copiesAsMemmove(src, dst, srcStep, units)) {
-        const std::uint32_t back = srcStep < 0 ? (units - 1) * unitSize_ : 0;
-        std::memmove(dst - back, src - back, std::size_t{units} * unitSize_);
-        advance(progress_, units);
-        return;
-    }
+    if (src && dst && srcStep == dstStep && srcStep != 0 && copiesAsMemmove(src, dst, srcStep, units))
+        return memmoveUnits(src, dst, srcStep, units);
     std::uint32_t from = progress_.source, to = progress_.destination;
     for (std::uint32_t i = 0; i < units; ++i) {
         bool moved = true;
@@ -304,6 +297,14 @@ void DmaChannel::moveUnits(std::uint32_t units) {
         from = (from + static_cast<std::uint32_t>(srcStep)) & kAddressMask;
         to = (to + static_cast<std::uint32_t>(dstStep)) & kAddressMask;
     }
+    advance(progress_, units);
+}
+
+// A run of `units` units from the host memory `src` to `dst` (the first
+// units' addresses), both stepping by `step`, in one memmove.
+void DmaChannel::memmoveUnits(const std::uint8_t* src, std::uint8_t* dst, std::int32_t step, std::uint32_t units) {
+    const std::uint32_t back = step < 0 ? (units - 1) * unitSize_ : 0;
+    std::memmove(dst - back, src - back, std::size_t{units} * unitSize_);
     advance(progress_, units);
 }
 

@@ -174,6 +174,7 @@ private:
     void catchUp();
     std::uint32_t unitsDue() const;
     void moveUnits(std::uint32_t units);
+    void memmoveUnits(const std::uint8_t* src, std::uint8_t* dst, std::int32_t step, std::uint32_t units);
     void advance(Progress& p, std::uint32_t units) const;
     std::uint8_t* span(std::uint32_t address, std::int32_t step, std::uint32_t units, bool forWrite) const;
     std::uint8_t* run(std::uint8_t* transferHost, std::uint32_t address, std::int32_t step, std::uint32_t units,
