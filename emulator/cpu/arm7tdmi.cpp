@@ -194,21 +194,22 @@ void Arm7tdmi::returnFromException() {
 }
 
 void Arm7tdmi::undefined() {
-    if (onUndefined) onUndefined(current_);
+    const std::uint32_t at = executing();
+    if (onUndefined) onUndefined(at);
     internal(1);
-    enter(Exception::Undefined, current_ + (thumb() ? 2 : 4), kVectorUndefined);
+    enter(Exception::Undefined, at + (thumb() ? 2 : 4), kVectorUndefined);
 }
 
 void Arm7tdmi::busFault(std::uint32_t address, bool fetch) {
     changed_ = true;
     leaveBlock_ = true;
-    if (onBusFault) onBusFault(address, current_, fetch);
+    if (onBusFault) onBusFault(address, fetch ? address : executing(), fetch);
     if (!fetch) aborted_ = true;
 }
 
 void Arm7tdmi::enterDataAbort() {
     aborted_ = false;
-    enter(Exception::DataAbort, current_ + 8, kVectorDataAbort);
+    enter(Exception::DataAbort, executing() + 8, kVectorDataAbort);
 }
 
 void Arm7tdmi::addHook(std::uint32_t address) {
@@ -296,7 +297,6 @@ template void Arm7tdmi::slowStore<std::uint16_t>(std::uint32_t, std::uint16_t);
 template void Arm7tdmi::slowStore<std::uint32_t>(std::uint32_t, std::uint32_t);
 
 void Arm7tdmi::prefetchAbort(std::uint32_t address) {
-    current_ = address;
     busFault(address, true);
     enter(Exception::PrefetchAbort, address + 4, kVectorPrefetchAbort);
 }
@@ -342,7 +342,6 @@ template <bool Flat, bool Checked, bool Thumb>
             }
         }
         const std::uint32_t at = first + i * width;
-        current_ = at;
         state_.pc = at + width;
         state_.r[15] = at + 2 * width;
         cycles_ += fetch;

@@ -311,6 +311,9 @@ private:
     void nonsequentialFetch() { cycles_ += costs_.fetchPenalty(state_.pc, thumb()); }
     bool bankHasSpsr() const;
     void enterDataAbort();
+    // The executing instruction's address, from r15 as instructions read
+    // it, which no write of PC changes (the core sets r15 before each one).
+    std::uint32_t executing() const { return state_.r[15] - (thumb() ? 4 : 8); }
 
     CpuState state_;
     Timing& timing_;
@@ -329,8 +332,7 @@ private:
     LoopObserver* loopObserver_ = nullptr;
     LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run
 
-    std::uint32_t current_ = 0;  // address of the executing instruction
-    bool aborted_ = false;       // the executing instruction took a data abort
+    bool aborted_ = false;  // the executing instruction took a data abort
     // Set by whatever ends a block that runs without checks: it is left
     // after the executing instruction.
     bool leaveBlock_ = false;

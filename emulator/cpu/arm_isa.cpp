@@ -9,6 +9,7 @@
 
 #include "cpu/alu.h"
 #include "cpu/arm7tdmi.h"
+#include "cpu/conditions.h"
 #include "cpu/instruction_tables.h"
 
 namespace emu {
@@ -344,13 +345,20 @@ struct ArmIsa {
     static void branch(Arm7tdmi& c, u32 op) {
         CpuState& s = c.state_;
         const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
-        if constexpr (Link) s.r[14] = c.current_ + 4;
+        const u32 at = s.r[15] - 8;
+        if constexpr (Link) s.r[14] = at + 4;
         c.branch(s.r[15] + offset);
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
-            if (c.runObserver_ && c.current_ - s.pc <= LoopObserver::kMaxLoopBytes)
-                c.runObserver_->branchedBack(s.pc, c.current_);
+            if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(s.pc, at);
         }
+    }
+
+    // B and BL with a condition other than AL, decoded to their own handlers
+    // because branches are the most common conditional instructions.
+    template <unsigned Cond, bool Link>
+    static void conditionalBranch(Arm7tdmi& c, u32 op) {
+        if (conditionHolds(Cond, c.state_.cpsr)) branch<Link>(c, op);
     }
 
     static void branchExchange(Arm7tdmi& c, u32 op) {
@@ -384,7 +392,7 @@ struct ArmIsa {
         }
     }
 
-    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.current_ + 4, kVectorSwi); }
+    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.r[15] - 4, kVectorSwi); }
 
     static void undefined(Arm7tdmi& c, u32) { c.undefined(); }
 
@@ -432,8 +440,16 @@ struct ArmIsa {
     static constexpr std::array<InstructionHandler, 4096> table(std::index_sequence<Keys...>) {
         return {handler<Keys>()...};
     }
+
+    // Indexed by the condition (bits 4:1) and the link bit (bit 0).
+    template <std::size_t... Keys>
+    static constexpr std::array<InstructionHandler, 32> branchTable(std::index_sequence<Keys...>) {
+        return {&conditionalBranch<(Keys >> 1), (Keys & 1) != 0>...};
+    }
 };
 
 constexpr std::array<InstructionHandler, 4096> kArmHandlers = ArmIsa::table(std::make_index_sequence<4096>());
+constexpr std::array<InstructionHandler, 32> kArmConditionalBranches =
+    ArmIsa::branchTable(std::make_index_sequence<32>());
 
 }  // namespace emu

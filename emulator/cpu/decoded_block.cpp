@@ -1,56 +1,24 @@
 #include "decoded_block.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 
 #include "cpu/arm7tdmi.h"
+#include "cpu/conditions.h"
 
 namespace emu {
 
 namespace {
 
-// Whether condition `cond` holds for the flags NZCV (bits 3:0 of the index).
-constexpr std::array<bool, 256> makeConditionTable() {
-    std::array<bool, 256> table{};
-    for (unsigned cond = 0; cond < 16; ++cond)
-        for (unsigned flags = 0; flags < 16; ++flags) {
-            const bool n = flags & 8, z = flags & 4, c = flags & 2, v = flags & 1;
-            bool pass = false;
-            switch (cond) {
-                case 0x0: pass = z; break;
-                case 0x1: pass = !z; break;
-                case 0x2: pass = c; break;
-                case 0x3: pass = !c; break;
-                case 0x4: pass = n; break;
-                case 0x5: pass = !n; break;
-                case 0x6: pass = v; break;
-                case 0x7: pass = !v; break;
-                case 0x8: pass = c && !z; break;
-                case 0x9: pass = !c || z; break;
-                case 0xa: pass = n == v; break;
-                case 0xb: pass = n != v; break;
-                case 0xc: pass = !z && n == v; break;
-                case 0xd: pass = z || n != v; break;
-                case 0xe: pass = true; break;
-                case 0xf: pass = false; break;  // NV: never
-            }
-            table[cond << 4 | flags] = pass;
-        }
-    return table;
-}
-
-constexpr std::array<bool, 256> kConditions = makeConditionTable();
-
 unsigned armKey(std::uint32_t op) { return ((op >> 16) & 0xff0) | ((op >> 4) & 0xf); }
 
 // The handler decoded for an ARM instruction with a condition other than
-// AL: the instruction's own handler where the condition holds.  So the run
-// loop looks at no condition, and the instructions that always execute
-// (most of them) pay for none.
+// AL (branches have their own): the instruction's own handler where the
+// condition holds.  So the run loop looks at no condition, and the
+// instructions that always execute (most of them) pay for none.
 void conditional(Arm7tdmi& core, std::uint32_t op) {
-    if (kConditions[(op >> 28) << 4 | core.cpsr() >> 28]) kArmHandlers[armKey(op)](core, op);
+    if (conditionPassed(op >> 28, core.cpsr())) kArmHandlers[armKey(op)](core, op);
 }
 
 // An instruction's cycles at most, in the costliest of the memory timing's
@@ -69,8 +37,10 @@ struct Decoded {
 
 Decoded decodeArm(std::uint32_t op) {
     const bool always = op >> 28 == 0xe;
-    Decoded d{{always ? kArmHandlers[armKey(op)] : &conditional, op}, kSingleCostUnits, false};
     const unsigned group = (op >> 25) & 7, rd = (op >> 12) & 15;
+    InstructionHandler handler = kArmHandlers[armKey(op)];
+    if (!always) handler = group == 5 ? kArmConditionalBranches[(op >> 28) << 1 | ((op >> 24) & 1)] : &conditional;
+    Decoded d{{handler, op}, kSingleCostUnits, false};
     const bool load = op & (1u << 20);
     switch (group) {
         case 0:
@@ -114,8 +84,6 @@ Decoded decodeThumb(std::uint16_t op) {
 }
 
 }  // namespace
-
-bool conditionPassed(std::uint32_t cond, std::uint32_t cpsr) { return kConditions[cond << 4 | cpsr >> 28]; }
 
 void DecodedBlock::decode(const std::uint8_t* code, std::uint32_t address, std::uint32_t bytes, bool thumb) {
     tag = tagOf(address, thumb);

@@ -14,8 +14,7 @@ using InstructionHandler = void (*)(Arm7tdmi&, std::uint32_t);
 
 extern const std::array<InstructionHandler, 4096> kArmHandlers;
 extern const std::array<InstructionHandler, 1024> kThumbHandlers;
-
-// Whether condition field `cond` holds for the flags of `cpsr`.
-bool conditionPassed(std::uint32_t cond, std::uint32_t cpsr);
+// B and BL by condition (bits 4:1 of the index) and link bit (bit 0).
+extern const std::array<InstructionHandler, 32> kArmConditionalBranches;
 
 }  // namespace emu

@@ -6,6 +6,7 @@
 
 #include "cpu/alu.h"
 #include "cpu/arm7tdmi.h"
+#include "cpu/conditions.h"
 #include "cpu/instruction_tables.h"
 
 namespace emu {
@@ -263,19 +264,19 @@ struct ThumbIsa {
 
     // A branch back to where a busy-wait loop may begin.
     static void branchTo(Arm7tdmi& c, u32 target) {
+        const u32 at = c.state_.r[15] - 4;
         c.branch(target);
-        if (c.runObserver_ && c.current_ - target <= LoopObserver::kMaxLoopBytes)
-            c.runObserver_->branchedBack(target, c.current_);
+        if (c.runObserver_ && at - target <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(target, at);
     }
 
     // Format 16: B<cond> with a signed 8-bit halfword offset.
     template <unsigned Cond>
     static void conditionalBranch(Arm7tdmi& c, u32 op) {
-        if (!conditionPassed(Cond, c.state_.cpsr)) return;
+        if (!conditionHolds(Cond, c.state_.cpsr)) return;
         branchTo(c, c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
     }
 
-    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.current_ + 2, kVectorSwi); }
+    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.r[15] - 2, kVectorSwi); }
 
     // Format 18: B with a signed 11-bit halfword offset.
     static void branch(Arm7tdmi& c, u32 op) {
@@ -291,7 +292,7 @@ struct ThumbIsa {
             s.r[14] = s.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 9);
         } else {
             const u32 target = s.r[14] + 2 * (op & 0x7ff);
-            s.r[14] = (c.current_ + 2) | 1;
+            s.r[14] = (s.r[15] - 2) | 1;
             c.branch(target & ~1u);
         }
     }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "cpu/instruction_tables.h"
+#include "cpu/conditions.h"
 
 namespace emu {
 
