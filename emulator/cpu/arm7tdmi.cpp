@@ -46,12 +46,14 @@ void Arm7tdmi::setFlatTiming(bool flat) {
     flat_ = flat;
     costs_ = flat ? MemoryTiming::free() : memoryTiming_;
     maxCost_ = costs_.maxCost();
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
 }
 
 void Arm7tdmi::setMemoryTiming(const MemoryTiming& timing) {
     memoryTiming_ = timing;
     if (!flat_) costs_ = timing;
     maxCost_ = costs_.maxCost();
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
 }
 
 void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
@@ -331,6 +333,7 @@ template <bool Flat, bool Checked, bool Thumb>
     constexpr std::uint32_t width = Thumb ? 2 : 4;
     const std::uint32_t first = state_.pc;
     const unsigned fetch = costs_.fetch(first, Thumb) + (Flat ? kFlatCycles : 0);
+    fetchPenalty_ = costs_.fetchPenalty(first, Thumb);
     const unsigned count = block.count;
     leaveBlock_ = false;
     for (unsigned i = 0; i < count; ++i) {

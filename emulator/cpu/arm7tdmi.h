@@ -308,7 +308,7 @@ private:
     void undefined();
     void internal(unsigned n) { cycles_ += n * costs_.internal(); }
     // The fetch of the next instruction is nonsequential (after a store).
-    void nonsequentialFetch() { cycles_ += costs_.fetchPenalty(state_.pc, thumb()); }
+    void nonsequentialFetch() { cycles_ += fetchPenalty_; }
     bool bankHasSpsr() const;
     void enterDataAbort();
     // The executing instruction's address, from r15 as instructions read
@@ -327,6 +327,10 @@ private:
     MemoryTiming memoryTiming_;
     MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
     unsigned maxCost_ = costs_.maxCost();
+    // What a nonsequential fetch of the running code costs more than a
+    // sequential one: one bank and one width hold for a block, so it is
+    // worked out as the block starts (and again when the timing changes).
+    unsigned fetchPenalty_ = 0;
     BlockCache blocks_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;

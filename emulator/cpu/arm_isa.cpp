@@ -245,7 +245,7 @@ struct ArmIsa {
                 }
                 // Worked out before the host store, which may alias them for
                 // all the compiler knows.
-                const unsigned cycles = c.costs_.access(at, width, false) + c.costs_.fetchPenalty(s.pc, false);
+                const unsigned cycles = c.costs_.access(at, width, false) + c.fetchPenalty_;
                 std::memcpy(host, &value, sizeof value);
                 c.cycles_ += cycles;
             } else {
@@ -323,7 +323,7 @@ struct ArmIsa {
                 c.branch(pc & (c.thumb() ? ~1u : ~3u));
             }
         } else {
-            cycles += c.costs_.fetchPenalty(s.pc, false);
+            cycles += c.fetchPenalty_;
             for (u32 rest = list; rest; rest &= rest - 1) {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
