@@ -331,35 +331,36 @@ template <bool Flat, bool Checked, bool Thumb>
 [[gnu::always_inline]] inline std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code,
                                                                std::uint64_t budget) {
     constexpr std::uint32_t width = Thumb ? 2 : 4;
-    const std::uint32_t first = state_.pc;
-    const unsigned fetch = costs_.fetch(first, Thumb) + (Flat ? kFlatCycles : 0);
-    fetchPenalty_ = costs_.fetchPenalty(first, Thumb);
-    const unsigned count = block.count;
+    std::uint32_t at = state_.pc;
+    fetchCycles_ = costs_.fetch(at, Thumb) + (Flat ? kFlatCycles : 0);
+    fetchPenalty_ = costs_.fetchPenalty(at, Thumb);
+    const DecodedInstruction* const first = block.instructions;
+    const DecodedInstruction* const end = first + block.count;
+    // The host address of each instruction's word is its address plus this.
+    const std::uintptr_t host = reinterpret_cast<std::uintptr_t>(code) - at;
     leaveBlock_ = false;
-    for (unsigned i = 0; i < count; ++i) {
-        const DecodedInstruction& d = block.instructions[i];
-        if (i != 0) {
-            if (instructionWord(code + i * width, Thumb) != d.op) [[unlikely]] {
-                block.count = static_cast<std::uint16_t>(i);  // the rest is decoded again when reached
-                return i;
-            }
-        }
-        const std::uint32_t at = first + i * width;
+    for (const DecodedInstruction* d = first;;) {
         state_.pc = at + width;
-        state_.r[15] = at + 2 * width;
-        cycles_ += fetch;
-        d.handler(*this, d.op);
+        cycles_ += fetchCycles_;
+        d->handler(*this, d->op);
+        ++d;
         if (leaveBlock_) [[unlikely]] {
             if (aborted_) enterDataAbort();
             ++instructions_;
-            return i + 1;
+            return static_cast<std::uint64_t>(d - first);
         }
         ++instructions_;
         if constexpr (Checked) {
-            if (i + 1 == budget || cycles_ >= limit_ || hooked(state_.pc)) return i + 1;
+            const auto ran = static_cast<std::uint64_t>(d - first);
+            if (ran == budget || cycles_ >= limit_ || hooked(state_.pc)) return ran;
+        }
+        if (d == end) return block.count;
+        at += width;
+        if (instructionWord(reinterpret_cast<const std::uint8_t*>(host + at), Thumb) != d->op) [[unlikely]] {
+            block.count = static_cast<std::uint16_t>(d - first);  // the rest is decoded again when reached
+            return block.count;
         }
     }
-    return count;
 }
 
 template <bool Flat, bool Counted>

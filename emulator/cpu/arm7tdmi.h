@@ -311,9 +311,8 @@ private:
     void nonsequentialFetch() { cycles_ += fetchPenalty_; }
     bool bankHasSpsr() const;
     void enterDataAbort();
-    // The executing instruction's address, from r15 as instructions read
-    // it, which no write of PC changes (the core sets r15 before each one).
-    std::uint32_t executing() const { return state_.r[15] - (thumb() ? 4 : 8); }
+    // The executing instruction's address, until it writes PC.
+    std::uint32_t executing() const { return state_.pc - (thumb() ? 2 : 4); }
 
     CpuState state_;
     Timing& timing_;
@@ -331,6 +330,7 @@ private:
     // sequential one: one bank and one width hold for a block, so it is
     // worked out as the block starts (and again when the timing changes).
     unsigned fetchPenalty_ = 0;
+    unsigned fetchCycles_ = 0;  // the same block's sequential fetch, with the flat timing's charge
     BlockCache blocks_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;

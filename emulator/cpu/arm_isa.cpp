@@ -345,9 +345,9 @@ struct ArmIsa {
     static void branch(Arm7tdmi& c, u32 op) {
         CpuState& s = c.state_;
         const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
-        const u32 at = s.r[15] - 8;
-        if constexpr (Link) s.r[14] = at + 4;
-        c.branch(s.r[15] + offset);
+        const u32 at = s.pc - 4;
+        if constexpr (Link) s.r[14] = s.pc;
+        c.branch(s.pc + 4 + offset);
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
             if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(s.pc, at);
@@ -392,7 +392,7 @@ struct ArmIsa {
         }
     }
 
-    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.r[15] - 4, kVectorSwi); }
+    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
 
     static void undefined(Arm7tdmi& c, u32) { c.undefined(); }
 
@@ -441,6 +441,11 @@ struct ArmIsa {
         return {handler<Keys>()...};
     }
 
+    static void withR15(Arm7tdmi& c, u32 op) {
+        c.state_.r[15] = c.state_.pc + 4;
+        if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[((op >> 16) & 0xff0) | ((op >> 4) & 0xf)](c, op);
+    }
+
     // Indexed by the condition (bits 4:1) and the link bit (bit 0).
     template <std::size_t... Keys>
     static constexpr std::array<InstructionHandler, 32> branchTable(std::index_sequence<Keys...>) {
@@ -451,5 +456,6 @@ struct ArmIsa {
 constexpr std::array<InstructionHandler, 4096> kArmHandlers = ArmIsa::table(std::make_index_sequence<4096>());
 constexpr std::array<InstructionHandler, 32> kArmConditionalBranches =
     ArmIsa::branchTable(std::make_index_sequence<32>());
+const InstructionHandler kArmHandlerWithR15 = &ArmIsa::withR15;
 
 }  // namespace emu

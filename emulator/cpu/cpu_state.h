@@ -51,7 +51,8 @@ constexpr Bank bankOf(std::uint32_t mode) {
 
 struct CpuState {
     // The current mode's registers; r[15] is the executing instruction's
-    // address + 8 (ARM) or + 4 (Thumb), as instructions read it.
+    // address + 8 (ARM) or + 4 (Thumb), as instructions read it, set only
+    // for the instructions that read it.
     std::uint32_t r[16] = {};
     std::uint32_t pc = 0;  // the next instruction to execute
     std::uint32_t cpsr = static_cast<std::uint32_t>(CpuMode::Supervisor) | kCpsrI | kCpsrF;

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "cpu/arm7tdmi.h"
-#include "cpu/conditions.h"
 
 namespace emu {
 
@@ -13,12 +12,29 @@ namespace {
 
 unsigned armKey(std::uint32_t op) { return ((op >> 16) & 0xff0) | ((op >> 4) & 0xf); }
 
-// The handler decoded for an ARM instruction with a condition other than
-// AL (branches have their own): the instruction's own handler where the
-// condition holds.  So the run loop looks at no condition, and the
-// instructions that always execute (most of them) pay for none.
-void conditional(Arm7tdmi& core, std::uint32_t op) {
-    if (conditionPassed(op >> 28, core.cpsr())) kArmHandlers[armKey(op)](core, op);
+// Whether an ARM instruction may read r15: a register field it reads holds
+// 15 (a few forms are taken as reading fields they do not), or it stores
+// a list with PC.  Branches and SWI work from PC instead.
+bool armReadsR15(std::uint32_t op) {
+    const unsigned group = (op >> 25) & 7;
+    const bool rn = ((op >> 16) & 15) == 15, rd = ((op >> 12) & 15) == 15, rm = (op & 15) == 15;
+    const bool store = !(op & (1u << 20));
+    switch (group) {
+        case 0: return rn || rd || rm || ((op >> 8) & 15) == 15;
+        case 1: return rn;
+        case 2: return rn || (store && rd);
+        case 3: return rn || rm || (store && rd);
+        case 4: return rn || (store && (op & 0x8000));
+        default: return false;
+    }
+}
+
+// Whether a Thumb instruction reads r15: LDR and ADD from PC, the high
+// register operations on PC, and the empty lists that store PC.
+bool thumbReadsR15(std::uint16_t op) {
+    if ((op >> 11) == 0b01001 || (op >> 11) == 0b10100) return true;
+    if ((op & 0xfc00) == 0x4400) return (op & 0x87) == 0x87 || (op & 0x78) == 0x78;
+    return (op & 0xff) == 0 && ((op & 0xf800) == 0xc000 || (op & 0xff00) == 0xb400);
 }
 
 // An instruction's cycles at most, in the costliest of the memory timing's
@@ -38,8 +54,13 @@ struct Decoded {
 Decoded decodeArm(std::uint32_t op) {
     const bool always = op >> 28 == 0xe;
     const unsigned group = (op >> 25) & 7, rd = (op >> 12) & 15;
+    // The run loop looks at no condition: the instructions that always
+    // execute (most of them) pay for none.
     InstructionHandler handler = kArmHandlers[armKey(op)];
-    if (!always) handler = group == 5 ? kArmConditionalBranches[(op >> 28) << 1 | ((op >> 24) & 1)] : &conditional;
+    if (group == 5 && !always)
+        handler = kArmConditionalBranches[(op >> 28) << 1 | ((op >> 24) & 1)];
+    else if (!always || armReadsR15(op))
+        handler = kArmHandlerWithR15;
     Decoded d{{handler, op}, kSingleCostUnits, false};
     const bool load = op & (1u << 20);
     switch (group) {
@@ -62,7 +83,7 @@ Decoded decodeArm(std::uint32_t op) {
 }
 
 Decoded decodeThumb(std::uint16_t op) {
-    Decoded d{{kThumbHandlers[op >> 6], op}, kSingleCostUnits, false};
+    Decoded d{{thumbReadsR15(op) ? kThumbHandlerWithR15 : kThumbHandlers[op >> 6], op}, kSingleCostUnits, false};
     const unsigned list = op & 0xff;
     if ((op & 0xf600) == 0xb400) {  // PUSH, POP
         const bool extra = op & 0x100;

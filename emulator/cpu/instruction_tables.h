@@ -16,5 +16,11 @@ extern const std::array<InstructionHandler, 4096> kArmHandlers;
 extern const std::array<InstructionHandler, 1024> kThumbHandlers;
 // B and BL by condition (bits 4:1 of the index) and link bit (bit 0).
 extern const std::array<InstructionHandler, 32> kArmConditionalBranches;
+// The core sets PC before each instruction, and r15 (the instruction's
+// address + 8, or + 4 in Thumb) only for those that read it: these set it,
+// then run the instruction's own handler, the ARM one where its condition
+// holds.
+extern const InstructionHandler kArmHandlerWithR15;
+extern const InstructionHandler kThumbHandlerWithR15;
 
 }  // namespace emu

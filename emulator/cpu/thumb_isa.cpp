@@ -264,7 +264,7 @@ struct ThumbIsa {
 
     // A branch back to where a busy-wait loop may begin.
     static void branchTo(Arm7tdmi& c, u32 target) {
-        const u32 at = c.state_.r[15] - 4;
+        const u32 at = c.state_.pc - 2;
         c.branch(target);
         if (c.runObserver_ && at - target <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(target, at);
     }
@@ -273,14 +273,14 @@ struct ThumbIsa {
     template <unsigned Cond>
     static void conditionalBranch(Arm7tdmi& c, u32 op) {
         if (!conditionHolds(Cond, c.state_.cpsr)) return;
-        branchTo(c, c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
+        branchTo(c, c.state_.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
     }
 
-    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.r[15] - 2, kVectorSwi); }
+    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
 
     // Format 18: B with a signed 11-bit halfword offset.
     static void branch(Arm7tdmi& c, u32 op) {
-        branchTo(c, c.state_.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
+        branchTo(c, c.state_.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
     }
 
     // Format 19: BL in two halves, the first putting the high part of the
@@ -289,10 +289,10 @@ struct ThumbIsa {
     static void branchLink(Arm7tdmi& c, u32 op) {
         CpuState& s = c.state_;
         if constexpr (!Low) {
-            s.r[14] = s.r[15] + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 9);
+            s.r[14] = s.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 9);
         } else {
             const u32 target = s.r[14] + 2 * (op & 0x7ff);
-            s.r[14] = (s.r[15] - 2) | 1;
+            s.r[14] = s.pc | 1;
             c.branch(target & ~1u);
         }
     }
@@ -355,8 +355,14 @@ struct ThumbIsa {
     static constexpr std::array<InstructionHandler, 1024> table(std::index_sequence<Keys...>) {
         return {handler<Keys>()...};
     }
+
+    static void withR15(Arm7tdmi& c, u32 op) {
+        c.state_.r[15] = c.state_.pc + 2;
+        kThumbHandlers[op >> 6](c, op);
+    }
 };
 
 constexpr std::array<InstructionHandler, 1024> kThumbHandlers = ThumbIsa::table(std::make_index_sequence<1024>());
+const InstructionHandler kThumbHandlerWithR15 = &ThumbIsa::withR15;
 
 }  // namespace emu
