@@ -3,17 +3,16 @@
 namespace emu {
 
 void AddressSpace::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
-    memory_.push_back({base, &bytes, writable});
+    memory_.push_back({base, &bytes, writable, bytes.data(), static_cast<std::uint32_t>(bytes.size())});
 }
 
 void AddressSpace::mapIo(std::uint32_t base, std::uint32_t size) { ioWindows_.push_back({base, size}); }
 
 std::uint8_t* AddressSpace::memory(std::uint32_t address, std::uint32_t length, bool forWrite) const {
     for (const Memory& m : memory_) {
-        const std::uint64_t size = m.bytes->size();
-        const std::uint64_t offset = static_cast<std::uint64_t>(address) - m.base;
-        if (address < m.base || offset + length > size) continue;
-        return forWrite && !m.writable ? nullptr : m.bytes->data() + offset;
+        const std::uint32_t offset = address - m.base;  // wraps below the base
+        if (offset > m.size || length > m.size - offset) continue;
+        return forWrite && !m.writable ? nullptr : m.host + offset;
     }
     return nullptr;
 }

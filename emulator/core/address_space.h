@@ -26,6 +26,9 @@ public:
         std::uint32_t base;
         std::vector<std::uint8_t>* bytes;
         bool writable;
+        // bytes' data and size as mapped, so that a look-up reads no vector.
+        std::uint8_t* host;
+        std::uint32_t size;
     };
     struct Io {
         std::uint32_t base;
@@ -34,7 +37,8 @@ public:
 
     explicit AddressSpace(Bus& io) : io_(io) {}
 
-    // A region backed by host bytes the caller keeps alive.
+    // A region backed by host bytes the caller keeps alive, at the size
+    // they have when mapped (as the core maps them too).
     void mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable);
     // A window whose accesses go to the bus.
     void mapIo(std::uint32_t base, std::uint32_t size);

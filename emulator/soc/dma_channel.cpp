@@ -59,6 +59,7 @@ void DmaChannel::reset() {
     control_ = 0;
     pacing_ = Pacing::Block;
     unitSize_ = 1;
+    sourceStride_ = destinationStride_ = 0;
     unitsTotal_ = 0;
     progress_ = {};
     sourceHost_ = destinationHost_ = nullptr;
@@ -149,8 +150,12 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
                 case kStartCommand: return start();
                 default: w_.bus.unimplemented(w_.owner, "pause and cancel commands"); return;
             }
-        case DISRC: unpack(source_, value); return;
-        case DIDES: unpack(destination_, value); return;
+        case DISRC:
+            unpack(source_, value);
+            return decodeStrides();
+        case DIDES:
+            unpack(destination_, value);
+            return decodeStrides();
         case DICNT:
             if (modeChange) {
                 control_ = value >> 20;  // the count runs on as loaded
@@ -180,6 +185,7 @@ void DmaChannel::start() {
         sizeCode = 0;
     }
     unitSize_ = 1u << sizeCode;
+    decodeStrides();
     if ((count_ & (unitSize_ - 1)) != 0) guestError("byte count not a multiple of the data size");
     if (source_.step == 0 || destination_.step == 0) guestError("reserved address step 00: the address stays fixed");
     status_ = Status::Running;
@@ -196,14 +202,15 @@ void DmaChannel::load() {
         unitTimeMclk_ = w_.timing.mclk();
         unitTime_ = cyclesToTime(w_.cyclesPerUnit, unitTimeMclk_);
     }
+    ends_ = started_ + unitTime_ * unitsTotal_;
     if (unitsTotal_ == 0) return terminalCount();
-    const std::int32_t step = stride(source_.step);
+    const std::int32_t step = sourceStride_;
     sourceHost_ = span(progress_.source, step, unitsTotal_, false);
-    destinationHost_ = span(progress_.destination, stride(destination_.step), unitsTotal_, true);
+    destinationHost_ = span(progress_.destination, destinationStride_, unitsTotal_, true);
     // What holds for the whole transfer holds for every run of it: runs of
     // ranges that do not overlap do not, and a copy that moves away from
     // its overlap does so in every run.
-    memmoveWhole_ = sourceHost_ && destinationHost_ && step != 0 && stride(destination_.step) == step &&
+    memmoveWhole_ = sourceHost_ && destinationHost_ && step != 0 && destinationStride_ == step &&
                     copiesAsMemmove(sourceHost_, destinationHost_, step, unitsTotal_);
     if (pacing_ == Pacing::Block) scheduleEnd();
 }
@@ -213,13 +220,13 @@ void DmaChannel::load() {
 // which catch up by themselves, so it does not stop the core.
 void DmaChannel::scheduleEnd() {
     done_.stopsCore = ((control_ >> kInterruptShift) & 3) != 0 || (control_ & kAutoReload);
-    w_.timing.scheduleAt(done_, started_ + unitTime_ * unitsTotal_);
+    w_.timing.scheduleAt(done_, ends_);
 }
 
 std::uint32_t DmaChannel::unitsDue() const {
-    const VirtualTime elapsed = w_.timing.now() - started_;
-    if (elapsed >= unitTime_ * unitsTotal_) return unitsTotal_;  // the end's poll: no division
-    return static_cast<std::uint32_t>(elapsed / unitTime_);
+    const VirtualTime now = w_.timing.now();
+    if (now >= ends_) return unitsTotal_;  // the end's poll: no division
+    return static_cast<std::uint32_t>((now - started_) / unitTime_);
 }
 
 void DmaChannel::catchUp() {
@@ -247,6 +254,11 @@ std::uint32_t DmaChannel::request(std::uint32_t units) {
     return moved;
 }
 
+void DmaChannel::decodeStrides() {
+    sourceStride_ = stride(source_.step);
+    destinationStride_ = stride(destination_.step);
+}
+
 std::int32_t DmaChannel::stride(std::uint32_t step) const {
     switch (step) {
         case kStepIncrement: return static_cast<std::int32_t>(unitSize_);
@@ -257,19 +269,19 @@ std::int32_t DmaChannel::stride(std::uint32_t step) const {
 
 // The current registers after `units` more units.
 void DmaChannel::advance(Progress& p, std::uint32_t units) const {
-    p.source = (p.source + static_cast<std::uint32_t>(stride(source_.step)) * units) & kAddressMask;
-    p.destination = (p.destination + static_cast<std::uint32_t>(stride(destination_.step)) * units) & kAddressMask;
+    p.source = (p.source + static_cast<std::uint32_t>(sourceStride_) * units) & kAddressMask;
+    p.destination = (p.destination + static_cast<std::uint32_t>(destinationStride_) * units) & kAddressMask;
     p.remaining -= unitSize_ * units;
     p.unitsMoved += units;
 }
 
 void DmaChannel::moveUnits(std::uint32_t units) {
-    const std::int32_t srcStep = stride(source_.step);
+    const std::int32_t srcStep = sourceStride_;
     if (memmoveWhole_) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(progress_.unitsMoved) * srcStep;
         return memmoveUnits(sourceHost_ + at, destinationHost_ + at, srcStep, units);
     }
-    const std::int32_t dstStep = stride(destination_.step);
+    const std::int32_t dstStep = destinationStride_;
     // The host memory of a run that lies in RAM is looked up once (for the
     // whole transfer, where it all lies in one region); other
     // units go through the address space one by one (RAM to a FIFO register,

@@ -183,6 +183,9 @@ private:
                          std::uint32_t units) const;
     bool moveUnit(std::uint32_t from, std::uint32_t to);
     void terminalCount();
+    // sourceStride_ and destinationStride_ from the step fields and the
+    // unit size.
+    void decodeStrides();
     std::int32_t stride(std::uint32_t step) const;
     // Out of line, so that the register paths that may log build no text.
     [[gnu::cold, gnu::noinline]] void guestError(const std::string& what) const;
@@ -198,6 +201,10 @@ private:
     // The running transfer, decoded at its start.
     Pacing pacing_ = Pacing::Block;
     std::uint32_t unitSize_ = 1;
+    // Bytes from one unit to the next at either end (negative down, 0 for
+    // a fixed address), as the step fields now read at the unit size.
+    std::int32_t sourceStride_ = 0;
+    std::int32_t destinationStride_ = 0;
     std::uint32_t unitsTotal_ = 0;
     Progress progress_;
     // The host memory of the transfer's first source and destination units
@@ -210,6 +217,7 @@ private:
     // memory, stepping alike, in an order that a memmove keeps).
     bool memmoveWhole_ = false;
     VirtualTime started_ = 0;
+    VirtualTime ends_ = 0;  // when the last unit of a Block transfer is due
     VirtualTime unitTime_ = 1;        // at MCLK as it was at the start
     std::uint64_t unitTimeMclk_ = 0;  // the MCLK unitTime_ was worked out at
     Status status_ = Status::Ready;
