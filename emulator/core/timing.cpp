@@ -63,7 +63,7 @@ void Timing::stall(VirtualTime duration) {
 void Timing::retimeCycleEvents() {
     for (Event* e : queue_)
         if (e->byCycle_) e->when = timeOfCycle(e->cycle_);
-    std::stable_sort(queue_.begin(), queue_.end(), runsBefore);
+    std::sort(queue_.begin(), queue_.end(), [](const Event* a, const Event* b) { return runsBefore(b, a); });
 }
 
 // The first count of the core's cycles at which now() reaches t.
@@ -100,7 +100,11 @@ void Timing::scheduleAtCycle(Event& event, std::uint64_t cycle) {
 void Timing::insert(Event& event) {
     event.scheduled = true;
     event.sequence_ = nextSequence_++;
-    queue_.insert(std::upper_bound(queue_.begin(), queue_.end(), &event, runsBefore), &event);
+    // After the events that run before it, looked for from the soonest: a
+    // device's next event is mostly among the soonest.
+    auto at = queue_.end();
+    while (at != queue_.begin() && runsBefore(at[-1], &event)) --at;
+    queue_.insert(at, &event);
     if (!event.stopsCore) return;
     std::uint64_t due = coreCyclesAt(event.when);
     if (due < sliceLimit_) sliceLimit_ = due;
@@ -108,20 +112,20 @@ void Timing::insert(Event& event) {
 
 void Timing::cancel(Event& event) {
     if (!event.scheduled) return;
-    queue_.erase(std::find(queue_.begin(), queue_.end(), &event));
+    queue_.erase(std::find(queue_.rbegin(), queue_.rend(), &event).base() - 1);
     event.scheduled = false;
 }
 
 std::optional<VirtualTime> Timing::nextEventTime() const {
-    for (const Event* e : queue_)
-        if (e->stopsCore) return e->when;
+    for (auto e = queue_.rbegin(); e != queue_.rend(); ++e)
+        if ((*e)->stopsCore) return (*e)->when;
     return std::nullopt;
 }
 
 void Timing::runDue() {
-    while (!queue_.empty() && queue_.front()->when <= now()) {
-        Event* event = queue_.front();
-        queue_.erase(queue_.begin());
+    while (!queue_.empty() && queue_.back()->when <= now()) {
+        Event* event = queue_.back();
+        queue_.pop_back();
         event->scheduled = false;
         event->callback(now() - event->when);
     }

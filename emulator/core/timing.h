@@ -149,7 +149,7 @@ private:
     // the cycle it fell in began before it.
     VirtualTime pinned_ = 0;
     std::uint64_t nextSequence_ = 0;
-    std::vector<Event*> queue_;
+    std::vector<Event*> queue_;  // the soonest last, where it is taken off
     std::function<void()> breaker_;
 };
 
