@@ -11,8 +11,16 @@ std::string hex32(std::uint32_t value) {
     return text;
 }
 
+namespace {
+
+constexpr std::uint32_t kAlwaysOpen = ~0u;
+
+}  // namespace
+
 void Bus::attach(std::uint32_t base, std::uint32_t size, Peripheral& device, Gate gate) {
-    windows_.push_back({base, size, &device, std::move(gate)});
+    const std::uint32_t* word = gate.word ? gate.word : &kAlwaysOpen;
+    const std::uint32_t mask = gate.word ? gate.mask : kAlwaysOpen;
+    windows_.push_back({base, size, &device, word, mask, std::move(gate)});
     mapPages();
 }
 
@@ -29,9 +37,11 @@ void Bus::mapPages() {
         high = std::max<std::uint64_t>(high, (std::uint64_t{w.base} + w.size - 1) >> kPageShift);
     }
     pages_.clear();
+    pageCount_ = 0;
     if (low > high) return;
     firstPage_ = static_cast<std::uint32_t>(low);
     pages_.assign(high - low + 1, kUnserved);
+    pageCount_ = static_cast<std::uint32_t>(pages_.size());
     for (std::size_t i = 0; i < windows_.size(); ++i) {
         const Window& w = windows_[i];
         const std::uint64_t end = std::uint64_t{w.base} + w.size;

@@ -43,15 +43,19 @@ public:
     // Inline: every register access of the core and the DMA comes here.
     std::uint32_t read(std::uint32_t address, unsigned size) {
         if (const Window* w = find(address)) {
-            Peripheral* device = open(*w, "read");
-            return device ? device->read(address - w->base, size) : 0;
+            if (w->open()) return w->device->read(address - w->base, size);
+            shut(*w, "read");
+            return 0;
         }
         unserved("read", address);
         return 0;
     }
     void write(std::uint32_t address, std::uint32_t value, unsigned size) {
         if (const Window* w = find(address)) {
-            if (Peripheral* device = open(*w, "write")) device->write(address - w->base, value, size);
+            if (w->open())
+                w->device->write(address - w->base, value, size);
+            else
+                shut(*w, "write");
             return;
         }
         unserved("write", address);
@@ -83,10 +87,14 @@ private:
         std::uint32_t base;
         std::uint32_t size;
         Peripheral* device;
+        // The gate's word and mask; a window without a gate tests a word
+        // that is always set, so that every access makes the one test.
+        const std::uint32_t* gateWord;
+        std::uint32_t gateMask;
         Gate gate;
 
         bool holds(std::uint32_t address) const { return address - base < size; }
-        bool open() const { return !gate.word || (*gate.word & gate.mask) != 0; }
+        bool open() const { return (*gateWord & gateMask) != 0; }
     };
     // A page's entry: the index of the only window reaching into it, or one
     // of these.
@@ -97,20 +105,15 @@ private:
 
     const Window* find(std::uint32_t address) const {
         const std::uint32_t page = (address >> kPageShift) - firstPage_;
-        if (page >= pages_.size()) return nullptr;
+        if (page >= pageCount_) return nullptr;
         const Slot slot = pages_[page];
         if (slot == kUnserved) return nullptr;
         if (slot == kShared) return search(address);
         const Window& w = windows_[slot];
         return w.holds(address) ? &w : nullptr;
     }
-    // The window's device, or nullptr (and logged) while its gate is shut.
-    Peripheral* open(const Window& w, const char* access) {
-        if (w.open()) return w.device;
-        shut(w, access);
-        return nullptr;
-    }
-    void shut(const Window& w, const char* access);
+    // Logs an access to a window while its gate is shut.
+    [[gnu::cold]] void shut(const Window& w, const char* access);
     const Window* search(std::uint32_t address) const;
     void mapPages();
 
@@ -121,6 +124,7 @@ private:
     std::vector<Window> windows_;
     std::uint32_t firstPage_ = 0;  // the page of the lowest window's base
     std::vector<Slot> pages_;      // from firstPage_ on
+    std::uint32_t pageCount_ = 0;  // pages_.size()
 };
 
 std::string hex32(std::uint32_t value);
