@@ -110,8 +110,7 @@ void Timing::insert(Event& event) {
     if (due < sliceLimit_) sliceLimit_ = due;
 }
 
-void Timing::cancel(Event& event) {
-    if (!event.scheduled) return;
+void Timing::unlink(Event& event) {
     queue_.erase(std::find(queue_.rbegin(), queue_.rend(), &event).base() - 1);
     event.scheduled = false;
 }

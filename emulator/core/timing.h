@@ -80,7 +80,9 @@ public:
     // Schedules `event` for the moment cycles() reaches `cycle`; the event
     // keeps to its cycle when MCLK changes.
     void scheduleAtCycle(Event& event, std::uint64_t cycle);
-    void cancel(Event& event);
+    void cancel(Event& event) {
+        if (event.scheduled) unlink(event);
+    }
     // The time of the next event that stops the core.
     std::optional<VirtualTime> nextEventTime() const;
     // Fires, in order, every event due at or before now().
@@ -117,6 +119,7 @@ private:
     static bool runsBefore(const Event* a, const Event* b);
     void rebase();
     void insert(Event& event);
+    void unlink(Event& event);  // off the queue, where it is
     // After MCLK or the time of the base moved: events held to a cycle get
     // the new time of their cycle.
     void retimeCycleEvents();
