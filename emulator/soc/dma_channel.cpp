@@ -150,12 +150,15 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
                 case kStartCommand: return start();
                 default: w_.bus.unimplemented(w_.owner, "pause and cancel commands"); return;
             }
+        // A running transfer steps as they now read; a start decodes them.
         case DISRC:
             unpack(source_, value);
-            return decodeStrides();
+            if (status_ == Status::Running) decodeStrides();
+            return;
         case DIDES:
             unpack(destination_, value);
-            return decodeStrides();
+            if (status_ == Status::Running) decodeStrides();
+            return;
         case DICNT:
             if (modeChange) {
                 control_ = value >> 20;  // the count runs on as loaded

@@ -202,7 +202,8 @@ private:
     Pacing pacing_ = Pacing::Block;
     std::uint32_t unitSize_ = 1;
     // Bytes from one unit to the next at either end (negative down, 0 for
-    // a fixed address), as the step fields now read at the unit size.
+    // a fixed address) while a transfer runs, as the step fields now read
+    // at its unit size.
     std::int32_t sourceStride_ = 0;
     std::int32_t destinationStride_ = 0;
     std::uint32_t unitsTotal_ = 0;
@@ -217,7 +218,7 @@ private:
     // memory, stepping alike, in an order that a memmove keeps).
     bool memmoveWhole_ = false;
     VirtualTime started_ = 0;
-    VirtualTime ends_ = 0;  // when the last unit of a Block transfer is due
+    VirtualTime ends_ = 0;            // when the last unit of a Block transfer is due
     VirtualTime unitTime_ = 1;        // at MCLK as it was at the start
     std::uint64_t unitTimeMclk_ = 0;  // the MCLK unitTime_ was worked out at
     Status status_ = Status::Ready;

@@ -221,6 +221,22 @@ TEST_F(ZdmaTest, StartWithoutEnableAndUnmodelledModesAreLogged) {
     EXPECT_EQ(at(kRamBase + 0x20), 0x10);
 }
 
+TEST_F(ZdmaTest, AStepChangedWhileItRunsStepsTheRestOfTheTransfer) {
+    start(kRamBase + 0x150, kRamBase + 0x8000, 8, kByte | kInc, kInc);
+    advance(3);  // units 0..2 from 0x150 up
+    zdma.write(ZDISRC, kByte | kDec | (kRamBase + 0x150), 4);
+    EXPECT_TRUE(log.contains("set up again while its transfer runs"));
+    advance(2);  // units 3 and 4 from the current 0x153 down
+    EXPECT_EQ(reg(ZDCSRC), kRamBase + 0x151);
+    zdma.write(ZDIDES, kDestOption | kFixed | (kRamBase + 0x8000), 4);
+    advance(3);  // units 5..7 from 0x151 down, all to the current 0x8005
+    EXPECT_EQ(reg(ZDCCNT), 0u);
+    EXPECT_EQ(reg(ZDCSRC), kRamBase + 0x14e);
+    EXPECT_EQ(reg(ZDCDES), kRamBase + 0x8005);
+    const std::vector<std::uint8_t> expected = {0x50, 0x51, 0x52, 0x53, 0x52, 0x4f, 0x06, 0x07};
+    EXPECT_EQ(std::vector<std::uint8_t>(ram.begin() + 0x8000, ram.begin() + 0x8008), expected);
+}
+
 TEST_F(ZdmaTest, AutoReloadRunsTheBlockAgainAndInterruptsAtEachEnd) {
     const std::uint32_t zdma0 = 1u << bitOf(InterruptSource::Zdma0);
     start(kRamBase + 0x10, kRamBase + 0x100, 8, kByte | kInc, kInc, kMode | 3u << 22 | 1u << 21);
