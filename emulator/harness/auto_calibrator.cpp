@@ -1,6 +1,7 @@
 #include "auto_calibrator.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace emu {
 
@@ -28,6 +29,19 @@ constexpr Area kBoxes[] = {{0, 0, kLast, kLast},
 
 std::uint8_t at(const LcdController::Image& image, int x, int y) {
     return image[static_cast<std::size_t>(y) * kWidth + x];
+}
+
+// The screen is looked at in runs of pixels that a row holds a whole number
+// of: a run of white, whose codes read together are 0, is passed over at
+// once (most of the screen, in the dialog).
+constexpr int kRun = 8;
+static_assert(kWidth % kRun == 0);
+
+bool whiteRun(const LcdController::Image& image, int x, int y) {
+    static_assert(kWhite == 0);
+    std::uint64_t codes;
+    std::memcpy(&codes, image.data() + static_cast<std::size_t>(y) * kWidth + x, kRun);
+    return codes == 0;
 }
 
 bool isOutline(const LcdController::Image& image, const CalibrationBox& box) {
@@ -63,17 +77,20 @@ std::optional<CalibrationBox> findCalibrationBox(const LcdController::Image& ima
     bool text = false;
     for (int y = 0; y < kHeight; ++y) {
         const bool line = y >= kPromptLine.top && y <= kPromptLine.bottom;
-        for (int x = 0; x < kWidth; ++x) {
-            if (at(image, x, y) == kWhite) continue;
-            if (line) {
-                text = true;
-                continue;
+        for (int run = 0; run < kWidth; run += kRun) {
+            if (whiteRun(image, run, y)) continue;
+            for (int x = run; x < run + kRun; ++x) {
+                if (at(image, x, y) == kWhite) continue;
+                if (line) {
+                    text = true;
+                    continue;
+                }
+                if (++inked > kOutlinePixels) return std::nullopt;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
-            if (++inked > kOutlinePixels) return std::nullopt;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
         }
     }
     if (!text || inked != kOutlinePixels || right - left != kLast || bottom - top != kLast) return std::nullopt;
@@ -84,8 +101,11 @@ std::optional<CalibrationBox> findCalibrationBox(const LcdController::Image& ima
 
 bool isCalibrationDialog(const LcdController::Image& image) {
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (at(image, x, y) != kWhite && !inDialog(x, y)) return false;
+        for (int run = 0; run < kWidth; run += kRun) {
+            if (whiteRun(image, run, y)) continue;
+            for (int x = run; x < run + kRun; ++x)
+                if (at(image, x, y) != kWhite && !inDialog(x, y)) return false;
+        }
     return true;
 }
 
