@@ -232,8 +232,7 @@ std::uint32_t DmaChannel::unitsDue() const {
     return static_cast<std::uint32_t>((now - started_) / unitTime_);
 }
 
-void DmaChannel::catchUp() {
-    if (status_ != Status::Running || pacing_ != Pacing::Block) return;
+void DmaChannel::catchUpBlock() {
     const std::uint32_t target = unitsDue();
     if (target > progress_.unitsMoved) moveUnits(target - progress_.unitsMoved);
     if (progress_.unitsMoved == unitsTotal_) terminalCount();

@@ -171,7 +171,11 @@ private:
     void load();
     void scheduleEnd();
     // Block pacing: moves the units due by now; finishes when all are moved.
-    void catchUp();
+    // The test inline: most register accesses find no transfer running.
+    void catchUp() {
+        if (status_ == Status::Running && pacing_ == Pacing::Block) catchUpBlock();
+    }
+    void catchUpBlock();
     std::uint32_t unitsDue() const;
     void moveUnits(std::uint32_t units);
     void memmoveUnits(const std::uint8_t* src, std::uint8_t* dst, std::int32_t step, std::uint32_t units);
