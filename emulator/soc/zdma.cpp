@@ -34,7 +34,15 @@ void Zdma::reset() {
 }
 
 std::uint32_t Zdma::read(std::uint32_t offset, unsigned size) {
-    if (size != 4) bus_.guestError(*this, "register read narrower than a word");
+    if (size != 4) [[unlikely]]
+        return narrowRead(offset);
+    return channels_[offset / kChannelStride]->read(offset % kChannelStride);
+}
+
+// A narrow access is logged, then served as a word's: out of line, so that
+// the word's path keeps nothing across the log.
+std::uint32_t Zdma::narrowRead(std::uint32_t offset) {
+    bus_.guestError(*this, "register read narrower than a word");
     return channels_[offset / kChannelStride]->read(offset % kChannelStride);
 }
 
@@ -47,7 +55,13 @@ VirtualTime Zdma::pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) {
 }
 
 void Zdma::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
-    if (size != 4) bus_.guestError(*this, "register write narrower than a word");
+    if (size != 4) [[unlikely]]
+        return narrowWrite(offset, value);
+    channels_[offset / kChannelStride]->write(offset % kChannelStride, value);
+}
+
+void Zdma::narrowWrite(std::uint32_t offset, std::uint32_t value) {
+    bus_.guestError(*this, "register write narrower than a word");
     channels_[offset / kChannelStride]->write(offset % kChannelStride, value);
 }
 

@@ -68,6 +68,8 @@ public:
 
 private:
     DmaChannel::Pacing pacing(const DmaChannel::Setup& setup);
+    [[gnu::cold, gnu::noinline]] std::uint32_t narrowRead(std::uint32_t offset);
+    [[gnu::cold, gnu::noinline]] void narrowWrite(std::uint32_t offset, std::uint32_t value);
 
     Bus& bus_;
     std::array<std::unique_ptr<DmaChannel>, 2> channels_;

@@ -237,6 +237,13 @@ TEST_F(ZdmaTest, AStepChangedWhileItRunsStepsTheRestOfTheTransfer) {
     EXPECT_EQ(std::vector<std::uint8_t>(ram.begin() + 0x8000, ram.begin() + 0x8008), expected);
 }
 
+TEST_F(ZdmaTest, ANarrowAccessIsLoggedAndServedAsAWords) {
+    zdma.write(ZDISRC, kByte | kInc | (kRamBase + 0x10), 2);
+    EXPECT_TRUE(log.contains("register write narrower than a word"));
+    EXPECT_EQ(zdma.read(ZDISRC, 1), kByte | kInc | (kRamBase + 0x10));
+    EXPECT_TRUE(log.contains("register read narrower than a word"));
+}
+
 TEST_F(ZdmaTest, AutoReloadRunsTheBlockAgainAndInterruptsAtEachEnd) {
     const std::uint32_t zdma0 = 1u << bitOf(InterruptSource::Zdma0);
     start(kRamBase + 0x10, kRamBase + 0x100, 8, kByte | kInc, kInc, kMode | 3u << 22 | 1u << 21);
