@@ -74,6 +74,10 @@ void DmaChannel::guestError(const std::string& what) const {
 
 void DmaChannel::guestError(const char* what) const { guestError(std::string(what)); }
 
+void DmaChannel::unitNotMoved(std::uint32_t from, std::uint32_t to) const {
+    guestError("unit from " + hex32(from) + " to " + hex32(to) + " where nothing answers: not moved");
+}
+
 void DmaChannel::unusedOffset(const char* access, std::uint32_t reg) const {
     guestError(std::string(access) + " the unused offset " + hex32(reg));
 }
@@ -278,11 +282,16 @@ void DmaChannel::advance(Progress& p, std::uint32_t units) const {
 }
 
 void DmaChannel::moveUnits(std::uint32_t units) {
-    const std::int32_t srcStep = sourceStride_;
     if (memmoveWhole_) {
-        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(progress_.unitsMoved) * srcStep;
-        return memmoveUnits(sourceHost_ + at, destinationHost_ + at, srcStep, units);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(progress_.unitsMoved) * sourceStride_;
+        return memmoveUnits(sourceHost_ + at, destinationHost_ + at, sourceStride_, units);
     }
+    moveRun(units);
+}
+
+// A run of a transfer that does not move as one memmove.
+void DmaChannel::moveRun(std::uint32_t units) {
+    const std::int32_t srcStep = sourceStride_;
     const std::int32_t dstStep = destinationStride_;
     // The host memory of a run that lies in RAM is looked up once (for the
     // whole transfer, where it all lies in one region); other
@@ -305,7 +314,7 @@ void DmaChannel::moveUnits(std::uint32_t units) {
         } else {
             moved = moveUnit(from, to);
         }
-        if (!moved) guestError("unit from " + hex32(from) + " to " + hex32(to) + " where nothing answers: not moved");
+        if (!moved) unitNotMoved(from, to);
         if (src) src += srcStep;
         if (dst) dst += dstStep;
         from = (from + static_cast<std::uint32_t>(srcStep)) & kAddressMask;

@@ -178,6 +178,8 @@ private:
     void catchUpBlock();
     std::uint32_t unitsDue() const;
     void moveUnits(std::uint32_t units);
+    // Out of line: the memmove of a whole transfer's runs keeps a small frame.
+    [[gnu::noinline]] void moveRun(std::uint32_t units);
     void memmoveUnits(const std::uint8_t* src, std::uint8_t* dst, std::int32_t step, std::uint32_t units);
     void advance(Progress& p, std::uint32_t units) const;
     std::uint8_t* span(std::uint32_t address, std::int32_t step, std::uint32_t units, bool forWrite) const;
@@ -194,6 +196,7 @@ private:
     // Out of line, so that the register paths that may log build no text.
     [[gnu::cold, gnu::noinline]] void guestError(const std::string& what) const;
     [[gnu::cold, gnu::noinline]] void guestError(const char* what) const;
+    [[gnu::cold, gnu::noinline]] void unitNotMoved(std::uint32_t from, std::uint32_t to) const;
     [[gnu::cold, gnu::noinline]] void unusedOffset(const char* access,
                                                    std::uint32_t reg) const;  // "read of", "write to"
 
