@@ -26,6 +26,11 @@ VirtualTime Timing::timeOfCycle(std::uint64_t cycle) const {
     return anchorTime_ + ceilDiv(static_cast<unsigned __int128>(n) * kPicosPerSecond, mclk_);
 }
 
+VirtualTime Timing::timeOfCyclesWithRemainder(std::uint64_t cycles, VirtualTime whole) const {
+    if (cycles <= UINT64_MAX / picosRemainder_) return whole + cycles * picosRemainder_ / mclk_;
+    return cyclesToTime(cycles, mclk_);
+}
+
 // Whole cycles in `picos` (rounded down, or up), by a 64-bit division when
 // a cycle lasts a whole number of picoseconds (15,625 at 64 MHz).
 std::uint64_t Timing::cyclesIn(VirtualTime picos, bool roundUp) const {

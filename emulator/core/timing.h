@@ -125,13 +125,15 @@ private:
     void retimeCycleEvents();
 
     // cyclesToTime(cycles, mclk_) without a 128-bit division where it fits
-    // in 64 bits: whole picoseconds per cycle, and the remainder's share.
+    // in 64 bits: whole picoseconds per cycle, and the remainder's share
+    // (out of line, so that now() inlined where a cycle is a whole number
+    // of picoseconds keeps a small frame).
     VirtualTime timeOfCycles(std::uint64_t cycles) const {
         const VirtualTime whole = cycles * picosPerCycle_;
         if (picosRemainder_ == 0) return whole;
-        if (cycles <= UINT64_MAX / picosRemainder_) return whole + cycles * picosRemainder_ / mclk_;
-        return cyclesToTime(cycles, mclk_);
+        return timeOfCyclesWithRemainder(cycles, whole);
     }
+    [[gnu::noinline]] VirtualTime timeOfCyclesWithRemainder(std::uint64_t cycles, VirtualTime whole) const;
     std::uint64_t cyclesIn(VirtualTime picos, bool roundUp) const;
 
     std::uint64_t mclk_ = kResetMclk;
