@@ -65,13 +65,23 @@ public:
     }
     void add(const std::string& benchmark, const std::string& what, double value, const char* unit) {
         if (csv_)
-            std::printf("%s,%s,%.3f,%s\n", benchmark.c_str(), what.c_str(), value, unit);
+            std::printf("%s,%s,%.3f,%s\n", csvField(benchmark).c_str(), csvField(what).c_str(), value,
+                        csvField(unit).c_str());
         else
             std::printf("%-9s %-44s %14.2f %s\n", benchmark.c_str(), what.c_str(), value, unit);
         std::fflush(stdout);
     }
 
 private:
+    // A field with a comma or a quote (most cases name their timing after a
+    // comma) is quoted, its quotes doubled.
+    static std::string csvField(const std::string& text) {
+        if (text.find_first_of(",\"") == std::string::npos) return text;
+        std::string quoted = "\"";
+        for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + "\"";
+    }
+
     bool csv_;
 };
 
