@@ -48,7 +48,7 @@ void Pacer::rest(double wall) {
 
 void Pacer::input(double wall) {
     lastChange_ = wall;
-    due_ = std::min(due_, std::max(wall, lastPass_ + kTick));
+    soonest(wall);
 }
 
 }  // namespace sim

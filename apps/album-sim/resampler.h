@@ -9,14 +9,15 @@
 // works.  The filter is symmetric, so the phases past the middle are those
 // before it backwards and only the first half is kept: the table is read
 // whole in every call of a few hundred frames, most often out of the
-// cache, and half of it is half the misses.  The filter is a Kaiser-windowed sinc cut off at 0.45 of the lower
-// of the two rates (its pass band to 0.4, its stop band from 0.5, below
-// −90 dB), the band the sinc converters of libsamplerate keep at their
-// fastest setting, at a fraction of their cost: 64 taps in single
-// precision, the two channels apart in memory so that the compiler
-// vectorises the dot products (with AVX2 where the processor has it).
-// Converting down, the filter is widened by the ratio (more taps) to keep
-// its band below the output's half rate.
+// cache, and half of it is half the misses.  The filter is a
+// Kaiser-windowed sinc cut off at 0.45 of the lower of the two rates (its
+// pass band to 0.4, its stop band from 0.5, below −90 dB), the band the
+// sinc converters of libsamplerate keep at their fastest setting, at a
+// fraction of their cost: 64 taps in single precision, the two channels
+// apart in memory so that the compiler vectorises the dot products (with
+// AVX2 where the processor has it).  Converting down, the filter is
+// widened by the ratio (more taps) to keep its band below the output's
+// half rate.
 //
 // Latency: kTaps / 2 input frames (1 ms at the album's 31250 Hz).
 #pragma once

@@ -330,30 +330,26 @@ Pacer::Step Window::step(emu::ScenarioRunner* runner, emu::VirtualTime end, int&
         return std::tuple{session_.frameCount(), b.leds().left(), b.leds().right(), b.segs().latch()};
     };
     const auto before = shown();
+    // The run failed: said, the exit status set, the window paused where
+    // the board can go on (a script's or the debugger's failure).
+    const auto failed = [&](const std::string& message, bool pause) {
+        std::fprintf(stderr, "album-sim: %s\n", message.c_str());
+        status = 1;
+        if (pause) paused_ = true;
+        return Pacer::Step::Stopped;
+    };
     if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
         const emu::ScenarioRunner::Status s = runner->advance(end);
-        if (s == emu::ScenarioRunner::Status::Failed) {
-            std::fprintf(stderr, "album-sim: %s\n", runner->message().c_str());
-            status = 1;
-            paused_ = true;
-            return Pacer::Step::Stopped;
-        }
+        if (s == emu::ScenarioRunner::Status::Failed) return failed(runner->message(), true);
         if (s == emu::ScenarioRunner::Status::Quit) {
             quit_ = true;
             return Pacer::Step::Stopped;
         }
     } else if (debugger_) {
-        if (!debugger_->runUntil(end)) {
-            std::fprintf(stderr, "album-sim: %s\n", debugger_->haltMessage().c_str());
-            status = 1;
-            paused_ = true;
-            return Pacer::Step::Stopped;
-        }
+        if (!debugger_->runUntil(end)) return failed(debugger_->haltMessage(), true);
         if (debugger_->stopped()) return Pacer::Step::Stopped;
     } else if (!session_.runUntil(end)) {
-        std::fprintf(stderr, "album-sim: %s\n", session_.haltMessage().c_str());
-        status = 1;
-        return Pacer::Step::Stopped;
+        return failed(session_.haltMessage(), false);
     }
     return shown() == before ? Pacer::Step::Unchanged : Pacer::Step::Changed;
 }

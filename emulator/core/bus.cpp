@@ -18,9 +18,13 @@ constexpr std::uint32_t kAlwaysOpen = ~0u;
 }  // namespace
 
 void Bus::attach(std::uint32_t base, std::uint32_t size, Peripheral& device, Gate gate) {
-    const std::uint32_t* word = gate.word ? gate.word : &kAlwaysOpen;
-    const std::uint32_t mask = gate.word ? gate.mask : kAlwaysOpen;
-    windows_.push_back({base, size, &device, word, mask, std::move(gate)});
+    // A window without a gate tests a word that is always set, so that
+    // every access makes the one test.
+    if (!gate.word) {
+        gate.word = &kAlwaysOpen;
+        gate.mask = kAlwaysOpen;
+    }
+    windows_.push_back({base, size, &device, std::move(gate)});
     mapPages();
 }
 

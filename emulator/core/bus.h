@@ -87,14 +87,10 @@ private:
         std::uint32_t base;
         std::uint32_t size;
         Peripheral* device;
-        // The gate's word and mask; a window without a gate tests a word
-        // that is always set, so that every access makes the one test.
-        const std::uint32_t* gateWord;
-        std::uint32_t gateMask;
-        Gate gate;
+        Gate gate;  // of a window without one, a word that is always set
 
         bool holds(std::uint32_t address) const { return address - base < size; }
-        bool open() const { return (*gateWord & gateMask) != 0; }
+        bool open() const { return (*gate.word & gate.mask) != 0; }
     };
     // A page's entry: the index of the only window reaching into it, or one
     // of these.

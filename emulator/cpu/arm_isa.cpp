@@ -443,7 +443,7 @@ struct ArmIsa {
 
     static void withR15(Arm7tdmi& c, u32 op) {
         c.state_.r[15] = c.state_.pc + 4;
-        if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[((op >> 16) & 0xff0) | ((op >> 4) & 0xf)](c, op);
+        if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[armKey(op)](c, op);
     }
 
     // Indexed by the condition (bits 4:1) and the link bit (bit 0).

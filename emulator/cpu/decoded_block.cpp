@@ -10,8 +10,6 @@ namespace emu {
 
 namespace {
 
-unsigned armKey(std::uint32_t op) { return ((op >> 16) & 0xff0) | ((op >> 4) & 0xf); }
-
 // Whether an ARM instruction may read r15: a register field it reads holds
 // 15 (a few forms are taken as reading fields they do not), or it stores
 // a list with PC.  Branches and SWI work from PC instead.

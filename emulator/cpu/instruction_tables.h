@@ -13,6 +13,8 @@ class Arm7tdmi;
 using InstructionHandler = void (*)(Arm7tdmi&, std::uint32_t);
 
 extern const std::array<InstructionHandler, 4096> kArmHandlers;
+// An ARM instruction's index in kArmHandlers: bits 27:20, then bits 7:4.
+inline unsigned armKey(std::uint32_t op) { return ((op >> 16) & 0xff0) | ((op >> 4) & 0xf); }
 extern const std::array<InstructionHandler, 1024> kThumbHandlers;
 // B and BL by condition (bits 4:1 of the index) and link bit (bit 0).
 extern const std::array<InstructionHandler, 32> kArmConditionalBranches;

@@ -211,14 +211,13 @@ void DmaChannel::load() {
     }
     ends_ = started_ + unitTime_ * unitsTotal_;
     if (unitsTotal_ == 0) return terminalCount();
-    const std::int32_t step = sourceStride_;
-    sourceHost_ = span(progress_.source, step, unitsTotal_, false);
+    sourceHost_ = span(progress_.source, sourceStride_, unitsTotal_, false);
     destinationHost_ = span(progress_.destination, destinationStride_, unitsTotal_, true);
     // What holds for the whole transfer holds for every run of it: runs of
     // ranges that do not overlap do not, and a copy that moves away from
     // its overlap does so in every run.
-    memmoveWhole_ = sourceHost_ && destinationHost_ && step != 0 && destinationStride_ == step &&
-                    copiesAsMemmove(sourceHost_, destinationHost_, step, unitsTotal_);
+    memmoveWhole_ = sourceHost_ && destinationHost_ && sourceStride_ != 0 && destinationStride_ == sourceStride_ &&
+                    copiesAsMemmove(sourceHost_, destinationHost_, sourceStride_, unitsTotal_);
     if (pacing_ == Pacing::Block) scheduleEnd();
 }
 

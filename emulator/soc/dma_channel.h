@@ -197,8 +197,8 @@ private:
     [[gnu::cold, gnu::noinline]] void guestError(const std::string& what) const;
     [[gnu::cold, gnu::noinline]] void guestError(const char* what) const;
     [[gnu::cold, gnu::noinline]] void unitNotMoved(std::uint32_t from, std::uint32_t to) const;
-    [[gnu::cold, gnu::noinline]] void unusedOffset(const char* access,
-                                                   std::uint32_t reg) const;  // "read of", "write to"
+    // `access`: "read of" or "write to".
+    [[gnu::cold, gnu::noinline]] void unusedOffset(const char* access, std::uint32_t reg) const;
 
     Wiring w_;
     Endpoint source_;
