@@ -40,7 +40,20 @@ CpuMode modeOf(Exception kind) {
 }  // namespace
 
 Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus)
-    : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {}
+    : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {
+    setTranslation(true);
+}
+
+Arm7tdmi::~Arm7tdmi() = default;
+
+void Arm7tdmi::setTranslation(bool on) {
+    if (on && !translator_ && BlockTranslator::hostSupported()) {
+        translator_ = std::make_unique<BlockTranslator>(*this);
+        if (!translator_->usable()) translator_.reset();
+    } else if (!on) {
+        translator_.reset();
+    }
+}
 
 void Arm7tdmi::setFlatTiming(bool flat) {
     flat_ = flat;
@@ -363,6 +376,28 @@ template <bool Flat, bool Checked, bool Thumb>
     }
 }
 
+TranslatedBlock Arm7tdmi::translationOf(DecodedBlock& block) {
+    if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
+    if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
+    block.runs = 0;
+    block.translation = translator_->translate(block);
+    block.translationEpoch = translator_->epoch();
+    return block.translation;
+}
+
+// Runs an ARM block's host code where runBlock would run it unchecked.
+template <bool Flat>
+std::uint64_t Arm7tdmi::runTranslated(TranslatedBlock entry, const std::uint8_t* code) {
+    fetchCycles_ = costs_.fetch(state_.pc, false) + (Flat ? kFlatCycles : 0);
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, false);
+    const std::uint64_t ran = entry(this, code);
+    if (leaveBlock_) {
+        if (aborted_) enterDataAbort();
+        ++instructions_;
+    }
+    return ran;
+}
+
 template <bool Flat, bool Counted>
 Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
     // The first instruction of a run always executes, so the core moves on
@@ -384,7 +419,11 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
             if (!block.holds(at, thumb) || instructionWord(code, thumb) != block.instructions[0].op)
                 block.decode(code, at, kPageSize - (at & kPageMask), thumb);
             const std::uint64_t budget = Counted ? maxInstructions - executed : UINT64_MAX;
-            if (fits<Flat>(block, budget))
+            const bool unchecked = fits<Flat>(block, budget);
+            const TranslatedBlock translated = unchecked && !thumb && translator_ ? translationOf(block) : nullptr;
+            if (translated)
+                executed += runTranslated<Flat>(translated, code);
+            else if (unchecked)
                 executed += thumb ? runBlock<Flat, false, true>(block, code, budget)
                                   : runBlock<Flat, false, false>(block, code, budget);
             else

@@ -12,6 +12,10 @@
 // and be decoded again: self-modifying code runs what memory holds, and
 // stores do not look for decoded code.
 //
+// A block that runs often is translated into host code (block_translator.h)
+// where the host allows: it does what the interpreter does, without the
+// dispatch.
+//
 // A block runs without a check per instruction of the slice's end, the
 // instruction count or the hooks when it provably fits: its cycles at most
 // (each instruction's fetch, accesses, internal cycles and a refill, all at
@@ -54,10 +58,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/bus.h"
 #include "core/timing.h"
+#include "cpu/block_translator.h"
 #include "cpu/cpu_state.h"
 #include "cpu/decoded_block.h"
 #include "cpu/memory_timing.h"
@@ -90,6 +96,7 @@ public:
     };
 
     Arm7tdmi(Timing& timing, Bus& bus);
+    ~Arm7tdmi();
     Arm7tdmi(const Arm7tdmi&) = delete;
     Arm7tdmi& operator=(const Arm7tdmi&) = delete;
 
@@ -158,6 +165,12 @@ public:
     void addHook(std::uint32_t address);
     void removeHook(std::uint32_t address);
 
+    // Whether hot ARM blocks run as host code (on by default where the host
+    // allows it); off, every instruction runs in the interpreter.  Either
+    // way the program sees the same registers, memory and cycles.
+    void setTranslation(bool on);
+    bool translating() const { return translator_ != nullptr; }
+
     void setFlatTiming(bool flat);
     bool flatTiming() const { return flat_; }
     void setMemoryTiming(const MemoryTiming& timing);
@@ -210,6 +223,7 @@ public:
 private:
     friend struct ArmIsa;
     friend struct ThumbIsa;
+    friend class BlockTranslator;
 
     struct Page {
         std::uint8_t* read = nullptr;   // host address of the page's first byte
@@ -227,6 +241,9 @@ private:
     template <bool Flat>
     bool fits(DecodedBlock& block, std::uint64_t budget);
     bool hooksClear(DecodedBlock& block);
+    TranslatedBlock translationOf(DecodedBlock& block);
+    template <bool Flat>
+    std::uint64_t runTranslated(TranslatedBlock entry, const std::uint8_t* code);
     void prefetchAbort(std::uint32_t address);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
 
@@ -332,6 +349,7 @@ private:
     unsigned fetchPenalty_ = 0;
     unsigned fetchCycles_ = 0;  // the same block's sequential fetch, with the flat timing's charge
     BlockCache blocks_;
+    std::unique_ptr<BlockTranslator> translator_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;
     LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run

@@ -24,6 +24,12 @@
 
 namespace emu {
 
+// A block's host code (BlockTranslator): runs the block from its first
+// instruction (host bytes `code`) and returns how many instructions ran.
+// The last of them left the block if the core's leaveBlock_ is set, and is
+// not counted in the core's instructions yet.
+using TranslatedBlock = std::uint64_t (*)(Arm7tdmi* core, const std::uint8_t* code);
+
 struct DecodedInstruction {
     InstructionHandler handler;
     std::uint32_t op;
@@ -41,6 +47,11 @@ struct DecodedBlock {
     // as of hook epoch `hookEpoch`.
     std::uint32_t hookEpoch = 0;
     bool hookFree = false;
+    // Runs since the block was decoded, and its host code once translated
+    // (BlockTranslator), valid in translation epoch `translationEpoch`.
+    std::uint16_t runs = 0;
+    std::uint32_t translationEpoch = 0;
+    TranslatedBlock translation = nullptr;
     DecodedInstruction instructions[kMaxInstructions];
 
     static std::uint32_t tagOf(std::uint32_t address, bool thumb) { return address | (thumb ? 1 : 0); }

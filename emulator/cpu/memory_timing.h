@@ -70,6 +70,8 @@ public:
     }
 
 private:
+    friend class BlockTranslator;  // translated code reads the tables in place
+
     MemoryTiming(int) {}
 
     unsigned internal_ = 1;

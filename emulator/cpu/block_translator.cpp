@@ -1,0 +1,488 @@
+#include "block_translator.h"
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "cpu/arm7tdmi.h"
+#include "cpu/conditions.h"
+#include "cpu/instruction_tables.h"
+#include "cpu/x86_64_assembler.h"
+
+namespace emu {
+
+namespace {
+
+using namespace x64;
+
+// Room for a few thousand blocks: the album's hot code is well under it.
+constexpr std::size_t kBufferBytes = 8u << 20;
+
+// Epochs are unique across translators, so that a block translated by a
+// translator since replaced is never taken for current.
+std::atomic<std::uint32_t> nextEpoch{1};
+
+constexpr Reg kCore = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+
+// Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
+// nibble's bit 3).
+std::uint32_t conditionMask(unsigned cond) {
+    std::uint32_t mask = 0;
+    for (std::uint32_t flags = 0; flags < 16; ++flags)
+        if (conditionHolds(cond, flags << 28)) mask |= 1u << flags;
+    return mask;
+}
+
+std::uint32_t rotatedImmediate(std::uint32_t op, unsigned& rotation) {
+    rotation = (op >> 7) & 0x1e;
+    const std::uint32_t v = op & 0xff;
+    return rotation == 0 ? v : (v >> rotation) | (v << (32 - rotation));
+}
+
+}  // namespace
+
+// Where the core keeps what translated code reads and writes, as byte
+// offsets from the core, and the page table's host address.
+struct BlockTranslator::Layout {
+    std::int32_t r, pc, cpsr;
+    std::int32_t cycles, instructions, refills;
+    std::int32_t fetchCycles, fetchPenalty;
+    std::int32_t leaveBlock, watching, runObserver;
+    // The charged memory timing's cycles, by bank (3 bytes apart) and
+    // width (byte, halfword, word).
+    std::int32_t nonsequential, sequential, internal;
+    std::uint64_t pages;
+    std::int32_t pageWrite;
+};
+
+namespace {
+
+// Emits one block: its instructions in order, then the exits and the slow
+// paths out of line.
+class Emitter {
+public:
+    using Layout = BlockTranslator::Layout;
+
+    Emitter(const Layout& layout, DecodedBlock& block) : l_(layout), block_(block) {}
+
+    const std::vector<std::uint8_t>& emit() {
+        prologue();
+        for (unsigned i = 0; i < block_.count; ++i) instruction(i);
+        exitAtEnd();
+        // Slow paths may add exits: walk by index.
+        for (std::size_t k = 0; k < deferred_.size(); ++k) {
+            const Deferred d = deferred_[k];
+            a_.bind(d.label);
+            switch (d.kind) {
+                case Deferred::Leave: exitLeaving(d.index); break;
+                case Deferred::Modified: exitModified(d.index); break;
+                case Deferred::Slow:
+                    callHandler(d.index);
+                    a_.jmp(d.resume);
+                    break;
+            }
+        }
+        a_.finish();
+        return a_.code();
+    }
+
+private:
+    struct Deferred {
+        enum Kind { Leave, Modified, Slow } kind;
+        unsigned index;
+        Label label;
+        Label resume;  // for Slow: where the main line goes on
+    };
+
+    std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + 4 * i; }
+    std::uint32_t op(unsigned i) const { return block_.instructions[i].op; }
+    Mem reg(unsigned r) const { return Mem{kCore, l_.r + static_cast<std::int32_t>(4 * r)}; }
+    static Mem at(std::int32_t offset) { return Mem{kCore, offset}; }
+
+    Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
+        const Label label = a_.newLabel();
+        deferred_.push_back({kind, index, label, resume});
+        return label;
+    }
+    // The exit after instruction `index` left the block, shared by its paths.
+    Label leaving(unsigned index) {
+        for (const Deferred& d : deferred_)
+            if (d.kind == Deferred::Leave && d.index == index) return d.label;
+        return defer(Deferred::Leave, index);
+    }
+
+    void prologue() {
+        for (Reg r : kSaved) a_.push(r);
+        a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
+        a_.mov64(kCore, rdi);
+        a_.mov64(kCode, rsi);
+        a_.mov64(kCycles, at(l_.cycles));
+        a_.mov32(kFetch, at(l_.fetchCycles));
+        a_.mov64(kCount, at(l_.instructions));
+        a_.mov64(kPages, l_.pages);
+        a_.mov8(at(l_.leaveBlock), 0);
+    }
+
+    // Returns `ran` with the instruction count at the block's start + `counted`.
+    void epilogue(unsigned counted, unsigned ran) {
+        a_.mov64(at(l_.cycles), kCycles);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
+        a_.mov64(at(l_.instructions), rax);
+        a_.mov32(rax, ran);
+        a_.alu64(Alu::Add, rsp, 8);
+        for (auto r = std::rbegin(kSaved); r != std::rend(kSaved); ++r) a_.pop(*r);
+        a_.ret();
+    }
+
+    void exitAtEnd() {
+        a_.mov32(at(l_.pc), address(block_.count));
+        epilogue(block_.count, block_.count);
+    }
+    // The instruction left the block: the core counts it once it has taken
+    // a data abort the instruction may have raised.
+    void exitLeaving(unsigned index) { epilogue(index, index + 1); }
+    // The word at `index` is not what was translated: the block ends before
+    // it, its translation dropped, and the rest is decoded again when run.
+    void exitModified(unsigned index) {
+        a_.mov32(at(l_.pc), address(index));
+        a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
+        a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
+        a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
+        epilogue(index, index);
+    }
+
+    // Runs instruction `index` through its handler, as the run loop does.
+    void callHandler(unsigned index) {
+        a_.mov32(at(l_.pc), address(index) + 4);
+        a_.mov64(at(l_.cycles), kCycles);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
+        a_.mov64(at(l_.instructions), rax);
+        a_.mov64(rdi, kCore);
+        a_.mov32(rsi, op(index));
+        a_.mov64(rax, reinterpret_cast<std::uint64_t>(block_.instructions[index].handler));
+        a_.call(rax);
+        // A handler may charge a fast-forward's cycles and instructions.
+        a_.mov64(kCycles, at(l_.cycles));
+        a_.mov64(kCount, at(l_.instructions));
+        if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
+        a_.mov32(kFetch, at(l_.fetchCycles));
+        a_.test8(at(l_.leaveBlock), 1);
+        a_.jcc(Cond::NZ, leaving(index));
+    }
+
+    void instruction(unsigned i) {
+        if (i > 0) {
+            a_.alu32(Alu::Cmp, Mem{kCode, static_cast<std::int32_t>(4 * i)}, op(i));
+            a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
+        }
+        a_.alu64(Alu::Add, kCycles, kFetch);
+        const std::uint32_t w = op(i);
+        const unsigned cond = w >> 28;
+        const Label next = a_.newLabel();
+        if (nativeForm(w) && cond != 0xe) skipUnless(cond, next);
+        if (!native(i, next)) callHandler(i);
+        a_.bind(next);
+    }
+
+    // Jumps to `skip` unless condition `cond` holds.
+    void skipUnless(unsigned cond, Label skip) {
+        a_.mov32(rax, at(l_.cpsr));
+        a_.shift32(Shift::Shr, rax, 28);
+        a_.mov32(rcx, conditionMask(cond));
+        a_.bt32(rcx, rax);
+        a_.jcc(Cond::NC, skip);
+    }
+
+    // Whether instruction `w` has a native translation.  Its handler is
+    // what the slow path calls; a conditional one checks the condition
+    // again, which still holds.
+    static bool nativeForm(std::uint32_t w) {
+        if (w >> 28 == 0xf) return false;
+        const unsigned group = (w >> 25) & 7;
+        if (group == 5) return true;
+        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15, rm = w & 15;
+        if (group == 2) return rn != 15 && rd != 15;
+        if (group != 0 && group != 1) return false;
+        const unsigned opcode = (w >> 21) & 15;
+        const bool s = w & (1u << 20), test = opcode >= 8 && opcode <= 11;
+        if (test && !s) return false;                      // MRS, MSR, BX and the rest of that space
+        if (opcode >= 5 && opcode <= 7) return false;      // ADC, SBC, RSC
+        if (rd == 15 || (rn == 15 && opcode != 13 && opcode != 15)) return false;
+        if (group == 1) return true;
+        if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
+        const unsigned type = (w >> 5) & 3, amount = (w >> 7) & 31;
+        if (rm == 15 || (amount == 0 && type != 0)) return false;  // RRX and the shifts by 32
+        const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
+        return !(s && logical && amount != 0);  // the shifter's carry would be needed
+    }
+
+    bool native(unsigned i, Label next) {
+        const std::uint32_t w = op(i);
+        if (!nativeForm(w)) return false;
+        switch ((w >> 25) & 7) {
+            case 0:
+            case 1: dataProcessing(w); break;
+            case 2: singleTransfer(i, next); break;
+            default: branch(i, next); break;
+        }
+        return true;
+    }
+
+    // The second operand into ecx (a register, shifted) or an immediate.
+    // Returns whether an immediate, then in `imm`.
+    bool operand(std::uint32_t w, std::uint32_t& imm, unsigned& rotation) {
+        if (w & (1u << 25)) {
+            imm = rotatedImmediate(w, rotation);
+            return true;
+        }
+        a_.mov32(rcx, reg(w & 15));
+        const unsigned amount = (w >> 7) & 31;
+        static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
+        if (amount != 0) a_.shift32(kShifts[(w >> 5) & 3], rcx, static_cast<std::uint8_t>(amount));
+        rotation = 0;
+        return false;
+    }
+
+    void dataProcessing(std::uint32_t w) {
+        const unsigned opcode = (w >> 21) & 15, rn = (w >> 16) & 15, rd = (w >> 12) & 15;
+        const bool s = w & (1u << 20);
+        std::uint32_t imm = 0;
+        unsigned rotation = 0;
+        const bool immediate = operand(w, imm, rotation);
+        const bool arithmetic = (opcode >= 2 && opcode <= 4) || opcode == 10 || opcode == 11;
+        if (s && arithmetic)
+            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
+        if (opcode != 13 && opcode != 15) a_.mov32(rax, reg(rn));
+        // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
+        // a subtraction).
+        const auto apply = [&](Alu alu) {
+            if (immediate)
+                a_.alu32(alu, rax, imm);
+            else
+                a_.alu32(alu, rax, rcx);
+        };
+        bool borrow = false;
+        switch (opcode) {
+            case 0x0:
+            case 0x8: apply(Alu::And); break;
+            case 0x1:
+            case 0x9: apply(Alu::Xor); break;
+            case 0x2:
+            case 0xa:
+                apply(Alu::Sub);
+                borrow = true;
+                break;
+            case 0x3:  // operand - rn
+                if (immediate) a_.mov32(rcx, imm);
+                a_.alu32(Alu::Sub, rcx, rax);
+                if (s) flagsOfArithmetic(true);
+                a_.mov32(rax, rcx);
+                break;
+            case 0x4:
+            case 0xb: apply(Alu::Add); break;
+            case 0xc: apply(Alu::Or); break;
+            case 0xd:
+                if (immediate)
+                    a_.mov32(rax, imm);
+                else
+                    a_.mov32(rax, rcx);
+                break;
+            case 0xe:
+                if (immediate) {
+                    a_.alu32(Alu::And, rax, ~imm);
+                } else {
+                    a_.not32(rcx);
+                    a_.alu32(Alu::And, rax, rcx);
+                }
+                break;
+            default:
+                if (immediate) {
+                    a_.mov32(rax, ~imm);
+                } else {
+                    a_.mov32(rax, rcx);
+                    a_.not32(rax);
+                }
+                break;
+        }
+        if (s && arithmetic && opcode != 3) flagsOfArithmetic(borrow);
+        if (s && !arithmetic) flagsOfLogical(immediate && rotation != 0, imm >> 31);
+        if (!(opcode >= 8 && opcode <= 11)) a_.mov32(reg(rd), rax);
+    }
+
+    // CPSR's N Z C V from the x86 flags of the operation just done, with
+    // r8-r11 zeroed before it.
+    void flagsOfArithmetic(bool borrow) {
+        a_.setcc(Cond::S, r8);
+        a_.setcc(Cond::Z, r9);
+        a_.setcc(borrow ? Cond::NC : Cond::C, r10);
+        a_.setcc(Cond::O, r11);
+        a_.lea64(r8, Mem{r9, 0, r8, 2});    // N Z
+        a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
+        a_.lea64(r8, Mem{r10, 0, r8, 4});   // N Z C V
+        a_.shift32(Shift::Shl, r8, 28);
+        a_.mov32(rdx, at(l_.cpsr));
+        a_.alu32(Alu::And, rdx, 0x0fffffffu);
+        a_.alu32(Alu::Or, rdx, r8);
+        a_.mov32(at(l_.cpsr), rdx);
+    }
+
+    // CPSR's N and Z from the result in eax; C from a rotated immediate's
+    // bit 31 where `setCarry`, else kept; V kept.
+    void flagsOfLogical(bool setCarry, bool carry) {
+        a_.mov32(rdx, rax);
+        a_.alu32(Alu::And, rdx, kCpsrN);
+        a_.alu32(Alu::Xor, r8, r8);
+        a_.test32(rax, rax);
+        a_.setcc(Cond::Z, r8);
+        a_.shift32(Shift::Shl, r8, 30);
+        a_.alu32(Alu::Or, rdx, r8);
+        if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
+        a_.mov32(r8, at(l_.cpsr));
+        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry ? kCpsrC : 0)));
+        a_.alu32(Alu::Or, r8, rdx);
+        a_.mov32(at(l_.cpsr), r8);
+    }
+
+    // LDR, STR, LDRB and STRB with an immediate offset, on host memory.
+    void singleTransfer(unsigned i, Label next) {
+        const std::uint32_t w = op(i);
+        const bool p = w & (1u << 24), u = w & (1u << 23), byte = w & (1u << 22), writeBack = w & (1u << 21),
+                   load = w & (1u << 20);
+        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15;
+        const std::uint32_t offset = w & 0xfff;
+        const Label slow = defer(Deferred::Slow, i, next);
+        // eax the base, esi the address, edi the base moved by the offset.
+        a_.mov32(rax, reg(rn));
+        a_.mov32(rdi, rax);
+        if (offset) a_.alu32(u ? Alu::Add : Alu::Sub, rdi, offset);
+        a_.mov32(rsi, p ? rdi : rax);
+        if (!byte) {
+            if (load) {
+                a_.test32(rsi, 3);  // a rotated load: the handler's
+                a_.jcc(Cond::NZ, slow);
+            }
+            a_.alu32(Alu::And, rsi, ~3u);
+        }
+        // rdx <- the page's host memory, or the slow path.
+        a_.mov32(rcx, rsi);
+        a_.shift32(Shift::Shr, rcx, Arm7tdmi::kPageBits);
+        a_.shift32(Shift::Shl, rcx, 4);
+        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
+        a_.test64(rdx, rdx);
+        a_.jcc(Cond::Z, slow);
+        if (!load) {
+            a_.test8(at(l_.watching), 1);
+            a_.jcc(Cond::NZ, slow);
+        }
+        // The access's cycles, by the address's bank.
+        a_.mov32(rcx, rsi);
+        a_.shift32(Shift::Shr, rcx, 25);
+        a_.alu32(Alu::And, rcx, 7);
+        a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
+        a_.movzx8(rcx, Mem{kCore, l_.nonsequential + (byte ? 0 : 2), rcx, 1});
+        a_.alu64(Alu::Add, kCycles, rcx);
+        a_.alu32(Alu::And, rsi, Arm7tdmi::kPageSize - 1);
+        if (load) {
+            if (byte)
+                a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
+            else
+                a_.mov32(r8, Mem{rdx, 0, rsi, 1});
+            a_.mov32(rcx, at(l_.internal));
+            a_.alu64(Alu::Add, kCycles, rcx);
+        } else {
+            a_.mov32(r8, reg(rd));
+            if (byte)
+                a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
+            else
+                a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
+            a_.mov32(rcx, at(l_.fetchPenalty));
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
+        if (!p || writeBack) a_.mov32(reg(rn), rdi);
+        if (load) a_.mov32(reg(rd), r8);
+    }
+
+    // B and BL: PC to the target and out of the block, with the refill's
+    // cycles.  A short branch back is the handler's where the loop
+    // observer listens, as it hears of those.
+    void branch(unsigned i, Label next) {
+        const std::uint32_t w = op(i);
+        const bool link = w & (1u << 24);
+        const std::uint32_t from = address(i);
+        const std::uint32_t target = from + 8 + static_cast<std::uint32_t>(static_cast<std::int32_t>(w << 8) >> 6);
+        if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
+            a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
+            a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
+        }
+        if (link) a_.mov32(reg(14), from + 4);
+        a_.mov32(at(l_.pc), target);
+        a_.mov8(at(l_.leaveBlock), 1);
+        a_.alu64(Alu::Add, at(l_.refills), 1);
+        const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
+        a_.movzx8(rax, at(l_.nonsequential + bank));
+        a_.alu64(Alu::Add, kCycles, rax);
+        a_.movzx8(rax, at(l_.sequential + bank));
+        a_.alu64(Alu::Add, kCycles, rax);
+        a_.jmp(leaving(i));
+    }
+
+    static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
+
+    const Layout& l_;
+    DecodedBlock& block_;
+    Assembler a_;
+    std::vector<Deferred> deferred_;
+};
+
+}  // namespace
+
+BlockTranslator::BlockTranslator(Arm7tdmi& core) : buffer_(hostSupported() ? kBufferBytes : 0), epoch_(nextEpoch++) {
+    const auto offset = [&](const void* member) {
+        return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
+                                         reinterpret_cast<const std::uint8_t*>(&core));
+    };
+    layout_ = std::make_unique<Layout>();
+    Layout& l = *layout_;
+    l.r = offset(&core.state_.r[0]);
+    l.pc = offset(&core.state_.pc);
+    l.cpsr = offset(&core.state_.cpsr);
+    l.cycles = offset(&core.cycles_);
+    l.instructions = offset(&core.instructions_);
+    l.refills = offset(&core.refills_);
+    l.fetchCycles = offset(&core.fetchCycles_);
+    l.fetchPenalty = offset(&core.fetchPenalty_);
+    l.leaveBlock = offset(&core.leaveBlock_);
+    l.watching = offset(&core.watching_);
+    l.runObserver = offset(&core.runObserver_);
+    l.nonsequential = offset(&core.costs_.nonseq_[0][0]);
+    l.sequential = offset(&core.costs_.seq_[0][0]);
+    l.internal = offset(&core.costs_.internal_);
+    l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
+    static_assert(sizeof(Arm7tdmi::Page) == 16, "a page's entry is found by a shift of 4");
+    l.pageWrite = static_cast<std::int32_t>(offsetof(Arm7tdmi::Page, write));
+}
+
+BlockTranslator::~BlockTranslator() = default;
+
+bool BlockTranslator::hostSupported() {
+#if defined(__x86_64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
+    if (!hostSupported() || !buffer_.usable() || block.tag & 1) return nullptr;
+    const std::vector<std::uint8_t> code = Emitter(*layout_, block).emit();
+    const std::uint8_t* entry = buffer_.append(code);
+    if (!entry) {
+        buffer_.reset();
+        epoch_ = nextEpoch++;
+        entry = buffer_.append(code);
+        if (!entry) return nullptr;
+    }
+    return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
+}
+
+}  // namespace emu

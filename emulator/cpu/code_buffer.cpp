@@ -1,0 +1,52 @@
+#include "code_buffer.h"
+
+#include <cstring>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define ALBUM_HAVE_MMAP 1
+#endif
+
+namespace emu {
+
+#ifdef ALBUM_HAVE_MMAP
+
+CodeBuffer::CodeBuffer(std::size_t capacity) {
+    void* p = mmap(nullptr, capacity, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    base_ = static_cast<std::uint8_t*>(p);
+    capacity_ = capacity;
+}
+
+CodeBuffer::~CodeBuffer() {
+    if (base_) munmap(base_, capacity_);
+}
+
+// The host pages that hold [start, start + size).
+bool CodeBuffer::protect(std::size_t start, std::size_t size, bool writable) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t first = start & ~(page - 1), end = (start + size + page - 1) & ~(page - 1);
+    return mprotect(base_ + first, end - first, writable ? PROT_READ | PROT_WRITE : PROT_READ | PROT_EXEC) == 0;
+}
+
+#else
+
+CodeBuffer::CodeBuffer(std::size_t) {}
+CodeBuffer::~CodeBuffer() = default;
+bool CodeBuffer::protect(std::size_t, std::size_t, bool) { return false; }
+
+#endif
+
+const std::uint8_t* CodeBuffer::append(const std::vector<std::uint8_t>& code) {
+    // Each piece starts on a 16-byte line, as branch targets run best.
+    const std::size_t start = (used_ + 15) & ~std::size_t{15};
+    if (!base_ || start + code.size() > capacity_) return nullptr;
+    if (!protect(start, code.size(), true)) return nullptr;
+    std::memcpy(base_ + start, code.data(), code.size());
+    if (!protect(start, code.size(), false)) return nullptr;
+    used_ = start + code.size();
+    return base_ + start;
+}
+
+}  // namespace emu
