@@ -2,6 +2,8 @@
 // streams of ARM and Thumb instructions run in both from the same state
 // (every mode, random flags, loads and stores over a RAM window), and the
 // registers of every bank, the flags and the window must agree after each.
+// Our core also runs each ARM stream interpreted, and the two must agree
+// on the cycles and counts too.
 //
 // The streams keep to what the architecture defines and both cores do
 // alike: no PC as a destination or a stored register, aligned word and
@@ -25,8 +27,8 @@
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kCode = 0x00100000;
-constexpr std::uint32_t kData = 0x00200000;
+constexpr std::uint32_t kCode = 0x0c000000;  // the SDRAM: sequential and nonsequential cycles differ
+constexpr std::uint32_t kData = 0x0c200000;
 constexpr std::uint32_t kSize = 0x10000;
 constexpr std::uint32_t kMiddle = kData + kSize / 2;
 constexpr int kStreamLength = 32;
@@ -283,14 +285,77 @@ constexpr int kUnicornRegisters[15] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_RE
                                        UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9,
                                        UC_ARM_REG_R10, UC_ARM_REG_R11, UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR};
 
-// The two cores, each with its own copy of the code and the window.
+// One of our cores with its own copy of the code and the window.
+struct OurCore {
+    explicit OurCore(bool translating) : bus(log, [] { return std::string("test"); }), code(kSize), data(kSize) {
+        log.setSink(nullptr);
+        timing.setSliceEnd(seconds(1000));
+        cpu.setTranslation(translating);
+        cpu.mapMemory(kCode, code.data(), kSize, false);
+        cpu.mapMemory(kData, data.data(), kSize, true);
+    }
+
+    void load(const std::vector<std::uint8_t>& program, const Snapshot& s) {
+        std::copy(program.begin(), program.end(), code.begin());
+        std::copy(s.data.begin(), s.data.end(), data.begin());
+        for (int m = 0; m < 7; ++m) {
+            cpu.setCpsr((s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]));
+            for (int r = 8; r < 15; ++r) cpu.setReg(r, s.banked[m][r - 8]);
+            if (hasSpsr(kModes[m])) cpu.setSpsr(s.banked[m][7]);
+        }
+        cpu.setCpsr(s.cpsr);
+        for (int r = 0; r < 15; ++r) cpu.setReg(r, s.current[r]);
+    }
+
+    // r8-r10 of every mode back to what load() set them to: a stream run
+    // again would walk its bases out of the window.
+    void restorePointers(const Snapshot& s) {
+        const std::uint32_t now = cpu.cpsr();
+        for (int m = 0; m < 7; ++m) {
+            cpu.setCpsr((s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]));
+            for (int r = 8; r <= 10; ++r) cpu.setReg(r, s.banked[m][r - 8]);
+        }
+        cpu.setCpsr(s.cpsr);
+        for (int r = 8; r <= 10; ++r) cpu.setReg(r, s.current[r]);
+        cpu.setCpsr(now);
+    }
+
+    void run(std::uint32_t end, bool thumb) {
+        cpu.setCpsr(cpu.cpsr() | (thumb ? kCpsrT : 0));
+        cpu.setPc(kCode);
+        cpu.addHook(end);
+        EXPECT_EQ(cpu.run(10'000), Arm7tdmi::Exit::Hook);
+        cpu.removeHook(end);
+        cpu.setCpsr(cpu.cpsr() & ~kCpsrT);
+    }
+
+    Snapshot state() {
+        Snapshot s;
+        s.pc = cpu.pc();
+        s.cpsr = cpu.cpsr();
+        for (int r = 0; r < 15; ++r) s.current[r] = cpu.reg(r);
+        for (int m = 0; m < 7; ++m) {
+            cpu.setCpsr((s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]));
+            for (int r = 8; r < 15; ++r) s.banked[m][r - 8] = cpu.reg(r);
+            s.banked[m][7] = hasSpsr(kModes[m]) ? cpu.spsr() : 0;
+        }
+        cpu.setCpsr(s.cpsr);
+        s.data = data;
+        return s;
+    }
+
+    Log log;
+    Timing timing;
+    Bus bus;
+    Arm7tdmi cpu{timing, bus};
+    std::vector<std::uint8_t> code, data;
+};
+
+// Our core (translating hot blocks as it does by default), the same core
+// interpreting every instruction, and Unicorn.
 class Cores {
 public:
-    Cores() : bus_(log_, [] { return std::string("test"); }), ours_(timing_, bus_), code_(kSize), data_(kSize) {
-        log_.setSink(nullptr);
-        timing_.setSliceEnd(seconds(1000));
-        ours_.mapMemory(kCode, code_.data(), kSize, false);
-        ours_.mapMemory(kData, data_.data(), kSize, true);
+    Cores() : ours_(true), interpreted_(false) {
         EXPECT_EQ(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_), UC_ERR_OK);
         EXPECT_EQ(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), UC_ERR_OK);
         refCode_.resize(kSize);
@@ -301,80 +366,72 @@ public:
     ~Cores() { uc_close(uc_); }
 
     void load(const std::vector<std::uint8_t>& code, const Snapshot& s) {
-        std::copy(code.begin(), code.end(), code_.begin());
+        ours_.load(code, s);
+        interpreted_.load(code, s);
         std::copy(code.begin(), code.end(), refCode_.begin());
         uc_ctl_remove_cache(uc_, kCode, kCode + kSize);
-        std::copy(s.data.begin(), s.data.end(), data_.begin());
         std::copy(s.data.begin(), s.data.end(), refData_.begin());
         for (int m = 0; m < 7; ++m) {
             const std::uint32_t cpsr = (s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]);
-            ours_.setCpsr(cpsr);
             uc_reg_write(uc_, UC_ARM_REG_CPSR, &cpsr);
-            for (int r = 8; r < 15; ++r) {
-                ours_.setReg(r, s.banked[m][r - 8]);
-                uc_reg_write(uc_, kUnicornRegisters[r], &s.banked[m][r - 8]);
-            }
-            if (hasSpsr(kModes[m])) {
-                ours_.setSpsr(s.banked[m][7]);
-                uc_reg_write(uc_, UC_ARM_REG_SPSR, &s.banked[m][7]);
-            }
+            for (int r = 8; r < 15; ++r) uc_reg_write(uc_, kUnicornRegisters[r], &s.banked[m][r - 8]);
+            if (hasSpsr(kModes[m])) uc_reg_write(uc_, UC_ARM_REG_SPSR, &s.banked[m][7]);
         }
-        ours_.setCpsr(s.cpsr);
         uc_reg_write(uc_, UC_ARM_REG_CPSR, &s.cpsr);
-        for (int r = 0; r < 15; ++r) {
-            ours_.setReg(r, s.current[r]);
-            uc_reg_write(uc_, kUnicornRegisters[r], &s.current[r]);
+        for (int r = 0; r < 15; ++r) uc_reg_write(uc_, kUnicornRegisters[r], &s.current[r]);
+    }
+
+    void restorePointers(const Snapshot& s) {
+        ours_.restorePointers(s);
+        interpreted_.restorePointers(s);
+        std::uint32_t now = 0;
+        uc_reg_read(uc_, UC_ARM_REG_CPSR, &now);
+        for (int m = 0; m < 7; ++m) {
+            const std::uint32_t cpsr = (s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]);
+            uc_reg_write(uc_, UC_ARM_REG_CPSR, &cpsr);
+            for (int r = 8; r <= 10; ++r) uc_reg_write(uc_, kUnicornRegisters[r], &s.banked[m][r - 8]);
         }
+        uc_reg_write(uc_, UC_ARM_REG_CPSR, &s.cpsr);
+        for (int r = 8; r <= 10; ++r) uc_reg_write(uc_, kUnicornRegisters[r], &s.current[r]);
+        uc_reg_write(uc_, UC_ARM_REG_CPSR, &now);
     }
 
     void run(std::uint32_t end, bool thumb) {
-        ours_.setCpsr(ours_.cpsr() | (thumb ? kCpsrT : 0));
-        ours_.setPc(kCode);
-        ours_.addHook(end);
-        EXPECT_EQ(ours_.run(10'000), Arm7tdmi::Exit::Hook);
-        ours_.removeHook(end);
-        ours_.setCpsr(ours_.cpsr() & ~kCpsrT);
+        ours_.run(end, thumb);
+        interpreted_.run(end, thumb);
         const uc_err err = uc_emu_start(uc_, kCode | (thumb ? 1 : 0), end, 0, 10'000);
         EXPECT_EQ(err, UC_ERR_OK) << uc_strerror(err);
     }
 
-    Snapshot ourState() {
-        Snapshot s;
-        s.pc = ours_.pc();
-        s.cpsr = ours_.cpsr();
-        for (int r = 0; r < 15; ++r) s.current[r] = ours_.reg(r);
-        for (int m = 0; m < 7; ++m) {
-            ours_.setCpsr((s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]));
-            for (int r = 8; r < 15; ++r) s.banked[m][r - 8] = ours_.reg(r);
-            s.banked[m][7] = hasSpsr(kModes[m]) ? ours_.spsr() : 0;
-        }
-        ours_.setCpsr(s.cpsr);
-        s.data = data_;
-        return s;
+    Snapshot ourState() { return ours_.state(); }
+    Snapshot interpretedState() { return interpreted_.state(); }
+    // What only our two cores count.
+    void expectSameCounts(const std::string& what) const {
+        EXPECT_EQ(ours_.cpu.cycles(), interpreted_.cpu.cycles()) << what;
+        EXPECT_EQ(ours_.cpu.instructions(), interpreted_.cpu.instructions()) << what;
+        EXPECT_EQ(ours_.cpu.refills(), interpreted_.cpu.refills()) << what;
     }
 
     Snapshot referenceState() {
         Snapshot s;
         uc_reg_read(uc_, UC_ARM_REG_PC, &s.pc);
-        uc_reg_read(uc_, UC_ARM_REG_CPSR, &s.cpsr);
-        s.cpsr &= ~kCpsrT;
+        std::uint32_t cpsr = 0;
+        uc_reg_read(uc_, UC_ARM_REG_CPSR, &cpsr);
+        s.cpsr = cpsr & ~kCpsrT;
         for (int r = 0; r < 15; ++r) uc_reg_read(uc_, kUnicornRegisters[r], &s.current[r]);
         for (int m = 0; m < 7; ++m) {
-            const std::uint32_t cpsr = (s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]);
-            uc_reg_write(uc_, UC_ARM_REG_CPSR, &cpsr);
+            const std::uint32_t inMode = (s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]);
+            uc_reg_write(uc_, UC_ARM_REG_CPSR, &inMode);
             for (int r = 8; r < 15; ++r) uc_reg_read(uc_, kUnicornRegisters[r], &s.banked[m][r - 8]);
             if (hasSpsr(kModes[m])) uc_reg_read(uc_, UC_ARM_REG_SPSR, &s.banked[m][7]);
         }
+        uc_reg_write(uc_, UC_ARM_REG_CPSR, &cpsr);  // the mode it runs on in
         s.data = refData_;
         return s;
     }
 
 private:
-    Log log_;
-    Timing timing_;
-    Bus bus_;
-    Arm7tdmi ours_;
-    std::vector<std::uint8_t> code_, data_;
+    OurCore ours_, interpreted_;
     std::vector<std::uint8_t> refCode_, refData_;
     uc_engine* uc_ = nullptr;
 };
@@ -407,8 +464,12 @@ void expectSame(const Snapshot& ours, const Snapshot& ref, const std::string& wh
 
 class CpuReference : public ::testing::TestWithParam<bool> {};
 
+// Each ARM stream runs again and again, as a loop's body does, until our
+// core runs it translated; each run must agree with the interpreter's
+// (cycles and counts included) and with Unicorn's.
 TEST_P(CpuReference, RandomStreamsGiveTheSameRegistersFlagsAndMemory) {
     const bool thumb = GetParam();
+    const int runs = thumb ? 1 : BlockTranslator::kRunsBeforeTranslation + 2;
     Cores cores;
     for (std::uint32_t seed = 1; seed <= 500; ++seed) {
         Generator g(seed);
@@ -420,9 +481,16 @@ TEST_P(CpuReference, RandomStreamsGiveTheSameRegistersFlagsAndMemory) {
         for (std::size_t i = 0; i < words.size(); ++i) std::memcpy(&code[i * width], &words[i], width);
         cores.load(code, start);
         const std::uint32_t end = kCode + width * static_cast<std::uint32_t>(words.size());
-        cores.run(end, thumb);
-        const std::string what = "seed " + std::to_string(seed) + ": " + listing(words, thumb);
-        expectSame(cores.ourState(), cores.referenceState(), what);
+        for (int run = 1; run <= runs && !::testing::Test::HasFailure(); ++run) {
+            if (run > 1) cores.restorePointers(start);
+            cores.run(end, thumb);
+            const std::string what =
+                "seed " + std::to_string(seed) + ", run " + std::to_string(run) + ": " + listing(words, thumb);
+            const Snapshot ours = cores.ourState();
+            expectSame(ours, cores.referenceState(), what);
+            expectSame(ours, cores.interpretedState(), what + " (interpreted)");
+            cores.expectSameCounts(what);
+        }
         if (::testing::Test::HasFailure()) break;
     }
 }
