@@ -205,8 +205,8 @@ private:
         if (group != 0 && group != 1) return false;
         const unsigned opcode = (w >> 21) & 15;
         const bool s = w & (1u << 20), test = opcode >= 8 && opcode <= 11;
-        if (test && !s) return false;                      // MRS, MSR, BX and the rest of that space
-        if (opcode >= 5 && opcode <= 7) return false;      // ADC, SBC, RSC
+        if (test && !s) return false;                  // MRS, MSR, BX and the rest of that space
+        if (opcode >= 5 && opcode <= 7) return false;  // ADC, SBC, RSC
         if (rd == 15 || (rn == 15 && opcode != 13 && opcode != 15)) return false;
         if (group == 1) return true;
         if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
@@ -316,9 +316,9 @@ private:
         a_.setcc(Cond::Z, r9);
         a_.setcc(borrow ? Cond::NC : Cond::C, r10);
         a_.setcc(Cond::O, r11);
-        a_.lea64(r8, Mem{r9, 0, r8, 2});    // N Z
+        a_.lea64(r8, Mem{r9, 0, r8, 2});     // N Z
         a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
-        a_.lea64(r8, Mem{r10, 0, r8, 4});   // N Z C V
+        a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
         a_.shift32(Shift::Shl, r8, 28);
         a_.mov32(rdx, at(l_.cpsr));
         a_.alu32(Alu::And, rdx, 0x0fffffffu);

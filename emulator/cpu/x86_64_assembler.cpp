@@ -17,8 +17,8 @@ void Assembler::imm32(std::uint32_t v) {
 }
 
 void Assembler::rex(bool w, unsigned reg, unsigned index, unsigned base, bool force) {
-    const std::uint8_t bits = static_cast<std::uint8_t>((w ? 8 : 0) | ((reg >> 3) & 1) << 2 | ((index >> 3) & 1) << 1 |
-                                                        ((base >> 3) & 1));
+    const std::uint8_t bits =
+        static_cast<std::uint8_t>((w ? 8 : 0) | ((reg >> 3) & 1) << 2 | ((index >> 3) & 1) << 1 | ((base >> 3) & 1));
     if (bits || force) byte(0x40 | bits);
 }
 
