@@ -1,5 +1,6 @@
 #include "code_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -9,6 +10,10 @@
 #endif
 
 namespace emu {
+
+namespace {
+constexpr std::size_t kHeadroom = 16;
+}  // namespace
 
 #ifdef ALBUM_HAVE_MMAP
 
@@ -39,8 +44,10 @@ bool CodeBuffer::protect(std::size_t, std::size_t, bool) { return false; }
 #endif
 
 const std::uint8_t* CodeBuffer::append(const std::vector<std::uint8_t>& code) {
-    // Each piece starts on a 16-byte line, as branch targets run best.
-    const std::size_t start = (used_ + 15) & ~std::size_t{15};
+    // Each piece starts on a 16-byte line, as branch targets run best, and
+    // none at the mapping's first byte: a checking build may read a few
+    // bytes before a function it calls.
+    const std::size_t start = (std::max(used_, kHeadroom) + 15) & ~std::size_t{15};
     if (!base_ || start + code.size() > capacity_) return nullptr;
     if (!protect(start, code.size(), true)) return nullptr;
     std::memcpy(base_ + start, code.data(), code.size());
