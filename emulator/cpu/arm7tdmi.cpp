@@ -332,9 +332,14 @@ bool Arm7tdmi::hooksClear(DecodedBlock& block) {
 // hooked address.
 template <bool Flat>
 [[gnu::always_inline]] inline bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
-    // The count cannot come near the top of its range: no overflow.
-    const std::uint64_t most = std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
-    return budget >= block.count && cycles_ + most < limit_ && (hookCount_ == 0 || hooksClear(block));
+    return budget >= block.count && cycles_ + mostCycles<Flat>(block) < limit_ &&
+           (hookCount_ == 0 || hooksClear(block));
+}
+
+// The count cannot come near the top of its range: no overflow.
+template <bool Flat>
+[[gnu::always_inline]] inline std::uint64_t Arm7tdmi::mostCycles(const DecodedBlock& block) const {
+    return std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
 }
 
 // Runs `block` from its first instruction (host memory `code`) until one
@@ -387,10 +392,12 @@ TranslatedBlock Arm7tdmi::translationOf(DecodedBlock& block) {
 
 // Runs an ARM block's host code where runBlock would run it unchecked.
 template <bool Flat>
-std::uint64_t Arm7tdmi::runTranslated(TranslatedBlock entry, const std::uint8_t* code) {
+std::uint64_t Arm7tdmi::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget) {
     fetchCycles_ = costs_.fetch(state_.pc, false) + (Flat ? kFlatCycles : 0);
     fetchPenalty_ = costs_.fetchPenalty(state_.pc, false);
-    const std::uint64_t ran = entry(this, code);
+    translatedCycleBound_ = mostCycles<Flat>(block);
+    translatedInstructionLimit_ = instructions_ + std::min(budget, UINT64_MAX - instructions_);
+    const std::uint64_t ran = block.translation(this, code);
     if (leaveBlock_) {
         if (aborted_) enterDataAbort();
         ++instructions_;
@@ -420,9 +427,8 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
                 block.decode(code, at, kPageSize - (at & kPageMask), thumb);
             const std::uint64_t budget = Counted ? maxInstructions - executed : UINT64_MAX;
             const bool unchecked = fits<Flat>(block, budget);
-            const TranslatedBlock translated = unchecked && !thumb && translator_ ? translationOf(block) : nullptr;
-            if (translated)
-                executed += runTranslated<Flat>(translated, code);
+            if (unchecked && !thumb && translator_ && translationOf(block))
+                executed += runTranslated<Flat>(block, code, budget);
             else if (unchecked)
                 executed += thumb ? runBlock<Flat, false, true>(block, code, budget)
                                   : runBlock<Flat, false, false>(block, code, budget);

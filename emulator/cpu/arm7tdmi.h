@@ -240,10 +240,12 @@ private:
     std::uint64_t runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget);
     template <bool Flat>
     bool fits(DecodedBlock& block, std::uint64_t budget);
+    template <bool Flat>
+    std::uint64_t mostCycles(const DecodedBlock& block) const;
     bool hooksClear(DecodedBlock& block);
     TranslatedBlock translationOf(DecodedBlock& block);
     template <bool Flat>
-    std::uint64_t runTranslated(TranslatedBlock entry, const std::uint8_t* code);
+    std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget);
     void prefetchAbort(std::uint32_t address);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
 
@@ -350,6 +352,11 @@ private:
     unsigned fetchCycles_ = 0;  // the same block's sequential fetch, with the flat timing's charge
     BlockCache blocks_;
     std::unique_ptr<BlockTranslator> translator_;
+    // For a translated block that loops back to its start: the block's
+    // cycles at most (as fits() works them out) and the instruction count
+    // it may not pass, for the rounds it goes without leaving.
+    std::uint64_t translatedCycleBound_ = 0;
+    std::uint64_t translatedInstructionLimit_ = 0;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;
     LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run

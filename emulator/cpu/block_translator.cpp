@@ -48,6 +48,8 @@ struct BlockTranslator::Layout {
     std::int32_t cycles, instructions, refills;
     std::int32_t fetchCycles, fetchPenalty;
     std::int32_t leaveBlock, watching, runObserver;
+    // What a loop's round checks before it goes round again.
+    std::int32_t hookCount, limit, cycleBound, instructionLimit;
     // The charged memory timing's cycles, by bank (3 bytes apart) and
     // width (byte, halfword, word).
     std::int32_t nonsequential, sequential, internal;
@@ -114,6 +116,7 @@ private:
     void prologue() {
         for (Reg r : kSaved) a_.push(r);
         a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
+        a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
         a_.mov64(kCore, rdi);
         a_.mov64(kCode, rsi);
         a_.mov64(kCycles, at(l_.cycles));
@@ -123,12 +126,14 @@ private:
         a_.mov8(at(l_.leaveBlock), 0);
     }
 
-    // Returns `ran` with the instruction count at the block's start + `counted`.
+    // Returns `ran` (and the rounds gone) with the instruction count at
+    // the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
         a_.mov64(at(l_.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
         a_.mov64(at(l_.instructions), rax);
         a_.mov32(rax, ran);
+        a_.alu64(Alu::Add, rax, Mem{rsp});
         a_.alu64(Alu::Add, rsp, 8);
         for (auto r = std::rbegin(kSaved); r != std::rend(kSaved); ++r) a_.pop(*r);
         a_.ret();
@@ -174,13 +179,20 @@ private:
         if (i > 0) {
             a_.alu32(Alu::Cmp, Mem{kCode, static_cast<std::int32_t>(4 * i)}, op(i));
             a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
+        } else {
+            a_.bind(first_);
         }
         a_.alu64(Alu::Add, kCycles, kFetch);
         const std::uint32_t w = op(i);
-        const unsigned cond = w >> 28;
+        if (!nativeForm(w)) return callHandler(i);
         const Label next = a_.newLabel();
-        if (nativeForm(w) && cond != 0xe) skipUnless(cond, next);
-        if (!native(i, next)) callHandler(i);
+        if (w >> 28 != 0xe) skipUnless(w >> 28, next);
+        switch ((w >> 25) & 7) {
+            case 0:
+            case 1: dataProcessing(w); break;
+            case 2: singleTransfer(i, next); break;
+            default: branch(i, next); break;
+        }
         a_.bind(next);
     }
 
@@ -214,18 +226,6 @@ private:
         if (rm == 15 || (amount == 0 && type != 0)) return false;  // RRX and the shifts by 32
         const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
         return !(s && logical && amount != 0);  // the shifter's carry would be needed
-    }
-
-    bool native(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        if (!nativeForm(w)) return false;
-        switch ((w >> 25) & 7) {
-            case 0:
-            case 1: dataProcessing(w); break;
-            case 2: singleTransfer(i, next); break;
-            default: branch(i, next); break;
-        }
-        return true;
     }
 
     // The second operand into ecx (a register, shifted) or an immediate.
@@ -415,15 +415,40 @@ private:
             a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
         }
         if (link) a_.mov32(reg(14), from + 4);
-        a_.mov32(at(l_.pc), target);
-        a_.mov8(at(l_.leaveBlock), 1);
         a_.alu64(Alu::Add, at(l_.refills), 1);
         const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
         a_.movzx8(rax, at(l_.nonsequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         a_.movzx8(rax, at(l_.sequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
+        if (!link && target == address(0)) roundAgain(i + 1);
+        a_.mov32(at(l_.pc), target);
+        a_.mov8(at(l_.leaveBlock), 1);
         a_.jmp(leaving(i));
+    }
+
+    // A branch back to the block's start goes round again without leaving
+    // where the run loop would run the block again unchecked: no hooks,
+    // the block's cycles at most within the slice's limit and its
+    // instructions within the run's count, its first word unchanged.  A
+    // round of `ran` instructions ends here.
+    void roundAgain(unsigned ran) {
+        const Label leave = a_.newLabel();
+        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.jcc(Cond::NZ, leave);
+        a_.mov64(rax, kCycles);
+        a_.alu64(Alu::Add, rax, at(l_.cycleBound));
+        a_.alu64(Alu::Cmp, rax, at(l_.limit));
+        a_.jcc(Cond::NC, leave);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran + block_.count)});
+        a_.alu64(Alu::Cmp, rax, at(l_.instructionLimit));
+        a_.jcc(Cond::A, leave);
+        a_.alu32(Alu::Cmp, Mem{kCode}, op(0));
+        a_.jcc(Cond::NZ, leave);
+        a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
+        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        a_.jmp(first_);
+        a_.bind(leave);
     }
 
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
@@ -431,6 +456,7 @@ private:
     const Layout& l_;
     DecodedBlock& block_;
     Assembler a_;
+    Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
 };
 
@@ -454,6 +480,10 @@ BlockTranslator::BlockTranslator(Arm7tdmi& core) : buffer_(hostSupported() ? kBu
     l.leaveBlock = offset(&core.leaveBlock_);
     l.watching = offset(&core.watching_);
     l.runObserver = offset(&core.runObserver_);
+    l.hookCount = offset(&core.hookCount_);
+    l.limit = offset(&core.limit_);
+    l.cycleBound = offset(&core.translatedCycleBound_);
+    l.instructionLimit = offset(&core.translatedInstructionLimit_);
     l.nonsequential = offset(&core.costs_.nonseq_[0][0]);
     l.sequential = offset(&core.costs_.seq_[0][0]);
     l.internal = offset(&core.costs_.internal_);

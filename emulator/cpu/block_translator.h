@@ -19,6 +19,10 @@
 //   ends the translated block there and drops the translation.
 // - An instruction that leaves the block (a handler sets leaveBlock_)
 //   returns to the run loop after it.
+// - A B back to the block's first instruction goes round again in host
+//   code where the run loop would run the block again unchecked (no hooks,
+//   the block's cycles at most within the slice's limit, its instructions
+//   within the run's count, its first word unchanged), without leaving.
 // The core runs a translated block only where the interpreter would run it
 // without checks per instruction (Arm7tdmi::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.

@@ -43,34 +43,38 @@ struct BareCpu {
 };
 
 // The same program on a translating core and on an interpreting one.
-class CpuTranslated : public testing::TestWithParam<bool> {
-protected:
-    CpuTranslated() : translated_(true, GetParam()), interpreted_(false, GetParam()) {}
+struct Pair {
+    explicit Pair(bool flat) : translated(true, flat), interpreted(false, flat) {}
 
     template <typename F>
     void each(F f) {
-        f(translated_);
-        f(interpreted_);
+        f(translated);
+        f(interpreted);
     }
     void run(std::uint64_t instructions) {
         each([&](BareCpu& b) { EXPECT_EQ(b.cpu.run(instructions), Arm7tdmi::Exit::Stopped); });
     }
-    void expectAlike() {
-        const Arm7tdmi &t = translated_.cpu, &i = interpreted_.cpu;
+    void expectAlike() const {
+        const Arm7tdmi &t = translated.cpu, &i = interpreted.cpu;
         EXPECT_EQ(std::memcmp(&t.state(), &i.state(), sizeof(CpuState)), 0);
         EXPECT_EQ(t.cycles(), i.cycles());
         EXPECT_EQ(t.instructions(), i.instructions());
         EXPECT_EQ(t.refills(), i.refills());
-        EXPECT_EQ(translated_.ram, interpreted_.ram);
+        EXPECT_EQ(translated.ram, interpreted.ram);
     }
 
-    BareCpu translated_, interpreted_;
+    BareCpu translated, interpreted;
+};
+
+class CpuTranslated : public testing::TestWithParam<bool> {
+protected:
+    Pair pair_{GetParam()};
 };
 
 // str r3, [r7] aborts in the 25th time round, in host code by then; the
 // handler points r7 at RAM and retries it.
 TEST_P(CpuTranslated, ADataAbortInTranslatedCodeIsTakenAtItsInstruction) {
-    each([](BareCpu& b) {
+    pair_.each([](BareCpu& b) {
         b.poke(b.ram, 0,
                {
                    0xe2833001,  // add r3, r3, #1
@@ -93,21 +97,21 @@ TEST_P(CpuTranslated, ADataAbortInTranslatedCodeIsTakenAtItsInstruction) {
         b.cpu.setReg(8, kUnmapped);
         b.cpu.setReg(9, kRam + 0x9000);
     });
-    run(40 * 7 + 3 + 20);
-    expectAlike();
-    EXPECT_EQ(translated_.cpu.reg(10), 1u);  // one abort
-    EXPECT_EQ(translated_.cpu.reg(6), 40u);
-    EXPECT_EQ(translated_.cpu.pc(), kRam + 0x1c);
-    EXPECT_EQ(translated_.cpu.cpsr() & kCpsrModeMask, static_cast<std::uint32_t>(CpuMode::Supervisor));
+    pair_.run(40 * 7 + 3 + 20);
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(10), 1u);  // one abort
+    EXPECT_EQ(pair_.translated.cpu.reg(6), 40u);
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x1c);
+    EXPECT_EQ(pair_.translated.cpu.cpsr() & kCpsrModeMask, static_cast<std::uint32_t>(CpuMode::Supervisor));
     std::uint32_t stored = 0;
-    std::memcpy(&stored, translated_.ram.data() + 0x9000, 4);
+    std::memcpy(&stored, pair_.translated.ram.data() + 0x9000, 4);
     EXPECT_EQ(stored, 40u);
 }
 
 // From the 30th time round, the loop's store rewrites the mov after it in
 // the block: mov r2, #2 becomes mov r2, #5.
 TEST_P(CpuTranslated, AStoreIntoTranslatedCodeRunsTheStoredInstruction) {
-    each([](BareCpu& b) {
+    pair_.each([](BareCpu& b) {
         b.poke(b.ram, 0,
                {
                    0xe2833001,  // add r3, r3, #1
@@ -123,15 +127,15 @@ TEST_P(CpuTranslated, AStoreIntoTranslatedCodeRunsTheStoredInstruction) {
         b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
         b.cpu.setReg(4, 40);
     });
-    run(40 * 7 + 2);
-    expectAlike();
-    EXPECT_EQ(translated_.cpu.reg(6), 29u * 2 + 11u * 5);
-    EXPECT_EQ(translated_.cpu.pc(), kRam + 0x1c);
+    pair_.run(40 * 7 + 2);
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(6), 29u * 2 + 11u * 5);
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x1c);
 }
 
 // A watched store in host code tells whether it changed memory.
 TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) {
-    each([](BareCpu& b) {
+    pair_.each([](BareCpu& b) {
         b.poke(b.ram, 0,
                {
                    0xe5801000,  // str r1, [r0]
@@ -143,15 +147,44 @@ TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) 
         b.cpu.setReg(1, 7);
         b.cpu.setReg(4, 1000);
     });
-    run(3 * 40);  // hot by now, and memory holds 7
-    each([](BareCpu& b) { b.cpu.watchChanges(); });
-    run(3 * 40);
-    EXPECT_FALSE(translated_.cpu.changed());
-    each([](BareCpu& b) { b.cpu.setReg(1, 8); });
-    run(3 * 40);
-    EXPECT_TRUE(translated_.cpu.changed());
-    EXPECT_EQ(interpreted_.cpu.changed(), translated_.cpu.changed());
-    expectAlike();
+    pair_.run(3 * 40);  // hot by now, and memory holds 7
+    pair_.each([](BareCpu& b) { b.cpu.watchChanges(); });
+    pair_.run(3 * 40);
+    EXPECT_FALSE(pair_.translated.cpu.changed());
+    pair_.each([](BareCpu& b) { b.cpu.setReg(1, 8); });
+    pair_.run(3 * 40);
+    EXPECT_TRUE(pair_.translated.cpu.changed());
+    EXPECT_EQ(pair_.interpreted.cpu.changed(), pair_.translated.cpu.changed());
+    pair_.expectAlike();
+}
+
+// A loop that goes round in host code stops where the interpreter's run
+// stops: at a slice's end (the first instruction that reaches it) and at a
+// run's count.
+TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEndsAt) {
+    const std::vector<std::uint32_t> loop = {
+        0xe5801000,  // str r1, [r0]
+        0xe2811001,  // add r1, r1, #1
+        0xe5801004,  // str r1, [r0, #4]
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffffa,  // bne 0
+        0xeafffffe,  // b .
+    };
+    for (std::uint64_t end = 1000; end < 40'000; end += 997) {
+        for (bool counted : {false, true}) {
+            Pair pair(GetParam());
+            pair.each([&](BareCpu& b) {
+                b.poke(b.ram, 0, loop);
+                b.cpu.setReg(0, kRam + 0x8000);
+                b.cpu.setReg(4, 2000);
+                if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
+                EXPECT_EQ(b.cpu.run(counted ? end / 4 : UINT64_MAX),
+                          counted ? Arm7tdmi::Exit::Stopped : Arm7tdmi::Exit::SliceOver);
+            });
+            pair.expectAlike();
+            if (HasFailure()) return;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, CpuTranslated, testing::Values(false, true),
