@@ -299,7 +299,7 @@ struct ArmIsa {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 u32 value;
                 if constexpr (OnHost) {
-                    std::memcpy(&value, host + (address - start), 4);
+                    std::memcpy(&value, host + ((address & ~3u) - start), 4);
                 } else {
                     value = c.load<u32>(address & ~3u, !first);
                     if (c.aborted_) break;
@@ -328,7 +328,7 @@ struct ArmIsa {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
                 if constexpr (OnHost)
-                    std::memcpy(host + (address - start), &value, 4);
+                    std::memcpy(host + ((address & ~3u) - start), &value, 4);
                 else
                     c.store<u32>(address & ~3u, value, !first);
                 address += 4;

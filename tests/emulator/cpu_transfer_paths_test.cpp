@@ -144,6 +144,17 @@ INSTANTIATE_TEST_SUITE_P(Forms, Store,
                                            Transfer{"StrPcPostIndexed", 0xe482f004}),   // str pc, [r2], #4
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The words of a list go to word addresses, the base's bits 1:0 aside, on
+// either path.
+TEST(StoreMultiple, AnUnalignedBaseStoresAlignedWordsOnEitherPath) {
+    const std::uint32_t op = 0xe8820038;  // stmia r2, {r3, r4, r5}
+    const Outcome host = runOnce(op, 2, kInPage + 2, kInPage, false);
+    expectSame(host, runOnce(op, 2, kInPage + 2, kInPage, true), op, kInPage + 2, kInPage + 2);
+    std::uint32_t first = 0;
+    std::memcpy(&first, host.window.data() + kWindow / 2, 4);
+    EXPECT_EQ(first, host.regs[3]);
+}
+
 // Records the accesses it is given; reads return a word made from the offset.
 class Recorder : public Peripheral {
 public:
