@@ -1,6 +1,7 @@
 #include "block_translator.h"
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -189,8 +190,10 @@ private:
         if (w >> 28 != 0xe) skipUnless(w >> 28, next);
         switch ((w >> 25) & 7) {
             case 0:
-            case 1: dataProcessing(w); break;
-            case 2: singleTransfer(i, next); break;
+            case 1: dataProcessing(i); break;
+            case 2:
+            case 3: singleTransfer(i, next); break;
+            case 4: blockTransfer(i, next); break;
             default: branch(i, next); break;
         }
         a_.bind(next);
@@ -211,48 +214,84 @@ private:
     static bool nativeForm(std::uint32_t w) {
         if (w >> 28 == 0xf) return false;
         const unsigned group = (w >> 25) & 7;
-        if (group == 5) return true;
         const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15, rm = w & 15;
-        if (group == 2) return rn != 15 && rd != 15;
-        if (group != 0 && group != 1) return false;
-        const unsigned opcode = (w >> 21) & 15;
+        // RRX and the shifts by 32 (an amount of 0 but for LSL) are left out.
+        const bool plainShift = ((w >> 7) & 31) != 0 || ((w >> 5) & 3) == 0;
+        switch (group) {
+            case 0:
+            case 1: return nativeDataProcessing(w);
+            case 2:
+            case 3: {
+                const bool p = w & (1u << 24), writeBack = w & (1u << 21);
+                // PC as the base only as an offset's (a literal load).
+                if (rd == 15 || (rn == 15 && (!p || writeBack))) return false;
+                return group == 2 || (!(w & 0x10) && rm != 15 && plainShift);
+            }
+            case 4: {
+                // Lists without PC or the user bank, from a base in a register.
+                const unsigned list = w & 0xffff;
+                return rn != 15 && list != 0 && !(list & 0x8000) && !(w & (1u << 22));
+            }
+            case 5: return true;
+            default: return false;
+        }
+    }
+
+    static bool nativeDataProcessing(std::uint32_t w) {
+        const unsigned opcode = (w >> 21) & 15, rd = (w >> 12) & 15;
         const bool s = w & (1u << 20), test = opcode >= 8 && opcode <= 11;
         if (test && !s) return false;                  // MRS, MSR, BX and the rest of that space
         if (opcode >= 5 && opcode <= 7) return false;  // ADC, SBC, RSC
-        if (rd == 15 || (rn == 15 && opcode != 13 && opcode != 15)) return false;
-        if (group == 1) return true;
+        if (rd == 15) return false;
+        if (w & (1u << 25)) return true;
         if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
         const unsigned type = (w >> 5) & 3, amount = (w >> 7) & 31;
-        if (rm == 15 || (amount == 0 && type != 0)) return false;  // RRX and the shifts by 32
+        if (amount == 0 && type != 0) return false;  // RRX and the shifts by 32
         const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
         return !(s && logical && amount != 0);  // the shifter's carry would be needed
     }
 
+    // Register `r` as instruction `i` reads it: PC reads as its address + 8.
+    void readRegister(Reg dst, unsigned r, unsigned i) {
+        if (r == 15)
+            a_.mov32(dst, address(i) + 8);
+        else
+            a_.mov32(dst, reg(r));
+    }
+
+    // `dst` shifted as an operand's register by an immediate (not RRX nor
+    // a shift by 32).
+    void shiftByImmediate(Reg dst, std::uint32_t w) {
+        static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
+        const unsigned amount = (w >> 7) & 31;
+        if (amount != 0) a_.shift32(kShifts[(w >> 5) & 3], dst, static_cast<std::uint8_t>(amount));
+    }
+
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
-    bool operand(std::uint32_t w, std::uint32_t& imm, unsigned& rotation) {
+    bool operand(unsigned i, std::uint32_t& imm, unsigned& rotation) {
+        const std::uint32_t w = op(i);
         if (w & (1u << 25)) {
             imm = rotatedImmediate(w, rotation);
             return true;
         }
-        a_.mov32(rcx, reg(w & 15));
-        const unsigned amount = (w >> 7) & 31;
-        static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
-        if (amount != 0) a_.shift32(kShifts[(w >> 5) & 3], rcx, static_cast<std::uint8_t>(amount));
+        readRegister(rcx, w & 15, i);
+        shiftByImmediate(rcx, w);
         rotation = 0;
         return false;
     }
 
-    void dataProcessing(std::uint32_t w) {
+    void dataProcessing(unsigned i) {
+        const std::uint32_t w = op(i);
         const unsigned opcode = (w >> 21) & 15, rn = (w >> 16) & 15, rd = (w >> 12) & 15;
         const bool s = w & (1u << 20);
         std::uint32_t imm = 0;
         unsigned rotation = 0;
-        const bool immediate = operand(w, imm, rotation);
+        const bool immediate = operand(i, imm, rotation);
         const bool arithmetic = (opcode >= 2 && opcode <= 4) || opcode == 10 || opcode == 11;
         if (s && arithmetic)
             for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
-        if (opcode != 13 && opcode != 15) a_.mov32(rax, reg(rn));
+        if (opcode != 13 && opcode != 15) readRegister(rax, rn, i);
         // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
         // a subtraction).
         const auto apply = [&](Alu alu) {
@@ -343,18 +382,25 @@ private:
         a_.mov32(at(l_.cpsr), r8);
     }
 
-    // LDR, STR, LDRB and STRB with an immediate offset, on host memory.
+    // LDR, STR, LDRB and STRB with an immediate offset or a register
+    // shifted by an immediate, on host memory.
     void singleTransfer(unsigned i, Label next) {
         const std::uint32_t w = op(i);
         const bool p = w & (1u << 24), u = w & (1u << 23), byte = w & (1u << 22), writeBack = w & (1u << 21),
-                   load = w & (1u << 20);
+                   load = w & (1u << 20), registerOffset = w & (1u << 25);
         const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15;
         const std::uint32_t offset = w & 0xfff;
         const Label slow = defer(Deferred::Slow, i, next);
         // eax the base, esi the address, edi the base moved by the offset.
-        a_.mov32(rax, reg(rn));
+        readRegister(rax, rn, i);
         a_.mov32(rdi, rax);
-        if (offset) a_.alu32(u ? Alu::Add : Alu::Sub, rdi, offset);
+        if (registerOffset) {
+            a_.mov32(r9, reg(w & 15));
+            shiftByImmediate(r9, w);
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
+        } else if (offset) {
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, offset);
+        }
         a_.mov32(rsi, p ? rdi : rax);
         if (!byte) {
             if (load) {
@@ -364,23 +410,8 @@ private:
             a_.alu32(Alu::And, rsi, ~3u);
         }
         // rdx <- the page's host memory, or the slow path.
-        a_.mov32(rcx, rsi);
-        a_.shift32(Shift::Shr, rcx, Arm7tdmi::kPageBits);
-        a_.shift32(Shift::Shl, rcx, 4);
-        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
-        a_.test64(rdx, rdx);
-        a_.jcc(Cond::Z, slow);
-        if (!load) {
-            a_.test8(at(l_.watching), 1);
-            a_.jcc(Cond::NZ, slow);
-        }
-        // The access's cycles, by the address's bank.
-        a_.mov32(rcx, rsi);
-        a_.shift32(Shift::Shr, rcx, 25);
-        a_.alu32(Alu::And, rcx, 7);
-        a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
-        a_.movzx8(rcx, Mem{kCore, l_.nonsequential + (byte ? 0 : 2), rcx, 1});
-        a_.alu64(Alu::Add, kCycles, rcx);
+        hostPage(rsi, load, slow);
+        chargeAccess(rsi, byte ? 0 : 2, 1, 0);
         a_.alu32(Alu::And, rsi, Arm7tdmi::kPageSize - 1);
         if (load) {
             if (byte)
@@ -400,6 +431,86 @@ private:
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
         if (load) a_.mov32(reg(rd), r8);
+    }
+
+    // rdx <- the host memory of the page of `address` (readable, or
+    // writable and not watched), or the slow path.  Leaves `address`.
+    void hostPage(Reg address, bool load, Label slow) {
+        a_.mov32(rcx, address);
+        a_.shift32(Shift::Shr, rcx, Arm7tdmi::kPageBits);
+        a_.shift32(Shift::Shl, rcx, 4);
+        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
+        a_.test64(rdx, rdx);
+        a_.jcc(Cond::Z, slow);
+        if (!load) {
+            a_.test8(at(l_.watching), 1);
+            a_.jcc(Cond::NZ, slow);
+        }
+    }
+
+    // Charges one nonsequential access and `sequential` more of `width`
+    // (0 byte, 1 halfword, 2 word) at the bank of `address`.
+    void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
+        a_.mov32(rcx, address);
+        a_.shift32(Shift::Shr, rcx, 25);
+        a_.alu32(Alu::And, rcx, 7);
+        a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
+        const auto w = static_cast<std::int32_t>(width);
+        if (sequential) {
+            a_.movzx8(r10, Mem{kCore, l_.sequential + w, rcx, 1});
+            a_.imul32(r10, r10, sequential);
+            a_.alu64(Alu::Add, kCycles, r10);
+        }
+        if (nonsequential) {
+            a_.movzx8(rcx, Mem{kCore, l_.nonsequential + w, rcx, 1});
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
+    }
+
+    // LDM and STM of a list without PC, on host memory where the whole
+    // list lies in one page.
+    void blockTransfer(unsigned i, Label next) {
+        const std::uint32_t w = op(i);
+        const bool p = w & (1u << 24), u = w & (1u << 23), writeBack = w & (1u << 21), load = w & (1u << 20);
+        const unsigned rn = (w >> 16) & 15, list = w & 0xffff;
+        const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(list)));
+        const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
+        const Label slow = defer(Deferred::Slow, i, next);
+        // eax the base, esi the lowest word's address.
+        a_.mov32(rax, reg(rn));
+        a_.lea64(rsi, Mem{rax, lowest});
+        a_.alu32(Alu::And, rsi, ~3u);
+        hostPage(rsi, load, slow);
+        a_.mov32(rdi, rsi);
+        a_.alu32(Alu::And, rdi, Arm7tdmi::kPageSize - 1);
+        a_.alu32(Alu::Cmp, rdi, Arm7tdmi::kPageSize - static_cast<std::uint32_t>(bytes));
+        a_.jcc(Cond::A, slow);  // past the page's end
+        a_.alu64(Alu::Add, rdx, rdi);
+        chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
+        a_.mov32(rcx, at(load ? l_.internal : l_.fetchPenalty));
+        a_.alu64(Alu::Add, kCycles, rcx);
+        // The base written back: before the loads (a loaded base keeps the
+        // value loaded), after the first store (a base stored later in
+        // the list is stored updated).
+        const auto writeBase = [&] {
+            if (!writeBack) return;
+            a_.lea64(rdi, Mem{rax, u ? bytes : -bytes});
+            a_.mov32(reg(rn), rdi);
+        };
+        if (load) writeBase();
+        std::int32_t offset = 0;
+        for (unsigned r = 0; r < 15; ++r) {
+            if (!(list >> r & 1)) continue;
+            if (load) {
+                a_.mov32(r8, Mem{rdx, offset});
+                a_.mov32(reg(r), r8);
+            } else {
+                a_.mov32(r8, reg(r));
+                a_.mov32(Mem{rdx, offset}, r8);
+                if (offset == 0) writeBase();
+            }
+            offset += 4;
+        }
     }
 
     // B and BL: PC to the target and out of the block, with the refill's

@@ -137,6 +137,10 @@ void Assembler::shift32(Shift op, Reg dst, std::uint8_t count) {
     opRegReg(false, {0xc1}, static_cast<unsigned>(op), dst);
     byte(count);
 }
+void Assembler::imul32(Reg dst, Reg src, std::uint32_t imm) {
+    opRegReg(false, {0x69}, dst, src);
+    imm32(imm);
+}
 void Assembler::not32(Reg dst) { opRegReg(false, {0xf7}, 2, dst); }
 void Assembler::test32(Reg a, Reg b) { opRegReg(false, {0x85}, b, a); }
 void Assembler::test32(Reg a, std::uint32_t imm) {

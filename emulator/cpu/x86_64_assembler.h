@@ -66,6 +66,7 @@ public:
     void alu64(Alu op, Reg dst, std::int32_t imm);  // sign-extended
     void alu64(Alu op, Mem dst, std::int32_t imm);  // sign-extended
     void shift32(Shift op, Reg dst, std::uint8_t count);
+    void imul32(Reg dst, Reg src, std::uint32_t imm);
     void not32(Reg dst);
     void test32(Reg a, Reg b);
     void test32(Reg a, std::uint32_t imm);
