@@ -376,6 +376,7 @@ template <bool Flat, bool Checked, bool Thumb>
         at += width;
         if (instructionWord(reinterpret_cast<const std::uint8_t*>(host + at), Thumb) != d->op) [[unlikely]] {
             block.count = static_cast<std::uint16_t>(d - first);  // the rest is decoded again when reached
+            block.translation = nullptr;
             return block.count;
         }
     }

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "cpu/alu.h"
 #include "cpu/arm7tdmi.h"
 #include "cpu/conditions.h"
-#include "cpu/instruction_tables.h"
 #include "cpu/x86_64_assembler.h"
 
 namespace emu {
@@ -36,8 +36,7 @@ std::uint32_t conditionMask(unsigned cond) {
 
 std::uint32_t rotatedImmediate(std::uint32_t op, unsigned& rotation) {
     rotation = (op >> 7) & 0x1e;
-    const std::uint32_t v = op & 0xff;
-    return rotation == 0 ? v : (v >> rotation) | (v << (32 - rotation));
+    return alu::ror(op & 0xff, rotation);
 }
 
 }  // namespace
@@ -228,9 +227,9 @@ private:
                 return group == 2 || (!(w & 0x10) && rm != 15 && plainShift);
             }
             case 4: {
-                // Lists without PC or the user bank, from a base in a register.
-                const unsigned list = w & 0xffff;
-                return rn != 15 && list != 0 && !(list & 0x8000) && !(w & (1u << 22));
+                // Lists without the user bank (or a return from an
+                // exception), from a base in a register.
+                return rn != 15 && (w & 0xffff) != 0 && !(w & (1u << 22));
             }
             case 5: return true;
             default: return false;
@@ -467,8 +466,9 @@ private:
         }
     }
 
-    // LDM and STM of a list without PC, on host memory where the whole
-    // list lies in one page.
+    // LDM and STM without the user bank, on host memory where the whole
+    // list lies in one page.  An STM stores PC as the instruction's
+    // address + 12; an LDM of PC branches there and leaves the block.
     void blockTransfer(unsigned i, Label next) {
         const std::uint32_t w = op(i);
         const bool p = w & (1u << 24), u = w & (1u << 23), writeBack = w & (1u << 21), load = w & (1u << 20);
@@ -499,17 +499,28 @@ private:
         };
         if (load) writeBase();
         std::int32_t offset = 0;
-        for (unsigned r = 0; r < 15; ++r) {
+        for (unsigned r = 0; r < 16; ++r) {
             if (!(list >> r & 1)) continue;
             if (load) {
                 a_.mov32(r8, Mem{rdx, offset});
-                a_.mov32(reg(r), r8);
+                if (r != 15) a_.mov32(reg(r), r8);
             } else {
-                a_.mov32(r8, reg(r));
+                if (r == 15)
+                    a_.mov32(r8, address(i) + 12);
+                else
+                    a_.mov32(r8, reg(r));
                 a_.mov32(Mem{rdx, offset}, r8);
                 if (offset == 0) writeBase();
             }
             offset += 4;
+        }
+        if (load && list & 0x8000) {  // PC, the last word loaded, is in r8
+            a_.alu32(Alu::And, r8, ~3u);
+            a_.mov32(at(l_.pc), r8);
+            a_.mov8(at(l_.leaveBlock), 1);
+            a_.alu64(Alu::Add, at(l_.refills), 1);
+            chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            a_.jmp(leaving(i));
         }
     }
 

@@ -9,8 +9,7 @@
 //   the logical forms with S only where the shifter's carry is known),
 //   LDR, STR, LDRB and STRB with an immediate offset or a register
 //   shifted by an immediate (PC as the base of a literal load), LDM and
-//   STM of lists without PC or the user bank, and B and BL, all with any
-//   condition.  Their memory accesses take the same host-memory
+//   STM without the user bank, and B and BL, all with any condition.  Their memory accesses take the same host-memory
 //   fast path as the interpreter's handlers and charge the same cycles;
 //   what that path cannot do (the bus, a fault, a watched store, an
 //   unaligned word load, a branch back that the loop observer must hear

@@ -97,21 +97,25 @@ void Assembler::alu32(Alu op, Reg dst, Mem src) {
 void Assembler::alu32(Alu op, Mem dst, Reg src) {
     opRegMem(false, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 1)}, src, dst);
 }
-void Assembler::alu32(Alu op, Reg dst, std::uint32_t imm) {
-    const auto value = static_cast<std::int32_t>(imm);
-    opRegReg(false, {static_cast<std::uint8_t>(fitsInByte(value) ? 0x83 : 0x81)}, static_cast<unsigned>(op), dst);
-    if (fitsInByte(value))
+// The arithmetic group with an immediate: a sign-extended byte where it
+// fits, else 32 bits.
+std::uint8_t Assembler::aluImmediateOpcode(std::int32_t imm) { return fitsInByte(imm) ? 0x83 : 0x81; }
+void Assembler::aluImmediate(std::int32_t imm) {
+    if (fitsInByte(imm))
         byte(static_cast<std::uint8_t>(imm));
     else
-        imm32(imm);
+        imm32(static_cast<std::uint32_t>(imm));
+}
+
+void Assembler::alu32(Alu op, Reg dst, std::uint32_t imm) {
+    const auto value = static_cast<std::int32_t>(imm);
+    opRegReg(false, {aluImmediateOpcode(value)}, static_cast<unsigned>(op), dst);
+    aluImmediate(value);
 }
 void Assembler::alu32(Alu op, Mem dst, std::uint32_t imm) {
     const auto value = static_cast<std::int32_t>(imm);
-    opRegMem(false, {static_cast<std::uint8_t>(fitsInByte(value) ? 0x83 : 0x81)}, static_cast<unsigned>(op), dst);
-    if (fitsInByte(value))
-        byte(static_cast<std::uint8_t>(imm));
-    else
-        imm32(imm);
+    opRegMem(false, {aluImmediateOpcode(value)}, static_cast<unsigned>(op), dst);
+    aluImmediate(value);
 }
 void Assembler::alu64(Alu op, Reg dst, Reg src) {
     opRegReg(true, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 1)}, src, dst);
@@ -120,18 +124,12 @@ void Assembler::alu64(Alu op, Reg dst, Mem src) {
     opRegMem(true, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 3)}, dst, src);
 }
 void Assembler::alu64(Alu op, Reg dst, std::int32_t imm) {
-    opRegReg(true, {static_cast<std::uint8_t>(fitsInByte(imm) ? 0x83 : 0x81)}, static_cast<unsigned>(op), dst);
-    if (fitsInByte(imm))
-        byte(static_cast<std::uint8_t>(imm));
-    else
-        imm32(static_cast<std::uint32_t>(imm));
+    opRegReg(true, {aluImmediateOpcode(imm)}, static_cast<unsigned>(op), dst);
+    aluImmediate(imm);
 }
 void Assembler::alu64(Alu op, Mem dst, std::int32_t imm) {
-    opRegMem(true, {static_cast<std::uint8_t>(fitsInByte(imm) ? 0x83 : 0x81)}, static_cast<unsigned>(op), dst);
-    if (fitsInByte(imm))
-        byte(static_cast<std::uint8_t>(imm));
-    else
-        imm32(static_cast<std::uint32_t>(imm));
+    opRegMem(true, {aluImmediateOpcode(imm)}, static_cast<unsigned>(op), dst);
+    aluImmediate(imm);
 }
 void Assembler::shift32(Shift op, Reg dst, std::uint8_t count) {
     opRegReg(false, {0xc1}, static_cast<unsigned>(op), dst);

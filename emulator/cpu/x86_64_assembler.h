@@ -91,6 +91,8 @@ public:
 private:
     void byte(std::uint8_t b) { code_.push_back(b); }
     void imm32(std::uint32_t v);
+    static std::uint8_t aluImmediateOpcode(std::int32_t imm);
+    void aluImmediate(std::int32_t imm);
     // REX prefix (emitted only where needed, or always with `force`, for
     // byte registers beyond the first four), opcode bytes, then ModRM.
     void rex(bool w, unsigned reg, unsigned index, unsigned base, bool force = false);

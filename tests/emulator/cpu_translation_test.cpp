@@ -158,6 +158,36 @@ TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) 
     pair_.expectAlike();
 }
 
+// A function called 40 times: its pushes, its store of PC and its return
+// by a load of PC run in host code once it is hot.
+TEST_P(CpuTranslated, ListsWithPcRunAsTheInterpreterRunsThem) {
+    pair_.each([](BareCpu& b) {
+        b.poke(b.ram, 0,
+               {
+                   0xeb000006,  // bl 0x20
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffffc,  // bne 0
+                   0xeafffffe,  // b .
+               });
+        b.poke(b.ram, 0x20,
+               {
+                   0xe92d4010,  // stmdb sp!, {r4, lr}
+                   0xe92d8020,  // stmdb sp!, {r5, pc}
+                   0xe8bd0060,  // ldmia sp!, {r5, r6}: r6 the PC stored
+                   0xe0877006,  // add r7, r7, r6
+                   0xe2855001,  // add r5, r5, #1
+                   0xe8bd8010,  // ldmia sp!, {r4, pc}
+               });
+        b.cpu.setReg(4, 40);
+        b.cpu.setReg(13, kRam + 0x8000);
+    });
+    pair_.run(40 * 9 + 2);
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(5), 40u);
+    EXPECT_EQ(pair_.translated.cpu.reg(7), 40u * (kRam + 0x24 + 12));
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x0c);
+}
+
 // A loop that goes round in host code stops where the interpreter's run
 // stops: at a slice's end (the first instruction that reaches it) and at a
 // run's count.
