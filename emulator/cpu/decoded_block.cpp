@@ -12,7 +12,8 @@ namespace {
 
 // Whether an ARM instruction may read r15: a register field it reads holds
 // 15 (a few forms are taken as reading fields they do not), or it stores
-// a list with PC.  Branches and SWI work from PC instead.
+// a list with PC (an empty list stores PC alone).  Branches and SWI work
+// from PC instead.
 bool armReadsR15(std::uint32_t op) {
     const unsigned group = (op >> 25) & 7;
     const bool rn = ((op >> 16) & 15) == 15, rd = ((op >> 12) & 15) == 15, rm = (op & 15) == 15;
@@ -22,7 +23,7 @@ bool armReadsR15(std::uint32_t op) {
         case 1: return rn;
         case 2: return rn || (store && rd);
         case 3: return rn || rm || (store && rd);
-        case 4: return rn || (store && (op & 0x8000));
+        case 4: return rn || (store && ((op & 0x8000) || (op & 0xffff) == 0));
         default: return false;
     }
 }

@@ -54,9 +54,17 @@ struct Pair {
     void run(std::uint64_t instructions) {
         each([&](BareCpu& b) { EXPECT_EQ(b.cpu.run(instructions), Arm7tdmi::Exit::Stopped); });
     }
+    // r[15] aside: it holds PC as the last instruction that read it through
+    // its handler saw it, which translated code reads as a constant.
+    static CpuState architectural(const Arm7tdmi& cpu) {
+        CpuState s = cpu.state();
+        s.r[15] = 0;
+        return s;
+    }
     void expectAlike() const {
         const Arm7tdmi &t = translated.cpu, &i = interpreted.cpu;
-        EXPECT_EQ(std::memcmp(&t.state(), &i.state(), sizeof(CpuState)), 0);
+        const CpuState st = architectural(t), si = architectural(i);
+        EXPECT_EQ(std::memcmp(&st, &si, sizeof st), 0);
         EXPECT_EQ(t.cycles(), i.cycles());
         EXPECT_EQ(t.instructions(), i.instructions());
         EXPECT_EQ(t.refills(), i.refills());
