@@ -1,6 +1,7 @@
 // Fuzz target: the ARM core's translator.  Any bytes are a program (up to
 // 32 ARM words, then a branch back to the first, so that its blocks get hot
-// and are translated), run from the same state by a core that translates
+// and are translated; two bytes after 32 words pick the flags and the mode
+// it starts in), run from the same state by a core that translates
 // and by one that interprets; the two must end with the same registers of
 // every bank, memory, cycles, instruction count and refills.  A difference
 // aborts, as would an access outside a buffer.
@@ -24,8 +25,12 @@ constexpr std::uint32_t kRamSize = 0x10000;
 constexpr unsigned kMaxWords = 32;
 constexpr std::uint64_t kInstructions = 3000;
 
+constexpr emu::CpuMode kModes[] = {emu::CpuMode::User,       emu::CpuMode::Fiq,   emu::CpuMode::Irq,
+                                   emu::CpuMode::Supervisor, emu::CpuMode::Abort, emu::CpuMode::Undefined,
+                                   emu::CpuMode::System};
+
 struct Core {
-    Core(bool translating, const std::vector<std::uint32_t>& program)
+    Core(bool translating, const std::vector<std::uint32_t>& program, std::uint32_t cpsr)
         : bus(log, [] { return std::string("fuzz"); }), vectors(kRamSize), ram(kRamSize) {
         log.setSink(nullptr);
         timing.setSliceEnd(emu::seconds(1000));
@@ -35,6 +40,7 @@ struct Core {
         std::memcpy(ram.data(), program.data(), 4 * program.size());
         // Registers point into the RAM, so that loads and stores mostly reach it.
         for (int r = 0; r < 15; ++r) cpu.setReg(r, kRam + 0x8000 + 0x100 * static_cast<std::uint32_t>(r));
+        cpu.setCpsr(cpsr);
         cpu.setPc(kRam);
         cpu.run(kInstructions);
     }
@@ -69,7 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(program.data(), data, 4 * words);
     // b to the first word
     program[words] = 0xea000000u | ((static_cast<std::uint32_t>(-static_cast<std::int32_t>(words) - 2)) & 0xffffff);
-    const Core translated(true, program), interpreted(false, program);
+    std::uint32_t cpsr = static_cast<std::uint32_t>(emu::CpuMode::Supervisor) | emu::kCpsrI | emu::kCpsrF;
+    if (size >= 4 * kMaxWords + 2) {
+        const std::uint8_t flags = data[4 * kMaxWords], mode = data[4 * kMaxWords + 1];
+        cpsr = (flags & 0xf0u) << 24 | (flags & 0xc0u) | static_cast<std::uint32_t>(kModes[mode % 7]);
+    }
+    const Core translated(true, program, cpsr), interpreted(false, program, cpsr);
     if (!alike(translated, interpreted)) std::abort();
     return 0;
 }
