@@ -616,8 +616,10 @@ BlockTranslator::BlockTranslator(Arm7tdmi& core) : buffer_(hostSupported() ? kBu
 
 BlockTranslator::~BlockTranslator() = default;
 
+// The emitted code follows the System V calling convention of x86-64 Linux
+// and macOS.
 bool BlockTranslator::hostSupported() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__linux__) || defined(__APPLE__))
     return true;
 #else
     return false;

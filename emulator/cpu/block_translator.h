@@ -34,8 +34,9 @@
 // block's start, r15 the core's page table.  The cycle count goes back to
 // the core before each call and comes back after it.
 //
-// Available on x86-64 hosts that give executable memory; elsewhere every
-// block runs in the interpreter.
+// Available on x86-64 Linux and macOS (the System V calling convention)
+// where the host gives executable memory; elsewhere every block runs in
+// the interpreter.
 #pragma once
 
 #include <cstdint>

@@ -28,6 +28,12 @@ CodeBuffer::~CodeBuffer() {
     if (base_) munmap(base_, capacity_);
 }
 
+const std::uint8_t* CodeBuffer::giveUp() {
+    munmap(base_, capacity_);
+    base_ = nullptr;
+    return nullptr;
+}
+
 // The host pages that hold [start, start + size).
 bool CodeBuffer::protect(std::size_t start, std::size_t size, bool writable) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -40,6 +46,7 @@ bool CodeBuffer::protect(std::size_t start, std::size_t size, bool writable) {
 CodeBuffer::CodeBuffer(std::size_t) {}
 CodeBuffer::~CodeBuffer() = default;
 bool CodeBuffer::protect(std::size_t, std::size_t, bool) { return false; }
+const std::uint8_t* CodeBuffer::giveUp() { return nullptr; }
 
 #endif
 
@@ -49,9 +56,11 @@ const std::uint8_t* CodeBuffer::append(const std::vector<std::uint8_t>& code) {
     // bytes before a function it calls.
     const std::size_t start = (std::max(used_, kHeadroom) + 15) & ~std::size_t{15};
     if (!base_ || start + code.size() > capacity_) return nullptr;
-    if (!protect(start, code.size(), true)) return nullptr;
+    // A host that refuses to switch the protection (a policy against
+    // executable memory) will not later allow it: the buffer is given up.
+    if (!protect(start, code.size(), true)) return giveUp();
     std::memcpy(base_ + start, code.data(), code.size());
-    if (!protect(start, code.size(), false)) return nullptr;
+    if (!protect(start, code.size(), false)) return giveUp();
     used_ = start + code.size();
     return base_ + start;
 }

@@ -29,6 +29,7 @@ public:
 
 private:
     bool protect(std::size_t start, std::size_t size, bool writable);
+    const std::uint8_t* giveUp();  // unmaps the buffer: unusable from then on
 
     std::uint8_t* base_ = nullptr;
     std::size_t capacity_ = 0;
