@@ -524,9 +524,10 @@ private:
         }
     }
 
-    // B and BL: PC to the target and out of the block, with the refill's
-    // cycles.  A short branch back is the handler's where the loop
-    // observer listens, as it hears of those.
+    // B and BL: the refill's cycles, then round again (a B to the block's
+    // start) or PC to the target and out of the block.  A short branch
+    // back is the handler's where the loop observer listens, as it hears
+    // of those.
     void branch(unsigned i, Label next) {
         const std::uint32_t w = op(i);
         const bool link = w & (1u << 24);
