@@ -46,12 +46,11 @@ Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus)
 
 Arm7tdmi::~Arm7tdmi() = default;
 
-void Arm7tdmi::setTranslation(bool on) {
-    if (on && !translator_ && BlockTranslator::hostSupported()) {
-        translator_ = std::make_unique<BlockTranslator>(*this);
+void Arm7tdmi::setTranslation(bool on, std::size_t bufferBytes) {
+    translator_.reset();
+    if (on && BlockTranslator::hostSupported()) {
+        translator_ = std::make_unique<BlockTranslator>(*this, bufferBytes);
         if (!translator_->usable()) translator_.reset();
-    } else if (!on) {
-        translator_.reset();
     }
 }
 

@@ -166,9 +166,11 @@ public:
     void removeHook(std::uint32_t address);
 
     // Whether hot ARM blocks run as host code (on by default where the host
-    // allows it); off, every instruction runs in the interpreter.  Either
-    // way the program sees the same registers, memory and cycles.
-    void setTranslation(bool on);
+    // allows it), in at most `bufferBytes` of it (when full, everything
+    // translated is dropped and translation starts again); off, every
+    // instruction runs in the interpreter.  Either way the program sees the
+    // same registers, memory and cycles.
+    void setTranslation(bool on, std::size_t bufferBytes = BlockTranslator::kBufferBytes);
     bool translating() const { return translator_ != nullptr; }
 
     void setFlatTiming(bool flat);

@@ -16,9 +16,6 @@ namespace {
 
 using namespace x64;
 
-// Room for a few thousand blocks: the album's hot code is well under it.
-constexpr std::size_t kBufferBytes = 8u << 20;
-
 // Epochs are unique across translators, so that a block translated by a
 // translator since replaced is never taken for current.
 std::atomic<std::uint32_t> nextEpoch{1};
@@ -585,7 +582,8 @@ private:
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(Arm7tdmi& core) : buffer_(hostSupported() ? kBufferBytes : 0), epoch_(nextEpoch++) {
+BlockTranslator::BlockTranslator(Arm7tdmi& core, std::size_t bufferBytes)
+    : buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
     const auto offset = [&](const void* member) {
         return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
                                          reinterpret_cast<const std::uint8_t*>(&core));

@@ -56,7 +56,10 @@ public:
     // Where the core keeps what translated code reads and writes.
     struct Layout;
 
-    explicit BlockTranslator(Arm7tdmi& core);
+    // Room for a few thousand blocks: the album's hot code is well under it.
+    static constexpr std::size_t kBufferBytes = 8u << 20;
+
+    BlockTranslator(Arm7tdmi& core, std::size_t bufferBytes = kBufferBytes);
     ~BlockTranslator();
     BlockTranslator(const BlockTranslator&) = delete;
     BlockTranslator& operator=(const BlockTranslator&) = delete;

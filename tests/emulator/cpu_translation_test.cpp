@@ -225,6 +225,26 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
     }
 }
 
+// Forty hot blocks in a buffer that holds a few translations: it fills
+// again and again, and each time what was translated is dropped.
+TEST_P(CpuTranslated, AFullCodeBufferStartsAfreshAndRunsAlike) {
+    std::vector<std::uint32_t> code;
+    constexpr unsigned kBlocks = 40;
+    for (unsigned k = 0; k < kBlocks; ++k)
+        code.insert(code.end(), {0xe2811001, 0xea000001, 0, 0});  // add r1, r1, #1; b to the next block
+    const auto back = static_cast<std::uint32_t>(-static_cast<std::int32_t>(4 * kBlocks + 3)) & 0xffffff;
+    code.insert(code.end(), {0xe2544001, 0x1a000000 | back, 0xeafffffe});  // subs r4, r4, #1; bne 0; b .
+    pair_.translated.cpu.setTranslation(true, 4096);
+    pair_.each([&](BareCpu& b) {
+        b.poke(b.ram, 0, code);
+        b.cpu.setReg(4, 30);
+    });
+    pair_.run(30 * (2 * kBlocks + 2) + 2);
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(1), 30 * kBlocks);
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 16 * kBlocks + 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Timings, CpuTranslated, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Flat" : "DataSheet"; });
 
