@@ -9,11 +9,12 @@
 //   the logical forms with S only where the shifter's carry is known),
 //   LDR, STR, LDRB and STRB with an immediate offset or a register
 //   shifted by an immediate (PC as the base of a literal load), LDM and
-//   STM without the user bank, and B and BL, all with any condition.  Their memory accesses take the same host-memory
-//   fast path as the interpreter's handlers and charge the same cycles;
-//   what that path cannot do (the bus, a fault, a watched store, an
-//   unaligned word load, a branch back that the loop observer must hear
-//   of) is handed to the instruction's handler, from its start.
+//   STM without the user bank, and B and BL, all with any condition.
+//   Their memory accesses take the same host-memory fast path as the
+//   interpreter's handlers and charge the same cycles; what that path
+//   cannot do (the bus, a fault, a list across a page's end, a watched
+//   store, an unaligned word load, a branch back that the loop observer
+//   must hear of) is handed to the instruction's handler, from its start.
 // - Every other instruction calls its handler, as the run loop would.
 // - Each instruction after the first compares its word with memory as it
 //   comes to it, as the run loop does, and a write to the block's code
@@ -31,8 +32,9 @@
 // Host registers while a block runs: rbx the core, r12 the host bytes of
 // the block's first instruction, r13 the core's cycle count, r14 the
 // block's sequential fetch cycles, rbp the instruction count at the
-// block's start, r15 the core's page table.  The cycle count goes back to
-// the core before each call and comes back after it.
+// round's start (moved on by what a handler charges), r15 the core's page
+// table, and the stack's top word the instructions of the rounds gone.
+// The counts go back to the core before each call and come back after it.
 //
 // Available on x86-64 Linux and macOS (the System V calling convention)
 // where the host gives executable memory; elsewhere every block runs in
@@ -74,7 +76,6 @@ public:
     TranslatedBlock translate(DecodedBlock& block);
     // Translations are valid while they carry the current epoch.
     std::uint32_t epoch() const { return epoch_; }
-    std::size_t bytesUsed() const { return buffer_.used(); }
 
 private:
     std::unique_ptr<Layout> layout_;

@@ -21,11 +21,10 @@ public:
     // whose policy refuses it, runs the interpreter alone).
     bool usable() const { return base_ != nullptr; }
     // Copies `code` in and returns where it runs, or nullptr when it does
-    // not fit in what is left.
+    // not fit in what is left (or the host refuses the protection).
     const std::uint8_t* append(const std::vector<std::uint8_t>& code);
     // Drops everything appended.
     void reset() { used_ = 0; }
-    std::size_t used() const { return used_; }
 
 private:
     bool protect(std::size_t start, std::size_t size, bool writable);
