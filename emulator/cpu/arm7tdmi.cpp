@@ -328,17 +328,23 @@ bool Arm7tdmi::hooksClear(DecodedBlock& block) {
 
 // Whether `block` can run without the checks after each instruction: no
 // instruction but its last can reach the slice's limit, the count or a
-// hooked address.
-template <bool Flat>
-[[gnu::always_inline]] inline bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget) {
-    return budget >= block.count && cycles_ + mostCycles<Flat>(block) < limit_ &&
-           (hookCount_ == 0 || hooksClear(block));
+// hooked address.  `most` is the block's cycles at most (mostCycles).
+[[gnu::always_inline]] inline bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most) {
+    return budget >= block.count && cycles_ + most < limit_ && (hookCount_ == 0 || hooksClear(block));
 }
 
 // The count cannot come near the top of its range: no overflow.
 template <bool Flat>
 [[gnu::always_inline]] inline std::uint64_t Arm7tdmi::mostCycles(const DecodedBlock& block) const {
     return std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
+}
+
+// The fetch costs of the block starting at PC: one bank and one width hold
+// for all of it.
+template <bool Flat, bool Thumb>
+[[gnu::always_inline]] inline void Arm7tdmi::startBlock() {
+    fetchCycles_ = costs_.fetch(state_.pc, Thumb) + (Flat ? kFlatCycles : 0);
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, Thumb);
 }
 
 // Runs `block` from its first instruction (host memory `code`) until one
@@ -349,8 +355,7 @@ template <bool Flat, bool Checked, bool Thumb>
                                                                std::uint64_t budget) {
     constexpr std::uint32_t width = Thumb ? 2 : 4;
     std::uint32_t at = state_.pc;
-    fetchCycles_ = costs_.fetch(at, Thumb) + (Flat ? kFlatCycles : 0);
-    fetchPenalty_ = costs_.fetchPenalty(at, Thumb);
+    startBlock<Flat, Thumb>();
     const DecodedInstruction* const first = block.instructions;
     const DecodedInstruction* const end = first + block.count;
     // The host address of each instruction's word is its address plus this.
@@ -392,10 +397,10 @@ TranslatedBlock Arm7tdmi::translationOf(DecodedBlock& block) {
 
 // Runs an ARM block's host code where runBlock would run it unchecked.
 template <bool Flat>
-std::uint64_t Arm7tdmi::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget) {
-    fetchCycles_ = costs_.fetch(state_.pc, false) + (Flat ? kFlatCycles : 0);
-    fetchPenalty_ = costs_.fetchPenalty(state_.pc, false);
-    translatedCycleBound_ = mostCycles<Flat>(block);
+std::uint64_t Arm7tdmi::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
+                                      std::uint64_t most) {
+    startBlock<Flat, false>();
+    translatedCycleBound_ = most;
     translatedInstructionLimit_ = instructions_ + std::min(budget, UINT64_MAX - instructions_);
     const std::uint64_t ran = block.translation(this, code);
     if (leaveBlock_) {
@@ -426,9 +431,10 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
             if (!block.holds(at, thumb) || instructionWord(code, thumb) != block.instructions[0].op)
                 block.decode(code, at, kPageSize - (at & kPageMask), thumb);
             const std::uint64_t budget = Counted ? maxInstructions - executed : UINT64_MAX;
-            const bool unchecked = fits<Flat>(block, budget);
+            const std::uint64_t most = mostCycles<Flat>(block);
+            const bool unchecked = fits(block, budget, most);
             if (unchecked && !thumb && translator_ && translationOf(block))
-                executed += runTranslated<Flat>(block, code, budget);
+                executed += runTranslated<Flat>(block, code, budget, most);
             else if (unchecked)
                 executed += thumb ? runBlock<Flat, false, true>(block, code, budget)
                                   : runBlock<Flat, false, false>(block, code, budget);

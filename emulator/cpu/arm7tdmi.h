@@ -240,14 +240,16 @@ private:
     Exit loop(std::uint64_t maxInstructions);
     template <bool Flat, bool Checked, bool Thumb>
     std::uint64_t runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget);
-    template <bool Flat>
-    bool fits(DecodedBlock& block, std::uint64_t budget);
+    bool fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most);
     template <bool Flat>
     std::uint64_t mostCycles(const DecodedBlock& block) const;
+    template <bool Flat, bool Thumb>
+    void startBlock();
     bool hooksClear(DecodedBlock& block);
     TranslatedBlock translationOf(DecodedBlock& block);
     template <bool Flat>
-    std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget);
+    std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
+                                std::uint64_t most);
     void prefetchAbort(std::uint32_t address);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
 

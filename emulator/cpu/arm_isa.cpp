@@ -20,10 +20,10 @@ struct ArmIsa {
     // The bits a PSR holds: the flags and the control byte.
     static constexpr u32 kPsrBits = 0xf00000ff;
 
+    // The immediate and the shifter's carry it gives: bit 31 where rotated.
     static u32 rotatedImmediate(u32 op, bool& carry) {
-        const unsigned rot = (op >> 7) & 0x1e;
-        const u32 value = alu::ror(op & 0xff, rot);
-        if (rot != 0) carry = value >> 31;
+        const u32 value = alu::rotatedImmediate(op);
+        if (op & 0xf00) carry = value >> 31;
         return value;
     }
 
@@ -375,8 +375,7 @@ struct ArmIsa {
     template <bool Immediate, bool Spsr>
     static void moveToStatus(Arm7tdmi& c, u32 op) {
         if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
-        bool unused = false;
-        const u32 value = Immediate ? rotatedImmediate(op, unused) : c.state_.r[op & 15];
+        const u32 value = Immediate ? alu::rotatedImmediate(op) : c.state_.r[op & 15];
         u32 mask = 0;
         if (op & (1u << 16)) mask |= 0x000000ff;
         if (op & (1u << 17)) mask |= 0x0000ff00;

@@ -31,11 +31,6 @@ std::uint32_t conditionMask(unsigned cond) {
     return mask;
 }
 
-std::uint32_t rotatedImmediate(std::uint32_t op, unsigned& rotation) {
-    rotation = (op >> 7) & 0x1e;
-    return alu::ror(op & 0xff, rotation);
-}
-
 }  // namespace
 
 // Where the core keeps what translated code reads and writes, as byte
@@ -211,8 +206,6 @@ private:
         if (w >> 28 == 0xf) return false;
         const unsigned group = (w >> 25) & 7;
         const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15, rm = w & 15;
-        // RRX and the shifts by 32 (an amount of 0 but for LSL) are left out.
-        const bool plainShift = ((w >> 7) & 31) != 0 || ((w >> 5) & 3) == 0;
         switch (group) {
             case 0:
             case 1: return nativeDataProcessing(w);
@@ -221,7 +214,7 @@ private:
                 const bool p = w & (1u << 24), writeBack = w & (1u << 21);
                 // PC as the base only as an offset's (a literal load).
                 if (rd == 15 || (rn == 15 && (!p || writeBack))) return false;
-                return group == 2 || (!(w & 0x10) && rm != 15 && plainShift);
+                return group == 2 || (!(w & 0x10) && rm != 15 && plainShift(w));
             }
             case 4: {
                 // Lists without the user bank (or a return from an
@@ -241,11 +234,14 @@ private:
         if (rd == 15) return false;
         if (w & (1u << 25)) return true;
         if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
-        const unsigned type = (w >> 5) & 3, amount = (w >> 7) & 31;
-        if (amount == 0 && type != 0) return false;  // RRX and the shifts by 32
+        if (!plainShift(w)) return false;
         const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
-        return !(s && logical && amount != 0);  // the shifter's carry would be needed
+        return !(s && logical && ((w >> 7) & 31) != 0);  // the shifter's carry would be needed
     }
+
+    // Whether a register operand's shift by an immediate is a plain one:
+    // RRX and the shifts by 32 (an amount of 0 but for LSL) are left out.
+    static bool plainShift(std::uint32_t w) { return ((w >> 7) & 31) != 0 || ((w >> 5) & 3) == 0; }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -265,15 +261,14 @@ private:
 
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
-    bool operand(unsigned i, std::uint32_t& imm, unsigned& rotation) {
+    bool operand(unsigned i, std::uint32_t& imm) {
         const std::uint32_t w = op(i);
         if (w & (1u << 25)) {
-            imm = rotatedImmediate(w, rotation);
+            imm = alu::rotatedImmediate(w);
             return true;
         }
         readRegister(rcx, w & 15, i);
         shiftByImmediate(rcx, w);
-        rotation = 0;
         return false;
     }
 
@@ -282,8 +277,7 @@ private:
         const unsigned opcode = (w >> 21) & 15, rn = (w >> 16) & 15, rd = (w >> 12) & 15;
         const bool s = w & (1u << 20);
         std::uint32_t imm = 0;
-        unsigned rotation = 0;
-        const bool immediate = operand(i, imm, rotation);
+        const bool immediate = operand(i, imm);
         const bool arithmetic = (opcode >= 2 && opcode <= 4) || opcode == 10 || opcode == 11;
         if (s && arithmetic)
             for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
@@ -340,7 +334,7 @@ private:
                 break;
         }
         if (s && arithmetic && opcode != 3) flagsOfArithmetic(borrow);
-        if (s && !arithmetic) flagsOfLogical(immediate && rotation != 0, imm >> 31);
+        if (s && !arithmetic) flagsOfLogical(immediate && (w & 0xf00), imm >> 31);  // a rotated immediate's carry
         if (!(opcode >= 8 && opcode <= 11)) a_.mov32(reg(rd), rax);
     }
 
@@ -626,7 +620,7 @@ bool BlockTranslator::hostSupported() {
 }
 
 TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
-    if (!hostSupported() || !buffer_.usable() || block.tag & 1) return nullptr;
+    if (!buffer_.usable() || block.tag & 1) return nullptr;
     const std::vector<std::uint8_t> code = Emitter(*layout_, block).emit();
     const std::uint8_t* entry = buffer_.append(code);
     if (!entry) {

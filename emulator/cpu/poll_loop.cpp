@@ -1,16 +1,13 @@
 #include "poll_loop.h"
 
+#include "cpu/alu.h"
+
 namespace emu {
 
 namespace {
 
 constexpr std::uint32_t kAlways = 0xe;
 constexpr std::uint32_t kNotEqual = 0x1;
-
-std::uint32_t rotatedImmediate(std::uint32_t w) {
-    const std::uint32_t rot = ((w >> 8) & 0xf) * 2;
-    return ((w & 0xff) >> rot) | ((w & 0xff) << ((32 - rot) & 31));
-}
 
 }  // namespace
 
@@ -32,7 +29,7 @@ std::optional<PollLoop> recognisePollLoop(std::uint32_t address, std::span<const
 
     // tst rT, #imm or tst rT, rM (no shift).
     if ((test >> 28) != kAlways || ((test >> 16) & 0xf) != static_cast<std::uint32_t>(rt)) return std::nullopt;
-    if ((test & 0x0ff0f000) == 0x03100000) return PollLoop{rb, off, std::nullopt, rotatedImmediate(test)};
+    if ((test & 0x0ff0f000) == 0x03100000) return PollLoop{rb, off, std::nullopt, alu::rotatedImmediate(test)};
     if ((test & 0x0ff0fff0) == 0x01100000) {
         const int rm = test & 0xf;
         if (rm == 15 || rm == rt) return std::nullopt;

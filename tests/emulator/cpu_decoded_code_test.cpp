@@ -8,34 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/bus.h"
-#include "core/log.h"
-#include "core/timing.h"
+#include "bare_cpu.h"
 #include "cpu/arm7tdmi.h"
 
 namespace emu {
 namespace {
-
-constexpr std::uint32_t kRam = 0x0c000000;
-
-struct BareCpu {
-    explicit BareCpu(const std::vector<std::uint32_t>& code) : bus(log, [] { return std::string("test"); }) {
-        log.setSink(nullptr);
-        cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
-        poke(0, code);
-        cpu.setPc(kRam);
-        timing.setSliceEnd(seconds(1));
-    }
-    void poke(std::uint32_t offset, const std::vector<std::uint32_t>& words) {
-        std::memcpy(ram.data() + offset, words.data(), 4 * words.size());
-    }
-
-    Log log;
-    Timing timing;
-    Bus bus;
-    Arm7tdmi cpu{timing, bus};
-    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
-};
 
 constexpr std::uint32_t kMovR2_2 = 0xe3a02002;  // mov r2, #2
 

@@ -8,43 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "core/bus.h"
-#include "core/log.h"
-#include "core/timing.h"
+#include "bare_cpu.h"
 #include "cpu/arm7tdmi.h"
 
 namespace emu {
 namespace {
 
-constexpr std::uint32_t kVectors = 0x00000000;
-constexpr std::uint32_t kRam = 0x0c000000;
 constexpr std::uint32_t kUnmapped = 0x0a000000;
-
-struct BareCpu {
-    BareCpu(bool translating, bool flat) : bus(log, [] { return std::string("test"); }) {
-        log.setSink(nullptr);
-        cpu.setTranslation(translating);
-        cpu.setFlatTiming(flat);
-        cpu.mapMemory(kVectors, vectors.data(), static_cast<std::uint32_t>(vectors.size()), true);
-        cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
-        cpu.setPc(kRam);
-        timing.setSliceEnd(seconds(1));
-    }
-    void poke(std::vector<std::uint8_t>& memory, std::uint32_t offset, const std::vector<std::uint32_t>& words) {
-        std::memcpy(memory.data() + offset, words.data(), 4 * words.size());
-    }
-
-    Log log;
-    Timing timing;
-    Bus bus;
-    Arm7tdmi cpu{timing, bus};
-    std::vector<std::uint8_t> vectors = std::vector<std::uint8_t>(1u << 16);
-    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
-};
 
 // The same program on a translating core and on an interpreting one.
 struct Pair {
-    explicit Pair(bool flat) : translated(true, flat), interpreted(false, flat) {}
+    explicit Pair(bool flat) {
+        interpreted.cpu.setTranslation(false);
+        each([&](BareCpu& b) { b.cpu.setFlatTiming(flat); });
+    }
 
     template <typename F>
     void each(F f) {
@@ -251,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Timings, CpuTranslated, testing::Values(false, true),
 // Translations made before the translator was switched off and on again
 // are not run.
 TEST(CpuTranslation, SwitchingTranslationOffAndOnForgetsWhatWasTranslated) {
-    BareCpu b(true, false);
+    BareCpu b;
     b.poke(b.ram, 0,
            {
                0xe2833001,  // add r3, r3, #1
