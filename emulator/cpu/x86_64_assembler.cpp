@@ -91,12 +91,6 @@ void Assembler::lea64(Reg dst, Mem src) { opRegMem(true, {0x8d}, dst, src); }
 void Assembler::alu32(Alu op, Reg dst, Reg src) {
     opRegReg(false, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 1)}, src, dst);
 }
-void Assembler::alu32(Alu op, Reg dst, Mem src) {
-    opRegMem(false, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 3)}, dst, src);
-}
-void Assembler::alu32(Alu op, Mem dst, Reg src) {
-    opRegMem(false, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 1)}, src, dst);
-}
 // The arithmetic group with an immediate: a sign-extended byte where it
 // fits, else 32 bits.
 std::uint8_t Assembler::aluImmediateOpcode(std::int32_t imm) { return fitsInByte(imm) ? 0x83 : 0x81; }

@@ -57,8 +57,6 @@ public:
     void lea64(Reg dst, Mem src);
 
     void alu32(Alu op, Reg dst, Reg src);
-    void alu32(Alu op, Reg dst, Mem src);
-    void alu32(Alu op, Mem dst, Reg src);
     void alu32(Alu op, Reg dst, std::uint32_t imm);
     void alu32(Alu op, Mem dst, std::uint32_t imm);
     void alu64(Alu op, Reg dst, Reg src);
