@@ -27,7 +27,7 @@ struct BareCpu {
         timing.setSliceEnd(seconds(1));
     }
     static void poke(std::vector<std::uint8_t>& memory, std::uint32_t offset, const std::vector<std::uint32_t>& words) {
-        std::memcpy(memory.data() + offset, words.data(), 4 * words.size());
+        if (!words.empty()) std::memcpy(memory.data() + offset, words.data(), 4 * words.size());
     }
     void poke(std::uint32_t offset, const std::vector<std::uint32_t>& words) { poke(ram, offset, words); }
 
