@@ -12,7 +12,7 @@
 #include "cpu/memory_poll_loop.h"
 #include "cpu/poll_loop.h"
 #include "cpu/thumb_loop.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
