@@ -161,6 +161,19 @@ TEST_F(Iis, DmaRecordFillsTheBufferToItsLengthThenLetsAPlayStart) {
     fw->remove(hook);
 }
 
+// The fault the test above guards against, as the board shows it: with
+// IISCON 0x22 the FIFO overruns, a guest error, instead of a silent hang.
+TEST_F(Iis, DmaRecordWithoutTheReceiveRequestIsAnOverrun) {
+    call("iis_init", {kDma});
+    fw->board().bus().write(emu::Iis::kBase + emu::Iis::IISCON, 0x22, 4);
+    fw->board().log().expectFault("receive FIFO overrun");
+    call("iis_rec", {kBuffer, 400});
+    pass(20 * kFrame);
+    EXPECT_EQ(call("iis_status") & 0xff, 1u) << "the recording never ends";
+    // 40 slots from the start, 8 of them in the FIFO.
+    EXPECT_EQ(fw->board().iis().overruns(), 32u);
+}
+
 TEST_F(Iis, PollingPlaySendsWholePairsOnly) {
     const auto ramp = placeRamp(8);
     call("iis_init", {kPolling});
