@@ -50,6 +50,8 @@ TEST_F(ScreenTextOfFirmware, TextIsFoundAtItsPixelOnly) {
     EXPECT_EQ(font.find(frame, "mundo"), std::make_pair(21 + 6 * 8, 40));
     EXPECT_EQ(font.find(frame, "CAMBIANDO"), std::make_pair(10, 225));
     EXPECT_FALSE(font.find(frame, "DOWN"));
+    EXPECT_EQ(font.find(frame, " mundo"), std::make_pair(21 + 5 * 8, 40));  // the first ink is not the first cell's
+    EXPECT_EQ(font.find(frame, "  "), std::make_pair(0, 0));                // no ink at all
 }
 
 TEST_F(ScreenTextOfFirmware, LinesListEveryRunOfText) {
