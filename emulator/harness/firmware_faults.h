@@ -69,10 +69,15 @@ private:
     void report(FirmwareFault fault, std::vector<FirmwareFault>& out);
     void report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out);
     void exceptionTaken(Exception kind);
+    // Where the fatal message starts in the session's console, once seen.
+    std::optional<std::size_t> fatalMessageAt();
 
     Session& session_;
     std::vector<FirmwareFault> seen_;
     std::optional<FirmwareFault> exception_;  // the first exception without a handler, until polled
+    std::uint64_t fatalSearchedTo_ = 0;       // the console's bytes searched for the fatal message
+    std::optional<std::uint64_t> fatalAt_;    // the number of its first byte over the whole console
+    bool fatalReported_ = false;
 };
 
 }  // namespace emu
