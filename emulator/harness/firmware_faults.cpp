@@ -95,7 +95,7 @@ void FirmwareFaults::exceptionTaken(Exception kind) {
     if (vector < 4 || slot >= MAP_VECTOR_TABLE_END) return;
     const std::uint32_t handler = board.read32(slot);
     const std::string name = board.program().describe(handler & ~1u);
-    const bool outsideCode = name == hex32(handler & ~1u);
+    const bool outsideCode = name == hex32(handler & ~1u) && !board.program().inCode(handler & ~1u);
     if (!outsideCode && !isDummyHandler(name)) return;
     const auto [exception, slotName] = exceptionAndSlot(kind, vector);
     const std::uint32_t from = origin(kind, cpu.reg(14), cpu.spsr() & kCpsrT);

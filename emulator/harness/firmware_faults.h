@@ -12,7 +12,9 @@
 // it holds one of the firmware's dummy handlers (isr_<source>_dummy, which
 // print the fatal message and stop) or an address outside the program's
 // code (a slot never written, which the ROM would jump through into
-// nowhere).  Both end the firmware.
+// nowhere): outside every section of instructions the ELF has and every
+// symbol with a size, so that a handler that is a bare assembly label is
+// the program's own.  Both end the firmware.
 //
 // The front ends poll it between the steps of a run: headless runs print
 // each report on stderr and exit non-zero when one is fatal, the window
