@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "harness/firmware_faults.h"
+
 namespace emu {
 
 // A script that starts with its session counts from reset, as its `at`
@@ -25,7 +27,7 @@ void ScenarioRunner::checkFaults() {
     if (faults.size() == faultsSeen_) return;
     const LogEntry& first = faults[faultsSeen_];
     faultsSeen_ = faults.size();
-    fail("the strict board: " + describe(first));
+    fail(strictBoardFault(first));
 }
 
 void ScenarioRunner::follow(const ScenarioStep& s) {
