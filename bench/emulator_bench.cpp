@@ -43,10 +43,10 @@
 
 #include "board/bootrom/layout.h"
 #include "cpu/interpreter/arm_interpreter.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/firmware.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 #include "harness/session.h"
 #include "window.h"
 

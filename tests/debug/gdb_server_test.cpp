@@ -12,9 +12,9 @@
 
 #include "debug/gdb_packets.h"
 #include "debug/gdb_registers.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 
 namespace {
 

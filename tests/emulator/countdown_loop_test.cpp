@@ -12,7 +12,7 @@
 #include "cpu/fast_forward/memory_poll_loop.h"
 #include "cpu/fast_forward/poll_loop.h"
 #include "cpu/fast_forward/thumb_loop.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {

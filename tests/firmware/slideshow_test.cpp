@@ -7,9 +7,9 @@
 
 #include "album_layout.h"
 #include "board/bootrom/layout.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/firmware.h"
-#include "harness/main_menu.h"
 #include "screen.h"
 
 namespace emu {
