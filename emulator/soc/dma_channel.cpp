@@ -194,6 +194,8 @@ void DmaChannel::start() {
     unitSize_ = 1u << sizeCode;
     decodeStrides();
     if ((count_ & (unitSize_ - 1)) != 0) guestError("byte count not a multiple of the data size");
+    if (((source_.address | destination_.address) & (unitSize_ - 1)) != 0)
+        guestError("source or destination not aligned to the data size: the chip's bus would not read it so");
     if (source_.step == 0 || destination_.step == 0) guestError("reserved address step 00: the address stays fixed");
     status_ = Status::Running;
     interrupt_ = false;

@@ -67,7 +67,10 @@
 // Guest errors (logged under the controller's name): a start while running
 // or without the enable bit, a reserved data size (bytes are moved) or
 // address step (the address stays fixed), a count that is not a multiple of
-// the unit, a set-up change while running, writes to the current registers.
+// the unit, a source or destination address not aligned to the unit (a
+// half-word from an odd address: the chip's bus does not move it as the
+// address says; the model moves the bytes from the address as given), a
+// set-up change while running, writes to the current registers.
 // Not modelled: the pause and cancel commands (logged).  The core is not
 // slowed down by the DMA's bus cycles.
 #pragma once
