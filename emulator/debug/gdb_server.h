@@ -27,10 +27,12 @@
 #include "debug/gdb_packets.h"
 #include "debug/gdb_socket.h"
 #include "harness/firmware.h"
+#include "harness/run_step.h"
 
 namespace emu::gdb {
 
-class GdbServer {
+// The front ends' run step (harness/run_step.h) drives the board through it.
+class GdbServer : public Debugger {
 public:
     using NoticeSink = std::function<void(const std::string&)>;
     // The wall time runUntil() runs a board with watchpoints, at most.
@@ -40,14 +42,14 @@ public:
     // `waitForDebugger` the core is held where it is until GDB continues.
     // Throws SocketError.
     GdbServer(Firmware& firmware, const std::string& host, int port, bool waitForDebugger);
-    ~GdbServer();
+    ~GdbServer() override;
     GdbServer(const GdbServer&) = delete;
     GdbServer& operator=(const GdbServer&) = delete;
 
     int port() const { return socket_.port(); }
     bool connected() const { return socket_.connected(); }
     // The debugger holds the core.
-    bool stopped() const { return stopped_; }
+    bool stopped() const override { return stopped_; }
     // GDB killed the program: the front end ends the run.
     bool killed() const { return killed_; }
     // Told why a client was dropped (one that stopped reading its replies).
@@ -62,8 +64,8 @@ public:
     // Runs the board up to `target` unless stopped, stopping at the
     // debugger's breakpoints (GDB hears of it).  False once the core has
     // halted: haltMessage() says why.
-    bool runUntil(VirtualTime target);
-    const std::string& haltMessage() const { return haltMessage_; }
+    bool runUntil(VirtualTime target) override;
+    const std::string& haltMessage() const override { return haltMessage_; }
 
 private:
     void handle(const PacketEvent& e);
