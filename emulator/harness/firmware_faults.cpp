@@ -74,8 +74,6 @@ std::string fatalLine(const std::string& console, std::size_t at) {
 
 }  // namespace
 
-std::string strictBoardFault(const LogEntry& entry) { return "the strict board: " + describe(entry); }
-
 std::string describe(const FirmwareFault& f) {
     return "at " + secondsText(f.time) + " s: " + f.what + " (pc " + hex32(f.pc) + " " + f.symbol + ")";
 }
@@ -130,7 +128,12 @@ void FirmwareFaults::report(FirmwareFault::Kind kind, bool fatal, std::string wh
 
 // Where the board logged it, for a log that knows (a board's always does).
 void FirmwareFaults::reportStrictBoard(const LogEntry& entry, std::vector<FirmwareFault>& out) {
-    FirmwareFault f{FirmwareFault::Kind::StrictBoard, true, strictBoardFault(entry), session_.now(), 0, {}};
+    FirmwareFault f{FirmwareFault::Kind::StrictBoard,
+                    true,
+                    std::string("the strict board: [") + toString(entry.kind) + "] " + entry.text,
+                    session_.now(),
+                    0,
+                    {}};
     if (entry.where) {
         f.time = entry.where->time;
         f.pc = entry.where->pc;

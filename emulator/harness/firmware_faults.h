@@ -55,9 +55,6 @@ struct FirmwareFault {
 
 // "at 12.345 s: the firmware's fatal message "..." (pc 0x0c1001a4 sys_fatal+0x24)"
 std::string describe(const FirmwareFault& fault);
-// "the strict board: [guest error] ... (pc ..., 12.345 ms)": a fault of the
-// board's log as every run reports it.
-std::string strictBoardFault(const LogEntry& entry);
 
 class FirmwareFaults {
 public:

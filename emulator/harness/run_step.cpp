@@ -38,8 +38,11 @@ RunStep::Outcome RunStep::failed(const std::string& message, Outcome outcome) {
     return outcome;
 }
 
+// A script that failed on the strict board said so at its line already.
 void RunStep::reportFaults() {
-    for (const FirmwareFault& f : faults_.poll()) report_(describe(f));
+    const bool scriptSaidBoardFault = drivers_.script && drivers_.script->failedOnBoardFault();
+    for (const FirmwareFault& f : faults_.poll())
+        if (!(scriptSaidBoardFault && f.kind == FirmwareFault::Kind::StrictBoard)) report_(describe(f));
 }
 
 void RunStep::fail(const std::string& message) {

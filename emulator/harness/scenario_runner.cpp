@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "harness/firmware_faults.h"
-
 namespace emu {
 
 // A script that starts with its session counts from reset, as its `at`
@@ -27,7 +25,7 @@ void ScenarioRunner::checkFaults() {
     if (faults.size() == faultsSeen_) return;
     const LogEntry& first = faults[faultsSeen_];
     faultsSeen_ = faults.size();
-    fail(strictBoardFault(first));
+    fail("the strict board: " + describe(first));
 }
 
 void ScenarioRunner::follow(const ScenarioStep& s) {

@@ -34,6 +34,8 @@ public:
     Status status() const { return status_; }
     // Why the run failed (or the halt message of the core).
     const std::string& message() const { return message_; }
+    // The run has failed on a fault of the strict board (said in message()).
+    bool failedOnBoardFault() const { return faultsSeen_ > 0; }
 
 private:
     // Moves the current line on at the current time.
