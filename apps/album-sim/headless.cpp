@@ -12,6 +12,7 @@
 #include "harness/recorders.h"
 #include "harness/run_step.h"
 #include "harness/scenario_runner.h"
+#include "interruption.h"
 #include "report.h"
 
 namespace sim {
@@ -82,6 +83,7 @@ private:
 
 int runHeadless(const Options& o, FILE* out, FILE* err) {
     try {
+        const Interruption interruption;
         std::optional<emu::Scenario> script;
         if (!o.script.empty()) script = emu::loadScenario(o.script);
 
@@ -104,7 +106,9 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
 
         emu::FirmwareFaults faults(session);
         emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds}, reporter(err));
+        bool recorderFailed = false;
         for (;;) {
+            if (interruption.signal()) break;
             const emu::VirtualTime target = std::min(end, session.now() + kStep);
             bool running = !debuggerTurn || debuggerTurn->serve();
             if (running) {
@@ -115,13 +119,20 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
             transcript.board(session);
             if (recorders.failed()) {
                 step.fail(recorders.failure());
+                recorderFailed = true;
                 running = false;
             }
             if (!running || session.now() >= end) break;
         }
         recorders.finish(session.now());
+        if (recorders.failed() && !recorderFailed) step.fail(recorders.failure());
         std::fflush(out);
         if (o.log) std::fputs(session.board().log().repeats().c_str(), err);
+        if (const int signal = interruption.signal()) {
+            report(err, "interrupted by " + Interruption::name(signal) + " at " + emu::secondsText(session.now()) +
+                            " s of virtual time; the recordings are finished");
+            return 128 + signal;
+        }
         return step.status();
     } catch (const std::exception& e) {
         report(err, e.what());
