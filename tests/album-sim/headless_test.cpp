@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,6 +234,28 @@ TEST(Headless, ARecorderOnAFullDiskFailsTheRunWithItsReason) {
         FILE* err = std::tmpfile();
         EXPECT_EQ(runHeadless(o, out, err), failure.empty() ? 0 : 1) << failure;
         EXPECT_EQ(textOf(err), failure.empty() ? "" : "album-sim: " + failure + "\n");
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
+// A FIFO with no writer as the firmware or the script is refused before it
+// is opened for reading (an open would wait for a writer for ever).
+TEST(Headless, AFifoAsTheFirmwareOrTheScriptIsRefused) {
+    const tests::ScratchDir scratch;
+    const std::string fifo = scratch.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (bool asScript : {false, true}) {
+        Options o;
+        o.headless = true;
+        o.elf = asScript ? ALBUM_DIGIT_COUNTER_ELF : fifo;
+        o.album = "";
+        o.script = asScript ? fifo : "";
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(runHeadless(o, out, err), 1);
+        const std::string reported = textOf(err);
+        EXPECT_NE(reported.find(fifo + ": is not a regular file (a FIFO)"), std::string::npos) << reported;
         std::fclose(out);
         std::fclose(err);
     }
