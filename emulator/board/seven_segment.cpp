@@ -45,8 +45,8 @@ std::uint32_t SevenSegment::read(std::uint32_t offset, unsigned) {
 void SevenSegment::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     if (offset != 0 || size != 1) bus_.guestError(*this, "latch written other than by a byte store at its address");
     latch_ = static_cast<std::uint8_t>(value);
+    if (history_.size() == 2 * kHistoryKept) history_.erase(history_.begin(), history_.begin() + kHistoryKept);
     history_.push_back({timing_.now(), latch_});
-    if (history_.size() > kHistoryKept) history_.pop_front();
     ++changes_;
 }
 

@@ -2,16 +2,17 @@
 //
 // A segment lights when its bit is 0.  Bits, from the board's wiring:
 // 7 top, 6 upper right, 5 lower right, 4 decimal point, 3 bottom,
-// 2 lower left, 1 middle, 0 upper left.  The model keeps the latch, the
-// last kHistoryKept changes with their times (a firmware that writes the
-// digit in a loop leaves the memory flat) and their count, and decodes the
+// 2 lower left, 1 middle, 0 upper left.  The model keeps the latch, at
+// least the last kHistoryKept changes with their times, at most twice that
+// (a firmware that writes the digit in a loop leaves the memory flat: the
+// oldest half goes, the buffer stays), and their count, and decodes the
 // lit segments into the hexadecimal digit they draw (0-9, A, b, C, d, E, F)
 // when they draw one.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "core/bus.h"
 #include "core/peripheral.h"
@@ -54,7 +55,7 @@ public:
     // ' ' when blank, '?' for any other pattern.
     char character() const;
     // The last writes of the latch, oldest first, and the count of them all.
-    const std::deque<Change>& history() const { return history_; }
+    const std::vector<Change>& history() const { return history_; }
     std::uint64_t changes() const { return changes_; }
 
     // Latch patterns of the sixteen digits (segments active low).
@@ -64,7 +65,7 @@ private:
     Bus& bus_;
     Timing& timing_;
     std::uint8_t latch_ = 0xff;  // the latch powers up with every segment dark
-    std::deque<Change> history_;
+    std::vector<Change> history_;
     std::uint64_t changes_ = 0;
 };
 
