@@ -2,8 +2,8 @@
 // would leave the RAM or cover the program, the stacks or the vector table.
 #include <gtest/gtest.h>
 
-#include "board/album_files.h"
 #include "board/s3cev40.h"
+#include "formats/album_files.h"
 
 namespace emu {
 namespace {
@@ -22,7 +22,7 @@ TEST(Loader, RefusesFilesOffTheRamOrOverTheProgramAndTheStacks) {
         {0x0d000000, 4, "leave the RAM"},
         {board::kProgramBase, 4, "cover the program"},
         {board::kStacksFloor - 2, 4, "cover the stacks"},
-        {AlbumFiles::photo(0).address, 4, nullptr},
+        {tools::AlbumFiles::photo(0).address, 4, nullptr},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> bytes(c.size, 0xa5);
