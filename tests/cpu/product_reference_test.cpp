@@ -38,7 +38,7 @@ struct CoreState {
     std::uint32_t spsr[7] = {};
 };
 
-// ArmCore or UnicornBoardCore.
+// BoardCpu or UnicornBoardCore.
 template <typename Core>
 CoreState stateOf(Core& core) {
     CoreState s;
