@@ -117,7 +117,7 @@ protected:
     // One conversion of `input`, as the firmware runs it.
     std::uint32_t convert(int input) {
         b.write(kAdc + ADCCON, static_cast<std::uint32_t>(input) << 2 | 1);
-        b.pass(b.board.adc().conversionTime());
+        b.pass(b.board.adc().startDelay() + b.board.adc().conversionTime());
         EXPECT_TRUE(b.read(kAdc + ADCCON) & 0x40);
         return b.read(kAdc + ADCDAT) & 0x3ff;
     }
@@ -190,21 +190,34 @@ TEST_F(TouchAndAdc, NoiseStaysWithinItsAmplitudeAndRepeats) {
     EXPECT_EQ(run(), first);
 }
 
+// The start bit reads 1 for one A/D clock, 2 × (prescaler + 1) MCLK cycles,
+// the flag still set by the conversion before; then the flag reads 0 for
+// 16 A/D clocks.  64 MHz, 19: 40 cycles, 625 ns, and 640 cycles, 10 us;
+// 64 MHz, 0: 2 cycles, 31.25 ns, and 32, 500 ns; 51.2 MHz, 255: 512 cycles,
+// 10 us, and 8192, 160 us.
 TEST_F(TouchAndAdc, ConversionTimeFollowsThePrescalerAndMclk) {
     struct Case {
         std::uint64_t mclk;
         std::uint32_t prescaler;
-        VirtualTime time;
+        VirtualTime start, time;
     };
-    const Case cases[] = {
-        {64'000'000, 19, microseconds(10)}, {64'000'000, 0, 500'000}, {51'200'000, 255, microseconds(160)}};
+    const Case cases[] = {{64'000'000, 19, 625'000, microseconds(10)},
+                          {64'000'000, 0, 31'250, 500'000},
+                          {51'200'000, 255, microseconds(10), microseconds(160)}};
     b.write(kGpio + PDATE, 0x60);
     b.board.touchPanel().touch(100, 100);
+    b.write(kAdc + ADCCON, 1u << 2 | 1);
+    b.pass(b.board.adc().startDelay() + b.board.adc().conversionTime());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.prescaler);
         b.board.timing().setMclk(c.mclk);
         b.write(kAdc + ADCPSR, c.prescaler);
         b.write(kAdc + ADCCON, 1u << 2 | 1);
-        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0u) << "start bit clears, flag clears";
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0x41u) << "start bit set, the last flag kept";
+        b.pass(c.start - 1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0x41u);
+        b.pass(1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0u) << "started: start bit clears, flag clears";
         b.pass(c.time - 1);
         EXPECT_EQ(b.read(kAdc + ADCCON) & 0x40, 0u) << c.prescaler;
         b.pass(1);
@@ -234,10 +247,11 @@ TEST_F(TouchAndAdc, SleepReadStartAndInterruptRequest) {
     EXPECT_EQ(b.board.adc().conversions(), 0u);
     b.read(kAdc + ADCDAT);
     EXPECT_TRUE(b.board.adc().converting());
-    b.pass(b.board.adc().conversionTime());
+    const VirtualTime oneConversion = b.board.adc().startDelay() + b.board.adc().conversionTime();
+    b.pass(oneConversion);
     EXPECT_TRUE(requested());
     EXPECT_EQ(b.read(kAdc + ADCDAT), b.board.touchPanel().rawX());
-    b.pass(b.board.adc().conversionTime());
+    b.pass(oneConversion);
     EXPECT_TRUE(requested());
     EXPECT_EQ(b.board.adc().conversions(), 2u);
     EXPECT_EQ(b.read(kAdc + ADCCON), 0x46u);
