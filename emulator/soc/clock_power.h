@@ -21,7 +21,7 @@
 // source masked, the global mask set or INTCON's lines off) and no watchdog
 // reset is armed is a guest error: the board would hang there for ever.
 // The core stops at the end of the block of instructions that
-// wrote the bit (ArmCore ends a slice there), a few instructions late.  Bits
+// wrote the bit (BoardCpu ends a slice there), a few instructions late.  Bits
 // 14:3 switch the blocks' clocks (BlockClock): the board shuts a block's
 // registers while its clock is off (an access is a guest error).
 // Simplification: what a block was doing when its clock went off (a timer

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "album_map.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "started_firmware.h"
 
 namespace emu {

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "firmware_mutant.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "input_driver_test.h"
 
 namespace emu {
