@@ -3,6 +3,7 @@
 // touches the panel, in exact virtual time.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST_F(InputDevices, KeypadRowsAnswerTheirRowSelectAddresses) {
         b.board.keypad().set(c.key, true);
         for (std::uint32_t row : {0x1cu, 0x1au, 0x16u, 0x0eu}) {
             std::uint32_t byte = b.board.bus().read(Keypad::kBase + row, 1);
-            EXPECT_EQ(byte, row == c.offset ? 0xf0u | c.low : 0xffu) << "key " << c.key << " row " << row;
+            EXPECT_EQ(byte & 0xf, row == c.offset ? c.low : 0xfu) << "key " << c.key << " row " << row;
         }
         EXPECT_FALSE(pinG(1)) << "key " << c.key;
         b.board.keypad().set(c.key, false);
@@ -89,15 +90,38 @@ TEST_F(InputDevices, KeypadRowsAnswerTheirRowSelectAddresses) {
     }
 }
 
+// Bits 7 to 4 float: they differ from row to row and from one key change
+// to the next, repeat while nothing changes, and follow the seed.
+TEST_F(InputDevices, KeypadUpperBitsReadAnUndrivenBus) {
+    Keypad& keypad = b.board.keypad();
+    auto upper = [&] {
+        std::vector<std::uint32_t> nibbles;
+        for (std::uint32_t row : {0x1cu, 0x1au, 0x16u, 0x0eu})
+            nibbles.push_back(b.board.bus().read(Keypad::kBase + row, 1) >> 4);
+        return nibbles;
+    };
+    std::set<std::uint32_t> seen;
+    for (int change = 0; change < 8; ++change) {
+        const auto now = upper();
+        EXPECT_EQ(upper(), now) << "the same while nothing changes";
+        seen.insert(now.begin(), now.end());
+        keypad.set(5, change % 2 == 0);
+    }
+    EXPECT_GE(seen.size(), 8u) << "32 reads over 8 settings: a pattern, not a constant";
+    const auto before = upper();
+    keypad.setFloatingSeed(1);
+    EXPECT_NE(upper(), before);
+}
+
 TEST_F(InputDevices, KeypadKeysOfSeveralRowsAndColumnsCombine) {
     watchPortG();
     b.board.keypad().set(1, true);
     b.board.keypad().set(2, true);
     b.board.keypad().set(9, true);
-    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x1c, 1), 0xf9u);
-    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x16, 1), 0xfbu);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x1c, 1) & 0xf, 0x9u);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x16, 1) & 0xf, 0xbu);
     // Rows 0 and 2 selected together wire-AND.
-    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x14, 1), 0xf9u & 0xfbu);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x14, 1) & 0xf, 0x9u & 0xbu);
     b.board.keypad().set(1, false);
     b.board.keypad().set(2, false);
     EXPECT_FALSE(pinG(1));
