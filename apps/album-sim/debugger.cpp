@@ -9,9 +9,12 @@ std::unique_ptr<emu::gdb::GdbServer> startDebugger(const Options& o, emu::Sessio
                      "album-sim: warning: the GDB stub listens on %s: anyone who can reach it can read and write "
                      "the board's memory and registers\n",
                      o.gdbHost.c_str());
-    auto server = std::make_unique<emu::gdb::GdbServer>(session.firmware(), o.gdbHost, *o.gdbPort, o.gdbWait);
-    std::fprintf(err, "album-sim: GDB stub listening on %s:%d%s\n", o.gdbHost.c_str(), server->port(),
-                 o.gdbWait ? ", the firmware held at main until GDB continues" : "");
+    auto server =
+        std::make_unique<emu::gdb::GdbServer>(session.firmware(), o.gdbHost, *o.gdbPort, o.gdbWait || o.bareBoard);
+    const char* held = o.bareBoard ? ", a bare board held at reset for GDB to load"
+                       : o.gdbWait ? ", the firmware held at main until GDB continues"
+                                   : "";
+    std::fprintf(err, "album-sim: GDB stub listening on %s:%d%s\n", o.gdbHost.c_str(), server->port(), held);
     std::fflush(err);
     return server;
 }

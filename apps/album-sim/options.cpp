@@ -93,6 +93,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             if (!text(o.gdbHost, "an address to listen on")) return false;
         } else if (a == "--gdb-wait") {
             o.gdbWait = true;
+        } else if (a == "--bare-board") {
+            o.bareBoard = true;
         } else {
             error = "unknown option '" + std::string(a) + "'";
             return false;
@@ -104,6 +106,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
     }
     if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) {
         error = "--gdb-wait and --gdb-host need --gdb PORT";
+        return false;
+    }
+    if (o.bareBoard && !o.gdbPort) {
+        error = "--bare-board needs --gdb PORT (a debugger loads the board)";
         return false;
     }
     if (o.gdbPort && !o.script.empty()) {
@@ -145,6 +151,10 @@ std::string usage() {
            "  --gdb-host HOST     listen on HOST instead (warned: anyone who reaches it\n"
            "                      can read and write the board's memory)\n"
            "  --gdb-wait          hold the firmware at main's entry until GDB continues\n"
+           "  --bare-board        with --gdb: stand in for a board behind a JTAG GDB server:\n"
+           "                      nothing loaded (neither --elf nor --album), the core held\n"
+           "                      at the reset vector, monitor reset/halt/sleep; GDB loads\n"
+           "                      it, as album-pack's load.gdb does (docs/gdb.md)\n"
            "  --auto-calibrate, --no-auto-calibrate\n"
            "                      touch the boxes of the touchscreen's calibration at\n"
            "                      start-up as they show (default: off in the window, where\n"
@@ -171,13 +181,14 @@ std::string usage() {
            "  album-sim --headless --for 30 --gif album.gif\n"
            "  album-sim --headless --for 20 --audio-out music.wav\n"
            "  album-sim --headless --script scenario.txt --console console.txt\n"
-           "  album-sim --headless --gdb 3333 --gdb-wait\n";
+           "  album-sim --headless --gdb 3333 --gdb-wait\n"
+           "  album-sim --headless --gdb 3333 --bare-board   then: gdb-multiarch -x my-album/load.gdb\n";
 }
 
 emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     emu::SessionOptions so;
-    so.elf = o.elf;
-    so.album = o.album;
+    so.elf = o.bareBoard ? "" : o.elf;
+    so.album = o.bareBoard ? "" : o.album;
     so.buttonBounce = o.bounce.value_or(inWindow) ? kButtonBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;

@@ -29,6 +29,7 @@ struct Options {
     std::optional<int> gdbPort;                // --gdb PORT: the GDB remote stub on this TCP port
     std::string gdbHost = "127.0.0.1";         // --gdb-host HOST: the address it listens on
     bool gdbWait = false;                      // --gdb-wait: held at main's entry until GDB continues
+    bool bareBoard = false;                    // --bare-board: nothing loaded, held at reset, for GDB to load
     std::optional<bool> autoCalibrate;         // --auto-calibrate / --no-auto-calibrate: a host finger calibrates
     bool log = false;                          // --log: the emulator's log (guest errors, unmodelled features)
     bool help = false;                         // --help

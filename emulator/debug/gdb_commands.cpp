@@ -83,8 +83,13 @@ Reply Commands::handle(std::string_view p) {
 }
 
 Reply Commands::query(std::string_view p) {
-    if (startsWith(p, "qSupported"))
-        return {"PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;vContSupported+"};
+    if (startsWith(p, "qSupported")) {
+        // The size in hex, as the protocol has it (GDB sends memory writes
+        // up to it).
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", kPacketSize);
+        return {std::string("PacketSize=") + size + ";qXfer:features:read+;QStartNoAckMode+;vContSupported+"};
+    }
     if (p == "QStartNoAckMode") return {"OK", Action::NoAck};
     if (startsWith(p, "qXfer:features:read:")) return targetXml(p.substr(20));
     if (p == "qAttached") return {"1"};
@@ -92,6 +97,11 @@ Reply Commands::query(std::string_view p) {
     if (p == "qfThreadInfo") return {"m1"};
     if (p == "qsThreadInfo") return {"l"};
     if (startsWith(p, "qSymbol")) return kOk;
+    if (startsWith(p, "qRcmd,")) {
+        auto text = fromHex(p.substr(6));
+        if (!text) return kError;
+        return {*text, Action::Monitor};
+    }
     return kUnsupported;
 }
 

@@ -12,7 +12,8 @@
 //     }
 //
 // A GDB that connects stops the core (as it expects a stopped target); one
-// that detaches or goes away lets it run on.
+// that detaches or goes away lets it run on.  GDB's `monitor` commands are
+// those of a JTAG GDB server (monitor_commands.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "debug/gdb_commands.h"
 #include "debug/gdb_packets.h"
 #include "debug/gdb_socket.h"
+#include "debug/monitor_commands.h"
 #include "harness/firmware.h"
 
 namespace emu::gdb {
@@ -60,6 +62,10 @@ private:
     bool stepUntil(VirtualTime target);
     void halt(const RunResult& r);
     void detach();
+    void monitor(const std::string& text);
+    // After `monitor reset run`: the board runs up to `target` on its own,
+    // GDB none the wiser, until a breakpoint of GDB's holds it.
+    void runOnItsOwn(VirtualTime target);
 
     Firmware& firmware_;
     Breakpoints::Owner owner_;
@@ -72,6 +78,7 @@ private:
     bool acks_ = true;
     bool stopped_;
     bool killed_ = false;
+    bool runsOnItsOwn_ = false;  // `monitor reset run` until `monitor halt`
     std::string haltMessage_;
 };
 
