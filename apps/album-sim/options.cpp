@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace sim {
@@ -46,6 +47,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.mute = true;
         } else if (a == "--audio-out") {
             if (!text(o.audioFile, "a WAV file")) return false;
+        } else if (a == "--record-script") {
+            if (!text(o.recordScript, "a script file to write")) return false;
         } else if (a == "--log") {
             o.log = true;
         } else if (a == "--bounce" || a == "--no-bounce") {
@@ -108,6 +111,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         error = "--gdb-wait and --gdb-host need --gdb PORT";
         return false;
     }
+    if (!o.recordScript.empty() && (o.headless || !o.script.empty())) {
+        error = "--record-script records what a person does in the window (not with --headless or --script)";
+        return false;
+    }
     if (o.bareBoard && !o.gdbPort) {
         error = "--bare-board needs --gdb PORT (a debugger loads the board)";
         return false;
@@ -136,6 +143,9 @@ std::string usage() {
            "  --console FILE      write the UART0 console text\n"
            "  --audio-out FILE    write what the codec outputs as a WAV file (16-bit\n"
            "                      stereo at the codec's rate, 31250 Hz for the album)\n"
+           "  --record-script FILE  window: write what you do (touches, keys, buttons, at\n"
+           "                      their virtual times) as a scenario that --headless\n"
+           "                      --script FILE replays exactly; S adds a check of the LCD\n"
            "  --mute              window: no sound (it plays through the default audio\n"
            "                      device at 1x speed otherwise)\n"
            "  --elf FILE          run another firmware (default: the built album.elf)\n"
@@ -189,11 +199,25 @@ emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     emu::SessionOptions so;
     so.elf = o.bareBoard ? "" : o.elf;
     so.album = o.bareBoard ? "" : o.album;
-    so.buttonBounce = o.bounce.value_or(inWindow) ? kButtonBounce : 0;
+    // A window whose inputs are recorded bounces as a headless replay does.
+    so.buttonBounce = o.bounce.value_or(inWindow && o.recordScript.empty()) ? kButtonBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
     so.logToStderr = o.log;
     return so;
+}
+
+std::string replayOptions(const Options& o) {
+    namespace fs = std::filesystem;
+    const auto same = [](const std::string& a, const char* b) {
+        return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
+    };
+    std::string s;
+    if (!same(o.album, ALBUM_DEFAULT_ALBUM)) s += " --album " + o.album;
+    if (!same(o.elf, ALBUM_DEFAULT_FIRMWARE)) s += " --elf " + o.elf;
+    if (o.bounce.value_or(false)) s += " --bounce";
+    if (o.touchNoise) s += " --touch-noise " + std::to_string(o.touchNoise);
+    return s.empty() ? s : s.substr(1);
 }
 
 emu::RecordOptions recordOptions(const Options& o) {

@@ -19,6 +19,7 @@ struct Options {
     std::string gif;                           // --gif FILE: an animated GIF of the session
     std::string consoleFile;                   // --console FILE: the UART0 text
     std::string audioFile;                     // --audio-out FILE: the codec's output as a WAV file
+    std::string recordScript;                  // --record-script FILE: the window's inputs as a scenario
     bool mute = false;                         // --mute: no sound from the window
     std::string elf = ALBUM_DEFAULT_FIRMWARE;  // --elf FILE: another firmware
     std::string album = ALBUM_DEFAULT_ALBUM;   // --album DIR: the files to load (docs/album-format.md)
@@ -53,6 +54,10 @@ std::string usage();
 // touchscreen's calibration off in the window (a person touches the boxes)
 // and on headless, unless the options say otherwise.
 emu::SessionOptions sessionOptions(const Options& o, bool inWindow);
+// What a headless replay of a script recorded in the window with these
+// options adds to `--headless --script FILE` to run the same board: the
+// album and firmware when not the defaults, --bounce, --touch-noise.
+std::string replayOptions(const Options& o);
 // The recorders --record, --record-rate, --gif and --console ask for.
 emu::RecordOptions recordOptions(const Options& o);
 

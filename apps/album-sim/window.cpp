@@ -116,6 +116,9 @@ Window::Window(emu::Session& session, const Options& options)
     }
     painter_.emplace(*canvas_, layout_);
     eventsWake_ = driverWaitsForEvents();
+    if (!options.recordScript.empty())
+        recorder_ = std::make_unique<ScriptRecorder>(options.recordScript, session.calibrator().enabled(),
+                                                     replayOptions(options));
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // until the mouse holds the touch
     if (!options.mute) {
         try {
@@ -225,17 +228,69 @@ void Window::screenshot() {
     while (std::filesystem::exists(name));
     emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
     std::fprintf(stderr, "album-sim: screenshot %s\n", name);
+    if (recorder_)
+        std::fprintf(stderr, "album-sim: the script expects the LCD as %s\n",
+                     recorder_->screen(session_.now(), session_.frame()).c_str());
+}
+
+bool Window::finishRecording() {
+    if (!recorder_) return true;
+    std::string error, notes;
+    if (!recorder_->finish(session_.now(), error, notes)) {
+        std::fprintf(stderr, "album-sim: %s\n", error.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "album-sim: the session's inputs are in %s (album-sim --headless --script %s replays them)\n",
+                 recorder_->path().c_str(), recorder_->path().c_str());
+    if (!notes.empty()) std::fprintf(stderr, "album-sim: %s\n", notes.c_str());
+    recorder_.reset();
+    return true;
+}
+
+void Window::touch(int x, int y) {
+    const Input input{Input::Kind::Touch, x, y};
+    if (recorder_ && touchedPixel_ && !(*touchedPixel_ == input)) recorder_->drag();
+    if (recorder_ && !touchedPixel_) recorder_->press(session_.now(), input);
+    touchedPixel_ = input;
+    session_.touch(x + 0.5, y + 0.5);
+}
+
+void Window::untouch() {
+    if (recorder_ && touchedPixel_) recorder_->release(session_.now(), *touchedPixel_);
+    touchedPixel_.reset();
+    session_.release();
+}
+
+void Window::setKey(int code, bool down) {
+    if (recorder_) {
+        const Input input{Input::Kind::Key, code};
+        if (down)
+            recorder_->press(session_.now(), input);
+        else
+            recorder_->release(session_.now(), input);
+    }
+    session_.setKey(code, down);
+}
+
+void Window::setButton(bool right, bool down) {
+    if (recorder_) {
+        const Input input{Input::Kind::Button, right ? 1 : 0};
+        if (down)
+            recorder_->press(session_.now(), input);
+        else
+            recorder_->release(session_.now(), input);
+    }
+    session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
 }
 
 void Window::releaseMouse() {
     switch (held_.kind) {
-        case BoardLayout::Hit::Kind::Lcd: session_.release(); break;
+        case BoardLayout::Hit::Kind::Lcd: untouch(); break;
         case BoardLayout::Hit::Kind::Key:
-            if (!keyboardKeys_[held_.key]) session_.setKey(held_.key, false);
+            if (!keyboardKeys_[held_.key]) setKey(held_.key, false);
             break;
         case BoardLayout::Hit::Kind::Button:
-            if (!keyboardButtons_[held_.right])
-                session_.setButton(held_.right ? emu::Button::Right : emu::Button::Left, false);
+            if (!keyboardButtons_[held_.right]) setButton(held_.right, false);
             break;
         case BoardLayout::Hit::Kind::None: break;
     }
@@ -244,12 +299,16 @@ void Window::releaseMouse() {
 }
 
 // A press picks what the mouse holds until release; dragging moves a touch
-// (clamped to the screen's edges when it leaves the LCD).
+// (clamped to the screen's edges when it leaves the LCD).  A touch presses
+// the middle of the LCD pixel under the mouse, as a scenario's does.
 void Window::mouse(int x, int y, bool down, bool motion) {
     if (motion) {
         if (held_.kind != BoardLayout::Hit::Kind::Lcd) return;
         const Rect lcd = layout_.lcd();
-        session_.touch((x - lcd.x + 0.5) / layout_.scale(), (y - lcd.y + 0.5) / layout_.scale());
+        const auto pixel = [&](int at, int from, int size) {
+            return std::clamp((at - from) / layout_.scale(), 0, size - 1);
+        };
+        touch(pixel(x, lcd.x, emu::LcdFrame::kWidth), pixel(y, lcd.y, emu::LcdFrame::kHeight));
         return;
     }
     if (!down) {
@@ -262,11 +321,11 @@ void Window::mouse(int x, int y, bool down, bool motion) {
     // times SDL drops them, so that they do not end the window's waits.
     SDL_EventState(SDL_MOUSEMOTION, held_.kind == BoardLayout::Hit::Kind::Lcd ? SDL_ENABLE : SDL_IGNORE);
     switch (held_.kind) {
-        case BoardLayout::Hit::Kind::Lcd: session_.touch(held_.x, held_.y); break;
-        case BoardLayout::Hit::Kind::Key: session_.setKey(held_.key, true); break;
-        case BoardLayout::Hit::Kind::Button:
-            session_.setButton(held_.right ? emu::Button::Right : emu::Button::Left, true);
+        case BoardLayout::Hit::Kind::Lcd:
+            touch(static_cast<int>(std::floor(held_.x)), static_cast<int>(std::floor(held_.y)));
             break;
+        case BoardLayout::Hit::Kind::Key: setKey(held_.key, true); break;
+        case BoardLayout::Hit::Kind::Button: setButton(held_.right, true); break;
         case BoardLayout::Hit::Kind::None: break;
     }
 }
@@ -294,14 +353,14 @@ void Window::handle(const SDL_Event& e) {
     if (int code = keypadCode(k); code >= 0) {
         keyboardKeys_[code] = down;
         bool mouseHolds = held_.kind == BoardLayout::Hit::Kind::Key && held_.key == code;
-        if (down || !mouseHolds) session_.setKey(code, down);
+        if (down || !mouseHolds) setKey(code, down);
         return;
     }
     if (k == SDLK_LEFT || k == SDLK_RIGHT) {
         bool right = k == SDLK_RIGHT;
         keyboardButtons_[right] = down;
         bool mouseHolds = held_.kind == BoardLayout::Hit::Kind::Button && held_.right == right;
-        if (down || !mouseHolds) session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
+        if (down || !mouseHolds) setButton(right, down);
         return;
     }
     if (!down || e.key.repeat) return;
@@ -414,6 +473,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         if (end_ && session_.now() >= *end_) break;
         waitForNextPass();
     }
+    if (!finishRecording()) status = 1;
     if (status == 0 && faults_.endedFatally()) status = 1;
     return status;
 }

@@ -35,6 +35,7 @@
 #include "harness/session.h"
 #include "options.h"
 #include "pacer.h"
+#include "script_recorder.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -68,6 +69,10 @@ public:
     // status line), and ends the window when GDB kills the program.
     void setDebugger(emu::gdb::GdbServer* debugger) { debugger_ = debugger; }
 
+    // With --record-script: the script written, up to now, and said on
+    // stderr; false when it could not be written.  run() does it at its end.
+    bool finishRecording();
+
     // Draws what changed on the board since the last call and shows it.
     void present();
     // What the window's surface shows, read back from it (RGB rows).
@@ -94,6 +99,13 @@ private:
     void screenshot();
     void mouse(int x, int y, bool down, bool motion);
     void releaseMouse();
+    // The board's inputs, as the person gives them (and --record-script
+    // writes them down): a touch on LCD pixel (x, y), keys, buttons.
+    using Input = ScriptRecorder::Input;
+    void touch(int x, int y);
+    void untouch();
+    void setKey(int code, bool down);
+    void setButton(bool right, bool down);
 
     emu::Session& session_;
     emu::FirmwareFaults faults_;       // reported on stderr and in the status line
@@ -117,6 +129,8 @@ private:
     bool quit_ = false;
     // What the mouse holds: nothing, the touch, a key or a button.
     BoardLayout::Hit held_;
+    std::optional<Input> touchedPixel_;         // the pixel the touch holds
+    std::unique_ptr<ScriptRecorder> recorder_;  // --record-script
     std::array<bool, 16> keyboardKeys_{};
     bool keyboardButtons_[2] = {false, false};
     int screenshots_ = 0;

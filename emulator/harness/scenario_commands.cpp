@@ -322,6 +322,20 @@ private:
     bool wasEnabled_ = false;
 };
 
+// auto-calibrate on|off: whether the host finger answers the touchscreen's
+// calibration from now on (what --auto-calibrate says until then).
+class AutoCalibrate : public ScenarioCommand {
+public:
+    explicit AutoCalibrate(bool on) : on_(on) {}
+    ScenarioStep start(Session& s) override {
+        s.calibrator().setEnabled(on_);
+        return ScenarioStep::done();
+    }
+
+private:
+    bool on_;
+};
+
 // quit
 class Quit : public ScenarioCommand {
 public:
@@ -407,6 +421,12 @@ std::unique_ptr<ScenarioCommand> parseCalibrate(ScenarioArgs& a) {
     return std::make_unique<Calibrate>(a.optionalDuration("within", kDefaultCalibration));
 }
 
+std::unique_ptr<ScenarioCommand> parseAutoCalibrate(ScenarioArgs& a) {
+    const std::string on = a.keyword("on or off");
+    if (on != "on" && on != "off") a.fail("auto-calibrate takes on or off, not '" + on + "'");
+    return std::make_unique<AutoCalibrate>(on == "on");
+}
+
 std::unique_ptr<ScenarioCommand> parseQuit(ScenarioArgs&) { return std::make_unique<Quit>(); }
 
 }  // namespace
@@ -426,6 +446,7 @@ const std::vector<ScenarioCommandType>& scenarioCommands() {
         {"expect silence", parseExpectSilence},
         {"expect volume", parseExpectVolume},
         {"calibrate", parseCalibrate},
+        {"auto-calibrate", parseAutoCalibrate},
         {"quit", parseQuit},
     };
     return table;

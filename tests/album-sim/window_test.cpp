@@ -76,15 +76,15 @@ TEST_F(WindowTest, MouseTouchesDragsAndPressesKeysAndButtons) {
     const Rect lcd = window.layout().lcd();
     window.handle(mouseButton(SDL_MOUSEBUTTONDOWN, {lcd.x + 320, lcd.y + 240, 1, 1}));
     ASSERT_TRUE(session.touched());
-    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 160.25);
-    EXPECT_DOUBLE_EQ(session.board().touchPanel().y(), 120.25);
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 160.5);  // the middle of the pixel, as a script's touch
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().y(), 120.5);
     SDL_Event drag{};
     drag.type = SDL_MOUSEMOTION;
     drag.motion.state = SDL_BUTTON_LMASK;
-    drag.motion.x = lcd.x + lcd.w + 50;  // off the LCD: clamped to its edge
+    drag.motion.x = lcd.x + lcd.w + 50;  // off the LCD: clamped to its edge pixel
     drag.motion.y = lcd.y + 10;
     window.handle(drag);
-    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 320);
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 319.5);
     window.handle(mouseButton(SDL_MOUSEBUTTONUP, {}));
     EXPECT_FALSE(session.touched());
 
