@@ -11,6 +11,10 @@ std::unique_ptr<emu::gdb::GdbServer> startDebugger(const Options& o, emu::Sessio
                      o.gdbHost.c_str());
     auto server =
         std::make_unique<emu::gdb::GdbServer>(session.firmware(), o.gdbHost, *o.gdbPort, o.gdbWait || o.bareBoard);
+    server->setNoticeSink([err](const std::string& notice) {
+        std::fprintf(err, "album-sim: %s\n", notice.c_str());
+        std::fflush(err);
+    });
     const char* held = o.bareBoard ? ", a bare board held at reset for GDB to load"
                        : o.gdbWait ? ", the firmware held at main until GDB continues"
                                    : "";

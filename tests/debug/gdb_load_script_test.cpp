@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/image_files.h"
+#include "harness/recorders.h"
 #include "harness/screen_text.h"
 #include "load_script.h"
 #include "simulator_process.h"
@@ -25,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::slurp;
-
-emu::LcdFrame frameOf(const fs::path& png) {
-    const emu::GrayImage image = emu::readPngGray(png.string());
-    emu::LcdFrame frame;
-    for (std::size_t i = 0; i < frame.codes.size(); ++i)
-        frame.codes[i] = static_cast<std::uint8_t>((255 - image.pixels.at(i)) / 17);
-    return frame;
-}
 
 // The line of `script` that holds `command` alone, counted from 1.
 int lineOf(const std::string& script, const std::string& command) {
@@ -76,10 +68,11 @@ TEST(GdbLoadScript, LoadsABareBoardThatThenRunsToTheMainMenu) {
     for (const auto& entry : fs::directory_iterator(frames)) pictures.push_back(entry.path());
     ASSERT_GE(pictures.size(), 2u);
     std::sort(pictures.begin(), pictures.end());
-    EXPECT_EQ(frameOf(pictures.front()), emu::LcdFrame{}) << "a bare board shows nothing before the load";
+    EXPECT_EQ(emu::readLcdPng(pictures.front().string()), emu::LcdFrame{})
+        << "a bare board shows nothing before the load";
     emu::Firmware fw;  // for the firmware's font
     const emu::ScreenText text = emu::ScreenText::ofFirmware(fw);
-    EXPECT_TRUE(text.showsAt(frameOf(pictures.back()), "Configura las fotos a visualizar:", 19, 0));
+    EXPECT_TRUE(text.showsAt(emu::readLcdPng(pictures.back().string()), "Configura las fotos a visualizar:", 19, 0));
 }
 
 }  // namespace
