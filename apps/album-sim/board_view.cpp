@@ -236,11 +236,12 @@ void Canvas::shade(const Rect& r, std::uint32_t argb, int alpha) {
 }
 
 int Canvas::textWidth(const std::string& s, int size) {
-    return s.empty() ? 0 : (static_cast<int>(s.size()) * kGlyphAdvance - 1) * size;
+    const std::size_t glyphs = codePoints(s).size();
+    return glyphs == 0 ? 0 : (static_cast<int>(glyphs) * kGlyphAdvance - 1) * size;
 }
 
 void Canvas::text(int x, int y, const std::string& s, std::uint32_t argb, int size) {
-    for (char ch : s) {
+    for (char32_t ch : codePoints(s)) {
         const auto& rows = glyph(ch);
         for (int row = 0; row < kGlyphHeight; ++row)
             for (int col = 0; col < kGlyphWidth; ++col)

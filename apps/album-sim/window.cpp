@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kStatusPeriod = 0.25;  // s between status line updates
 constexpr double kMinSpeed = 1.0 / 64, kMaxSpeed = 1024;
+constexpr double kNoteSeconds = 4;  // wall s a note (the screenshot's path) stays on the status line
 
 double wallSeconds() {
     using namespace std::chrono;
@@ -52,20 +53,6 @@ int keypadCode(SDL_Keycode k) {
     return -1;
 }
 
-// What the person is to do while the touchscreen's calibration asks for a
-// box: where the box lies, in words.
-std::string calibrationHint(const emu::AutoCalibrator& calibrator) {
-    std::optional<emu::CalibrationBox> box = calibrator.prompt();
-    if (!box) return calibrator.calibrating() ? "CALIBRATING THE TOUCHSCREEN" : "";
-    if (calibrator.enabled()) return "CALIBRATING: THE BOX IS TOUCHED FOR YOU";
-    const int thirdX = emu::LcdFrame::kWidth / 3, thirdY = emu::LcdFrame::kHeight / 3;
-    std::string where = box->top < thirdY ? "TOP" : box->top >= 2 * thirdY ? "BOTTOM" : "";
-    std::string side = box->left < thirdX ? "LEFT" : box->left >= 2 * thirdX ? "RIGHT" : "";
-    if (where.empty() && side.empty()) where = "CENTRE";
-    if (!where.empty() && !side.empty()) where += " ";
-    return "CALIBRATION: CLICK THE BOX AT THE " + where + side;
-}
-
 // The status line's word for a firmware fault (the window's font has capitals only).
 const char* faultLabel(emu::FirmwareFault::Kind kind) {
     using Kind = emu::FirmwareFault::Kind;
@@ -84,7 +71,7 @@ const char* faultLabel(emu::FirmwareFault::Kind kind) {
 }  // namespace
 
 Window::Window(emu::Session& session, const Options& options)
-    : session_(session), faults_(session), layout_(options.scale), pacer_(options.speed) {
+    : session_(session), faults_(session), hints_(session), layout_(options.scale), pacer_(options.speed) {
     if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
@@ -162,7 +149,9 @@ std::string Window::statusText() {
                   emu::toMilliseconds(statusTime_) / 1000, pacer_.speed(), fps_, state);
     std::string line = text;
     if (!faults_.seen().empty()) line += std::string("   ") + faultLabel(faults_.seen().back().kind);
-    std::string hint = calibrationHint(session_.calibrator());
+    hints_.update();
+    std::string hint = hints_.hint();
+    if (!note_.empty()) hint = hint.empty() ? note_ : note_ + " · " + hint;
     return hint.empty() ? line : hint + "   " + line;
 }
 
@@ -177,16 +166,10 @@ BoardPicture Window::picture() {
     p.leftLed = b.leds().left();
     p.rightLed = b.leds().right();
     p.segments = b.segs().latch();
-    const emu::AutoCalibrator& calibrator = session_.calibrator();
-    const StatusInputs inputs{statusTime_,
-                              pacer_.speed(),
-                              fps_,
-                              paused_,
-                              debugger_ && debugger_->stopped(),
-                              calibrator.calibrating(),
-                              calibrator.enabled(),
-                              faults_.seen().size(),
-                              calibrator.prompt()};
+    if (!note_.empty() && wallSeconds() >= noteUntil_) note_.clear();
+    hints_.update();
+    const StatusInputs inputs{statusTime_,           pacer_.speed(), fps_, paused_, debugger_ && debugger_->stopped(),
+                              faults_.seen().size(), hints_.hint(),  note_};
     if (inputs != statusInputs_) {
         status_ = statusText();
         statusInputs_ = inputs;
@@ -229,6 +212,8 @@ void Window::screenshot() {
     while (std::filesystem::exists(name));
     emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
     std::fprintf(stderr, "album-sim: screenshot %s\n", name);
+    note_ = std::string("SCREENSHOT ") + name;
+    noteUntil_ = wallSeconds() + kNoteSeconds;
     if (recorder_)
         std::fprintf(stderr, "album-sim: the script expects the LCD as %s\n",
                      recorder_->screen(session_.now(), session_.frame()).c_str());
@@ -274,6 +259,7 @@ void Window::setKey(int code, bool down) {
 }
 
 void Window::setButton(bool right, bool down) {
+    if (down) hints_.buttonPressed();
     if (recorder_) {
         const Input input{Input::Kind::Button, right ? 1 : 0};
         if (down)

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "album_hints.h"
 #include "audio_out.h"
 #include "board_view.h"
 #include "debug/gdb_server.h"
@@ -83,8 +84,8 @@ public:
     // Handles one input event as the loop does (tests feed events here).
     void handle(const SDL_Event& event);
     bool quitRequested() const { return quit_; }
-    // The status line: what to do while the touchscreen's calibration asks
-    // for a box, virtual time (as last taken), speed, frame rate.
+    // The status line: what to do next (album_hints.h), a passing note,
+    // virtual time (as last taken), speed, frame rate.
     std::string statusText();
 
 private:
@@ -110,6 +111,7 @@ private:
 
     emu::Session& session_;
     emu::FirmwareFaults faults_;       // reported on stderr and in the status line
+    AlbumHints hints_;                 // what to do next, on the status line
     std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device
     BoardLayout layout_;
     SDL_Window* window_ = nullptr;
@@ -143,13 +145,15 @@ private:
     struct StatusInputs {
         emu::VirtualTime time = 0;
         double speed = 0, fps = 0;
-        bool paused = false, stopped = false, calibrating = false, autoCalibrating = false;
+        bool paused = false, stopped = false;
         std::size_t faults = 0;
-        std::optional<emu::CalibrationBox> prompt;
+        std::string hint, note;
         bool operator==(const StatusInputs&) const = default;
     };
     std::optional<StatusInputs> statusInputs_;
     std::string status_;
+    std::string note_;      // a passing note on the status line (a screenshot's path)
+    double noteUntil_ = 0;  // the wall time it goes
 };
 
 }  // namespace sim
