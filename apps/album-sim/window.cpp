@@ -81,6 +81,7 @@ Window::Window(emu::Session& session, const Options& options)
         throw DisplayError(std::string("cannot open a window (") + SDL_GetError() +
                            "); use --headless to run without a window");
     sdlStarted_ = true;
+    fitToDisplay(options.scale);
     window_ = SDL_CreateWindow("album-sim: S3CEV40", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout_.width(),
                                layout_.height(), 0);
     // The picture is drawn by the program and copied 1:1 into the window's
@@ -116,6 +117,23 @@ Window::Window(emu::Session& session, const Options& options)
         }
     }
     reanchor();
+}
+
+// The largest scale up to the one asked for whose window fits the display's
+// usable area (without the task bars), said when it is smaller.
+void Window::fitToDisplay(int asked) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;  // nothing known: as asked
+    int scale = asked;
+    while (scale > 1 && (BoardLayout(scale).width() > usable.w || BoardLayout(scale).height() > usable.h)) --scale;
+    if (scale == asked) return;
+    layout_ = BoardLayout(scale);
+    note_ = "SCALE " + std::to_string(scale) + " TO FIT THE DISPLAY";
+    noteUntil_ = wallSeconds() + kNoteSeconds;
+    std::fprintf(stderr,
+                 "album-sim: --scale %d makes a window of %d x %d, more than the display's %d x %d: scale %d "
+                 "instead\n",
+                 asked, BoardLayout(asked).width(), BoardLayout(asked).height(), usable.w, usable.h, scale);
 }
 
 void Window::checkDisplay() {

@@ -90,6 +90,7 @@ public:
 
 private:
     void close();
+    void fitToDisplay(int asked);
     BoardPicture picture();
     void setSpeed(double speed);
     void reanchor();

@@ -118,6 +118,23 @@ TEST_F(WindowTest, KeyboardDrivesTheKeypadButtonsAndQuit) {
     EXPECT_TRUE(window.quitRequested());
 }
 
+// A scale whose window would not fit the display is brought down to the
+// largest that does, and the status line says so.
+TEST(WindowScale, TooLargeAScaleIsFittedToTheDisplay) {
+    emu::Session session;
+    Options o;
+    o.scale = 8;
+    Window window(session, o);
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const int scale = window.layout().scale();
+    EXPECT_LT(scale, 8);
+    EXPECT_LE(window.layout().width(), usable.w);
+    EXPECT_LE(window.layout().height(), usable.h);
+    EXPECT_TRUE(BoardLayout(scale + 1).width() > usable.w || BoardLayout(scale + 1).height() > usable.h);
+    EXPECT_EQ(window.statusText().rfind("SCALE " + std::to_string(scale) + " TO FIT THE DISPLAY", 0), 0u);
+}
+
 TEST(WindowRun, ForEndsTheRunAtItsVirtualTime) {
     emu::SessionOptions counter;
     counter.elf = ALBUM_DIGIT_COUNTER_ELF;
