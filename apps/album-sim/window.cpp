@@ -423,7 +423,8 @@ void Window::waitForNextPass() {
 }
 
 int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
-    emu::RunStep run(session_, faults_, {runner, debugger_, false}, reporter(stderr));
+    RunReports reports(session_, stdout, stderr);
+    emu::RunStep run(session_, faults_, {runner, debugger_, false}, reports.reporter());
     std::uint64_t framesAtLastStatus = session_.refreshes();
     double lastStatus = wallSeconds();
     statusTime_ = session_.now();
@@ -431,7 +432,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
-        run.reportFaults();
+        reports.faults(run);
         const double passStart = wallSeconds();
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;

@@ -111,6 +111,7 @@ public:
         return check(s);
     }
     ScenarioStep resume(Session& s) override { return check(s); }
+    bool expectation() const override { return true; }
 
 private:
     virtual bool holds(Session& s) = 0;
