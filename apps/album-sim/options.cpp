@@ -72,6 +72,7 @@ const Flag kFlags[] = {
     {"--log", nullptr, [](Options& o, const char*) { return put(o.log, true); }},
     {"--gdb-wait", nullptr, [](Options& o, const char*) { return put(o.gdbWait, true); }},
     {"--bare-board", nullptr, [](Options& o, const char*) { return put(o.bareBoard, true); }},
+    {"--audio-out-normalize", nullptr, [](Options& o, const char*) { return put(o.audioNormalize, true); }},
     {"--bounce", nullptr, [](Options& o, const char*) { return put(o.bounce, true); }},
     {"--no-bounce", nullptr, [](Options& o, const char*) { return put(o.bounce, false); }},
     {"--auto-calibrate", nullptr, [](Options& o, const char*) { return put(o.autoCalibrate, true); }},
@@ -103,6 +104,7 @@ const char* badCombination(const Options& o) {
     if (o.recordRate > 0 && o.recordDir.empty()) return "--record-rate needs --record DIR";
     if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) return "--gdb-wait and --gdb-host need --gdb PORT";
     if (o.gdbPort && !o.script.empty()) return "--gdb and --script cannot be combined (the debugger drives the run)";
+    if (o.audioNormalize && o.audioFile.empty()) return "--audio-out-normalize needs --audio-out FILE";
     if (o.bareBoard && !o.gdbPort) return "--bare-board needs --gdb PORT (a debugger loads the board)";
     if (!o.recordScript.empty() && (o.headless || !o.script.empty()))
         return "--record-script records what a person does in the window (not with --headless or --script)";
@@ -149,7 +151,13 @@ std::string usage() {
            "  --gif FILE          write an animated GIF of the LCD\n"
            "  --console FILE      write the UART0 console text\n"
            "  --audio-out FILE    write what the codec outputs as a WAV file (16-bit\n"
-           "                      stereo at the codec's rate, 31250 Hz for the album)\n"
+           "                      stereo at the codec's rate, 31250 Hz for the album), at\n"
+           "                      the firmware's volume: -30 dB at the album's default\n"
+           "                      volume 32 (the built-in melody peaks at -37 dBFS), so it\n"
+           "                      sounds nearly silent\n"
+           "  --audio-out-normalize\n"
+           "                      scale that file so that its loudest sample is at full\n"
+           "                      scale (the emulation is not touched)\n"
            "  --record-script FILE  window: write what you do (touches, keys, buttons, at\n"
            "                      their virtual times) as a scenario that --headless\n"
            "                      --script FILE replays exactly; S adds a check of the LCD\n"
@@ -236,6 +244,7 @@ emu::RecordOptions recordOptions(const Options& o) {
     r.gif = o.gif;
     r.consoleFile = o.consoleFile;
     r.audioFile = o.audioFile;
+    r.audioNormalize = o.audioNormalize;
     return r;
 }
 

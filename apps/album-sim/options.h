@@ -19,6 +19,7 @@ struct Options {
     std::string gif;                           // --gif FILE: an animated GIF of the session
     std::string consoleFile;                   // --console FILE: the UART0 text
     std::string audioFile;                     // --audio-out FILE: the codec's output as a WAV file
+    bool audioNormalize = false;               // --audio-out-normalize: that file scaled to full range
     std::string recordScript;                  // --record-script FILE: the window's inputs as a scenario
     bool mute = false;                         // --mute: no sound from the window
     std::string elf = ALBUM_DEFAULT_FIRMWARE;  // --elf FILE: another firmware

@@ -18,6 +18,12 @@
 // the time the IIS interface was stopped (no frames came).  The rate is the
 // one of the first frames; the sizes are written when the recorder ends
 // (finish() or its destruction), so a file cut short by a crash has them 0.
+//
+// The samples are the codec's, at the firmware's volume: −30 dB at the
+// album's default volume of 32 (the built-in melody then peaks at −37 dBFS),
+// which sounds all but silent.  Normalised (--audio-out-normalize), the file is
+// scaled when the recorder ends so that its loudest sample is at full
+// scale (32767); the emulation and what listeners hear are untouched.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +38,24 @@ namespace emu {
 class AudioRecorder {
 public:
     // Throws std::runtime_error when the file cannot be created.
-    AudioRecorder(Session& session, const std::string& path);
+    AudioRecorder(Session& session, const std::string& path, bool normalize = false);
     ~AudioRecorder();
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
 
-    // Takes the codec's last frames and writes the header's sizes.
-    void finish();
+    // Takes the codec's last frames, normalises them when asked and writes
+    // the header's sizes; false when the file could not be read back or
+    // written.
+    bool finish();
     std::uint64_t frames() const { return frames_; }
+    // The file could be written whole (known once finished).
+    bool ok() const { return ok_; }
+    const std::string& path() const { return path_; }
 
 private:
     void write(const std::int16_t* samples, std::size_t count, double rate);
     void writeHeader();
+    bool normalizeSamples();
 
     Session& session_;
     std::string path_;
@@ -52,6 +64,9 @@ private:
     std::uint64_t frames_ = 0;
     int listener_ = -1;
     bool finished_ = false;
+    bool normalize_;
+    int peak_ = 0;  // the largest magnitude of a sample written
+    bool ok_ = true;
 };
 
 }  // namespace emu

@@ -112,7 +112,7 @@ Recorders::Recorders(Session& session, const RecordOptions& o) {
     if (!o.frameDir.empty()) frames_.emplace(session, o.frameDir, o.frameRate);
     if (!o.gif.empty()) gif_.emplace(session, o.gif);
     if (!o.consoleFile.empty()) console_.emplace(session, o.consoleFile);
-    if (!o.audioFile.empty()) audio_.emplace(session, o.audioFile);
+    if (!o.audioFile.empty()) audio_.emplace(session, o.audioFile, o.audioNormalize);
 }
 
 void Recorders::finish(VirtualTime end) {
@@ -120,6 +120,10 @@ void Recorders::finish(VirtualTime end) {
     if (audio_) audio_->finish();
 }
 
-std::string Recorders::failure() const { return console_ ? console_->failure() : std::string(); }
+std::string Recorders::failure() const {
+    if (console_ && !console_->failure().empty()) return console_->failure();
+    if (audio_ && !audio_->ok()) return audio_->path() + ": cannot write the audio file";
+    return "";
+}
 
 }  // namespace emu

@@ -37,6 +37,7 @@ TEST(AlbumSimOptions, SettingsAreTakenAsGiven) {
                             "c.txt",
                             "--audio-out",
                             "a.wav",
+                            "--audio-out-normalize",
                             "--elf",
                             "x.elf",
                             "--album",
@@ -66,6 +67,7 @@ TEST(AlbumSimOptions, SettingsAreTakenAsGiven) {
     EXPECT_EQ(o.gif, "a.gif");
     EXPECT_EQ(o.consoleFile, "c.txt");
     EXPECT_EQ(o.audioFile, "a.wav");
+    EXPECT_TRUE(o.audioNormalize);
     EXPECT_EQ(o.elf, "x.elf");
     EXPECT_EQ(o.album, "al");
     EXPECT_EQ(o.scale, 3);
@@ -124,6 +126,7 @@ TEST(AlbumSimOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--gdb-host", "::1"}, "--gdb-wait and --gdb-host need --gdb PORT"},
         {{"--gdb", "1234", "--script", "s.txt"}, "--gdb and --script cannot be combined (the debugger drives the run)"},
         {{"--bare-board"}, "--bare-board needs --gdb PORT (a debugger loads the board)"},
+        {{"--audio-out-normalize"}, "--audio-out-normalize needs --audio-out FILE"},
         {{"--record-script"}, "--record-script needs a script file to write"},
         {{"--record-script", "r.txt", "--headless"},
          "--record-script records what a person does in the window (not with --headless or --script)"},

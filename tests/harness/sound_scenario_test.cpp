@@ -2,6 +2,8 @@
 // expectations, the volume set over L3, and the WAV file of --audio-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -85,6 +87,41 @@ TEST_F(AlbumSound, AudioFileHoldsTheCodecOutput) {
     ASSERT_EQ(le32(file, 40), heard.size() * 2);
     EXPECT_EQ(std::memcmp(file.data() + 44, heard.data(), heard.size() * 2), 0);
     EXPECT_GT(heard.size(), 2 * 31250u) << "more than a second of music";
+}
+
+// Normalised, the file holds the same sound scaled so that its loudest
+// sample is at full scale; what the codec put out is not touched.
+TEST_F(AlbumSound, ANormalisedAudioFileIsTheSameSoundAtFullScale) {
+    const tests::ScratchDir scratch;
+    const std::string path = scratch.path("music.wav");
+    std::vector<std::int16_t> heard;
+    session.board().codec().addOutputListener(
+        [&](const std::int16_t* s, std::size_t n, double) { heard.insert(heard.end(), s, s + 2 * n); });
+    {
+        RecordOptions o;
+        o.audioFile = path;
+        o.audioNormalize = true;
+        Recorders recorders(session, o);
+        ASSERT_TRUE(session.runUntil(seconds(12)));
+        recorders.finish(session.now());
+        EXPECT_FALSE(recorders.failed()) << recorders.failure();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 44 + heard.size() * 2);
+    int peak = 0;
+    for (std::int16_t s : heard) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    ASSERT_GT(peak, 0);
+    ASSERT_LT(peak, 1000) << "the album's default volume is far below full scale";
+    std::vector<std::int16_t> written(heard.size());
+    std::memcpy(written.data(), file.data() + 44, file.size() - 44);
+    int writtenPeak = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        writtenPeak = std::max(writtenPeak, std::abs(static_cast<int>(written[i])));
+        EXPECT_NEAR(written[i], heard[i] * 32767.0 / peak, 0.5) << i;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(writtenPeak, 32767);
 }
 
 }  // namespace
