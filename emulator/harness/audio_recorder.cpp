@@ -1,8 +1,10 @@
 #include "audio_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace emu {
@@ -36,8 +38,13 @@ AudioRecorder::AudioRecorder(Session& session, const std::string& path, bool nor
 
 AudioRecorder::~AudioRecorder() { finish(); }
 
+bool AudioRecorder::check(bool ok) {
+    if (failure_.empty() && !ok) failure_ = path_ + ": cannot write the audio (" + std::strerror(errno) + ")";
+    return failure_.empty();
+}
+
 void AudioRecorder::write(const std::int16_t* samples, std::size_t count, double rate) {
-    if (finished_) return;
+    if (finished_ || !failure_.empty()) return;
     if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(rate));
     std::uint8_t bytes[512];
     std::size_t n = 0;
@@ -46,11 +53,11 @@ void AudioRecorder::write(const std::int16_t* samples, std::size_t count, double
         put16(bytes + n, static_cast<std::uint16_t>(samples[i]));
         n += 2;
         if (n == sizeof bytes) {
-            std::fwrite(bytes, 1, n, file_.get());
+            if (!check(std::fwrite(bytes, 1, n, file_.get()) == n)) return;
             n = 0;
         }
     }
-    std::fwrite(bytes, 1, n, file_.get());
+    if (!check(std::fwrite(bytes, 1, n, file_.get()) == n)) return;
     frames_ += count;
 }
 
@@ -71,41 +78,41 @@ void AudioRecorder::writeHeader() {
     put16(h + 34, 16);
     h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
     put32(h + 40, dataSize);
-    std::fseek(file_.get(), 0, SEEK_SET);
-    std::fwrite(h, 1, kHeaderSize, file_.get());
-    std::fseek(file_.get(), 0, SEEK_END);
-}
-
-bool AudioRecorder::finish() {
-    if (finished_) return ok_;
-    session_.board().codec().update();
-    finished_ = true;
-    session_.board().codec().removeOutputListener(listener_);
-    if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(session_.board().iis().frameRate()));
-    if (normalize_ && peak_ > 0) ok_ = normalizeSamples();
-    writeHeader();
-    ok_ = std::fflush(file_.get()) == 0 && !std::ferror(file_.get()) && ok_;
-    return ok_;
+    if (check(std::fseek(file_.get(), 0, SEEK_SET) == 0) &&
+        check(std::fwrite(h, 1, kHeaderSize, file_.get()) == kHeaderSize))
+        check(std::fseek(file_.get(), 0, SEEK_END) == 0);
 }
 
 // Every sample scaled by 32767 / peak, rounded, in place, a block at a time.
-bool AudioRecorder::normalizeSamples() {
+void AudioRecorder::normalizeSamples() {
     const double gain = 32767.0 / peak_;
     std::uint8_t block[64 * 1024];
     for (std::uint64_t at = kHeaderSize, end = kHeaderSize + frames_ * kBytesPerFrame; at < end;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, end - at));
-        if (std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fread(block, 1, n, file_.get()) != n)
-            return false;
+        if (!check(std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) == 0) ||
+            !check(std::fread(block, 1, n, file_.get()) == n))
+            return;
         for (std::size_t i = 0; i + 1 < n; i += 2) {
             const auto sample = static_cast<std::int16_t>(block[i] | block[i + 1] << 8);
-            const long scaled = std::clamp(std::lround(sample * gain), -32768L, 32767L);
-            put16(block + i, static_cast<std::uint16_t>(scaled));
+            put16(block + i, static_cast<std::uint16_t>(std::clamp(std::lround(sample * gain), -32768L, 32767L)));
         }
-        if (std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) != 0 || std::fwrite(block, 1, n, file_.get()) != n)
-            return false;
+        if (!check(std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) == 0) ||
+            !check(std::fwrite(block, 1, n, file_.get()) == n))
+            return;
         at += n;
     }
-    return true;
+}
+
+void AudioRecorder::finish() {
+    if (finished_) return;
+    session_.board().codec().update();
+    finished_ = true;
+    session_.board().codec().removeOutputListener(listener_);
+    if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(session_.board().iis().frameRate()));
+    if (normalize_ && peak_ > 0 && failure_.empty()) normalizeSamples();
+    if (failure_.empty()) writeHeader();
+    check(std::fflush(file_.get()) == 0);
+    check(std::fclose(file_.release()) == 0);
 }
 
 }  // namespace emu

@@ -18,11 +18,13 @@
 // the time the IIS interface was stopped (no frames came).  The rate is the
 // one of the first frames; the sizes are written when the recorder ends
 // (finish() or its destruction), so a file cut short by a crash has them 0.
+// Every write, seek, flush and the close are checked: the first that fails
+// (a full disk) ends the recording and is kept as failure().
 //
 // The samples are the codec's, at the firmware's volume: −30 dB at the
 // album's default volume of 32 (the built-in melody then peaks at −37 dBFS),
-// which sounds all but silent.  Normalised (--audio-out-normalize), the file is
-// scaled when the recorder ends so that its loudest sample is at full
+// which sounds all but silent.  Normalised (--audio-out-normalize), the file
+// is scaled when the recorder ends so that its loudest sample is at full
 // scale (32767); the emulation and what listeners hear are untouched.
 #pragma once
 
@@ -43,19 +45,19 @@ public:
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
 
-    // Takes the codec's last frames, normalises them when asked and writes
-    // the header's sizes; false when the file could not be read back or
-    // written.
-    bool finish();
+    // Takes the codec's last frames, normalises them when asked, writes the
+    // header's sizes and closes the file.
+    void finish();
     std::uint64_t frames() const { return frames_; }
-    // The file could be written whole (known once finished).
-    bool ok() const { return ok_; }
-    const std::string& path() const { return path_; }
+    // Empty while every byte has been written.
+    const std::string& failure() const { return failure_; }
 
 private:
     void write(const std::int16_t* samples, std::size_t count, double rate);
     void writeHeader();
-    bool normalizeSamples();
+    // Keeps the first failure, errno saying why; false from then on.
+    bool check(bool ok);
+    void normalizeSamples();
 
     Session& session_;
     std::string path_;
@@ -64,9 +66,9 @@ private:
     std::uint64_t frames_ = 0;
     int listener_ = -1;
     bool finished_ = false;
+    std::string failure_;
     bool normalize_;
     int peak_ = 0;  // the largest magnitude of a sample written
-    bool ok_ = true;
 };
 
 }  // namespace emu

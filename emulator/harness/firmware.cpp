@@ -54,7 +54,7 @@ Firmware::Firmware(FirmwareOptions options)
         return;
     }
     board_->loadProgram(options.elf);
-    if (!options.album.empty()) AlbumFiles::place(*board_, options.album);
+    if (!options.album.empty()) placeAlbumFiles(*board_, options.album);
     for (const auto& f : options.files) board_->placeFile(f.path, f.address);
     board_->reset(options.startMode);
     RunResult r = runUntil("main", kBootLimit);

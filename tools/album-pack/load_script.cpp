@@ -59,7 +59,7 @@ bool loadScript(const fs::path& folder, const std::string& elf, const std::strin
          "# takes a path only up to its first space, quoted or not.\n"
          "python\n"
          "for path, address in [\n";
-    for (const Slot& slot : albumSlots()) {
+    for (const tools::AlbumFile& slot : tools::AlbumFiles::all()) {
         std::string quoted;
         const std::string path = fs::absolute(folder / slot.name).lexically_normal().string();
         if (!gdbQuoted(path, quoted)) {
