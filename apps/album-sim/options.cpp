@@ -164,7 +164,8 @@ std::string usage() {
            "  --mute              window: no sound (it plays through the default audio\n"
            "                      device at 1x speed otherwise)\n"
            "  --elf FILE          run another firmware (default: the built album.elf)\n"
-           "  --album DIR         photos, miniatures and music to load (default: the test album)\n"
+           "  --album DIR         photos, miniatures and music to load (default: the default\n"
+           "                      album of photographs, build/default-album)\n"
            "  --scale N           window: LCD scale, 1 to 8 (default 2; less when the\n"
            "                      window would not fit the display)\n"
            "  --speed N           window: virtual seconds per wall second (default 1)\n"
@@ -230,7 +231,7 @@ std::string replayOptions(const Options& o) {
         return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
     };
     std::string s;
-    if (!same(o.album, ALBUM_DEFAULT_ALBUM)) s += " --album " + o.album;
+    if (!same(o.album, ALBUM_SIM_DEFAULT_ALBUM)) s += " --album " + o.album;
     if (!same(o.elf, ALBUM_DEFAULT_FIRMWARE)) s += " --elf " + o.elf;
     if (o.bounce.value_or(false)) s += " --bounce";
     if (o.touchNoise) s += " --touch-noise " + std::to_string(o.touchNoise);

@@ -23,7 +23,8 @@ TEST(GdbMultiarch, BreakPrintStepCallContinueAndDetach) {
     if (!tests::haveGdbMultiarch()) GTEST_SKIP() << "gdb-multiarch is not installed";
     const fs::path dir = fs::temp_directory_path() / ("album-gdb-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const pid_t sim = tests::startSimulator(dir / "sim.err", {"--headless", "--gdb", "0", "--gdb-wait"});
+    const pid_t sim = tests::startSimulator(dir / "sim.err",
+                                            {"--headless", "--album", ALBUM_DEFAULT_ALBUM, "--gdb", "0", "--gdb-wait"});
     const int port = tests::listeningPort(dir / "sim.err");
     ASSERT_NE(port, 0) << slurp(dir / "sim.err");
 
