@@ -115,8 +115,8 @@ bool ScriptRecorder::finish(emu::VirtualTime end, std::string& error, std::strin
                  " screenshot(s) while an input was held: the script cannot check the screen there and has "
                  "them as comments. ";
     if (drags_ > 0)
-        notes += std::to_string(drags_) +
-                 " touch move(s) across the screen: the script keeps each touch at its press point. ";
+        notes +=
+            std::to_string(drags_) + " touch(es) dragged across the screen: the script keeps each at its press point. ";
     if (!notes.empty()) notes.pop_back();
     return true;
 }

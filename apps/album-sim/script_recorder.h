@@ -43,7 +43,7 @@ public:
 
     void press(emu::VirtualTime t, const Input& input);
     void release(emu::VirtualTime t, const Input& input);
-    // The held touch moved to another pixel.
+    // The held touch moved off its pixel (once a touch).
     void drag() { ++drags_; }
     // S: the LCD as shown at `t`, written beside the script; its path.
     std::string screen(emu::VirtualTime t, const emu::LcdFrame& frame);

@@ -253,15 +253,20 @@ bool Window::finishRecording() {
 
 void Window::touch(int x, int y) {
     const Input input{Input::Kind::Touch, x, y};
-    if (recorder_ && touchedPixel_ && !(*touchedPixel_ == input)) recorder_->drag();
+    if (recorder_ && touchedPixel_ && !(*touchedPixel_ == input) && !dragged_) {
+        recorder_->drag();
+        dragged_ = true;
+    }
     if (recorder_ && !touchedPixel_) recorder_->press(session_.now(), input);
+    if (!touchedPixel_) pressedPixel_ = input;
     touchedPixel_ = input;
     session_.touch(x + 0.5, y + 0.5);
 }
 
 void Window::untouch() {
-    if (recorder_ && touchedPixel_) recorder_->release(session_.now(), *touchedPixel_);
+    if (recorder_ && touchedPixel_) recorder_->release(session_.now(), pressedPixel_);
     touchedPixel_.reset();
+    dragged_ = false;
     session_.release();
 }
 

@@ -142,6 +142,8 @@ private:
     // What the mouse holds: nothing, the touch, a key or a button.
     BoardLayout::Hit held_;
     std::optional<Input> touchedPixel_;         // the pixel the touch holds
+    Input pressedPixel_{Input::Kind::Touch};    // where that touch began
+    bool dragged_ = false;                      // it has moved off that pixel
     std::unique_ptr<ScriptRecorder> recorder_;  // --record-script
     std::array<bool, 16> keyboardKeys_{};
     bool keyboardButtons_[2] = {false, false};

@@ -118,6 +118,38 @@ TEST(RecordScript, TheHeadlessReplayShowsTheSameFramesAtTheSameTimes) {
     EXPECT_EQ(replayed, seen);
 }
 
+// A touch dragged in the window is written at its press point, held until
+// its release.
+TEST(RecordScript, ADraggedTouchKeepsItsPressPointUntilItsRelease) {
+    const tests::ScratchDir scratch;
+    Options o;
+    o.recordScript = scratch.path("drag.txt");
+    emu::Session session(sessionOptions(o, true));
+    Window window(session, o);
+    const Rect lcd = window.layout().lcd();
+    const int scale = window.layout().scale();
+    session.runUntil(emu::seconds(1));
+    const emu::VirtualTime pressed = session.now();
+    window.handle(mouse(SDL_MOUSEBUTTONDOWN, lcd.x + 100 * scale, lcd.y + 60 * scale));
+    session.runUntil(emu::milliseconds(1100));
+    SDL_Event drag = event(SDL_MOUSEMOTION);
+    drag.motion.state = SDL_BUTTON_LMASK;
+    drag.motion.x = lcd.x + 140 * scale;
+    drag.motion.y = lcd.y + 60 * scale;
+    window.handle(drag);
+    session.runUntil(emu::milliseconds(1300));
+    const emu::VirtualTime released = session.now();
+    window.handle(mouse(SDL_MOUSEBUTTONUP, lcd.x + 140 * scale, lcd.y + 60 * scale));
+    EXPECT_TRUE(window.finishRecording());
+    std::ifstream in(o.recordScript);
+    std::stringstream script;
+    script << in.rdbuf();
+    EXPECT_NE(script.str().find("at " + emu::secondsText(pressed) + " touch 100 60 for " +
+                                emu::secondsText(released - pressed) + "\n"),
+              std::string::npos)
+        << script.str();
+}
+
 // What the language cannot hold is written as near as it goes and said:
 // an input pressed while another is held ends the earlier one, a drag keeps
 // the press point, an S during a hold is a comment.
@@ -157,8 +189,8 @@ TEST(RecordScript, OverlapsAndDragsAreWrittenOneAtATimeAndSaid) {
     EXPECT_EQ(notes,
               "1 input(s) began while another was held: the script ends the earlier one there, so the replay may "
               "differ from then on. 1 screenshot(s) while an input was held: the script cannot check the screen "
-              "there and has them as comments. 1 touch move(s) across the screen: the script keeps each touch at "
-              "its press point.");
+              "there and has them as comments. 1 touch(es) dragged across the screen: the script keeps each at its "
+              "press point.");
 }
 
 }  // namespace
