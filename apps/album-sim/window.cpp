@@ -228,13 +228,19 @@ void Window::screenshot() {
     char name[32];
     do std::snprintf(name, sizeof name, "album-sim-%03d.png", ++screenshots_);
     while (std::filesystem::exists(name));
-    emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
-    std::fprintf(stderr, "album-sim: screenshot %s\n", name);
-    note_ = std::string("SCREENSHOT ") + name;
+    const std::string path = std::filesystem::absolute(name).string();
     noteUntil_ = wallSeconds() + kNoteSeconds;
-    if (recorder_)
-        std::fprintf(stderr, "album-sim: the script expects the LCD as %s\n",
-                     recorder_->screen(session_.now(), session_.frame()).c_str());
+    try {
+        emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
+        std::fprintf(stderr, "album-sim: screenshot %s\n", path.c_str());
+        note_ = "SCREENSHOT " + path;
+        if (recorder_)
+            std::fprintf(stderr, "album-sim: the script expects the LCD as %s\n",
+                         recorder_->screen(session_.now(), session_.frame()).c_str());
+    } catch (const std::exception& e) {  // a folder that takes no file: the session goes on
+        std::fprintf(stderr, "album-sim: no screenshot: %s\n", e.what());
+        note_ = "NO SCREENSHOT: SEE THE TERMINAL";
+    }
 }
 
 bool Window::finishRecording() {

@@ -250,7 +250,7 @@ TEST(WindowStatus, TheStatusLineSaysWhatToDoNext) {
     const std::string menu = "TOUCH A PHOTO TO SET IT · UP/DOWN TO PAGE · A PUSH BUTTON STARTS THE SLIDESHOW";
     starts(runUntil([&] { return window.statusText().rfind(menu, 0) == 0; }), menu);
     press(SDLK_s);
-    starts(window.statusText(), "SCREENSHOT album-sim-001.png · " + menu);
+    starts(window.statusText(), "SCREENSHOT " + (scratch.dir() / "album-sim-001.png").string() + " · " + menu);
     EXPECT_TRUE(std::filesystem::exists("album-sim-001.png"));
 
     press(SDLK_LEFT);
