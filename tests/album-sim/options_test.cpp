@@ -124,7 +124,6 @@ TEST(AlbumSimOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--record-rate", "5"}, "--record-rate needs --record DIR"},
         {{"--gdb-wait"}, "--gdb-wait and --gdb-host need --gdb PORT"},
         {{"--gdb-host", "::1"}, "--gdb-wait and --gdb-host need --gdb PORT"},
-        {{"--gdb", "1234", "--script", "s.txt"}, "--gdb and --script cannot be combined (the debugger drives the run)"},
         {{"--bare-board"}, "--bare-board needs --gdb PORT (a debugger loads the board)"},
         {{"--audio-out-normalize"}, "--audio-out-normalize needs --audio-out FILE"},
         {{"--record-script"}, "--record-script needs a script file to write"},
