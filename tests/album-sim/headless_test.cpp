@@ -167,7 +167,9 @@ TEST(Headless, TheStrictBoardsVerdictIsTheSameForATimedAndAScriptedRun) {
         EXPECT_EQ(runHeadless(o, out, err), 1) << scripted;
         const std::string reported = textOf(err);
         EXPECT_EQ(reported.rfind("album-sim: at 0.", 0), 0u) << reported;  // its virtual time first
-        if (scripted) EXPECT_NE(reported.find(" s: " + script + ":1: "), std::string::npos) << reported;
+        if (scripted) {
+            EXPECT_NE(reported.find(" s: " + script + ":1: "), std::string::npos) << reported;
+        }
         EXPECT_NE(reported.find(fault), std::string::npos) << reported;
         EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
         std::fclose(out);
