@@ -107,28 +107,29 @@ Reply Commands::query(std::string_view p) {
 
 Reply Commands::vPacket(std::string_view p) {
     if (p == "vCont?") return {"vCont;c;C;s;S;t"};
-    if (startsWith(p, "vCont;")) {
-        // The first action that applies to our one thread decides.
-        std::string_view actions = p.substr(6);
-        while (!actions.empty()) {
-            const auto end = actions.find(';');
-            std::string_view a = actions.substr(0, end);
-            const auto colon = a.find(':');
-            const bool ours = colon == std::string_view::npos || a.substr(colon + 1) == "1" ||
-                              a.substr(colon + 1) == "-1" || a.substr(colon + 1) == "p1.1";
-            if (ours && !a.empty()) {
-                if (a[0] == 's' || a[0] == 'S') return {"", Action::Step};
-                if (a[0] == 'c' || a[0] == 'C') return {"", Action::Continue};
-                if (a[0] == 't') return {stopReply(kSigInt)};
-                return kError;
-            }
-            if (end == std::string_view::npos) break;
-            actions = actions.substr(end + 1);
-        }
-        return kError;
-    }
+    if (startsWith(p, "vCont;")) return vCont(p.substr(6));
     if (startsWith(p, "vKill")) return {"", Action::Kill};
     return kUnsupported;
+}
+
+// The first action that applies to our one thread decides.
+Reply Commands::vCont(std::string_view actions) {
+    while (!actions.empty()) {
+        const auto end = actions.find(';');
+        std::string_view a = actions.substr(0, end);
+        const auto colon = a.find(':');
+        const bool ours = colon == std::string_view::npos || a.substr(colon + 1) == "1" ||
+                          a.substr(colon + 1) == "-1" || a.substr(colon + 1) == "p1.1";
+        if (ours && !a.empty()) {
+            if (a[0] == 's' || a[0] == 'S') return {"", Action::Step};
+            if (a[0] == 'c' || a[0] == 'C') return {"", Action::Continue};
+            if (a[0] == 't') return {stopReply(kSigInt)};
+            return kError;
+        }
+        if (end == std::string_view::npos) break;
+        actions = actions.substr(end + 1);
+    }
+    return kError;
 }
 
 Reply Commands::readRegisters() {

@@ -54,6 +54,7 @@ public:
 private:
     Reply query(std::string_view packet);
     Reply vPacket(std::string_view packet);
+    Reply vCont(std::string_view actions);
     Reply readRegisters();
     Reply writeRegisters(std::string_view hex);
     Reply readRegister(std::string_view args);
