@@ -61,12 +61,16 @@ std::string ScriptRecorder::screen(emu::VirtualTime t, const emu::LcdFrame& fram
     return png;
 }
 
+std::string ScriptRecorder::replayCommand() const {
+    return "album-sim --headless --script " + path_ + (replayOptions_.empty() ? "" : " " + replayOptions_);
+}
+
 std::string ScriptRecorder::text(emu::VirtualTime end) const {
     std::string s =
         "# What a person did in album-sim's window, recorded with --record-script.\n"
         "# Replay (from the folder it was recorded in):\n"
-        "#   album-sim --headless --script " +
-        path_ + (replayOptions_.empty() ? "" : " " + replayOptions_) + "\n";
+        "#   " +
+        replayCommand() + "\n";
     s += fingerOn_ ? "auto-calibrate on\n" : "auto-calibrate off\n";
     // The first line waits for its time since reset (`at`), the others for
     // theirs from where the line before ended: each number stays short, so

@@ -52,6 +52,8 @@ public:
     // cannot be written.  `notes` says where the replay may differ.
     bool finish(emu::VirtualTime end, std::string& error, std::string& notes);
     const std::string& path() const { return path_; }
+    // "album-sim --headless --script FILE" and the options the replay needs.
+    std::string replayCommand() const;
 
 private:
     struct Line {

@@ -53,7 +53,7 @@ int keypadCode(SDL_Keycode k) {
     return -1;
 }
 
-// The status line's word for a firmware fault (the window's font has capitals only).
+// The status line's word for a firmware fault, in capitals as the line's others.
 const char* faultLabel(emu::FirmwareFault::Kind kind) {
     using Kind = emu::FirmwareFault::Kind;
     switch (kind) {
@@ -251,8 +251,8 @@ bool Window::finishRecording() {
         std::fprintf(stderr, "album-sim: %s\n", error.c_str());
         return false;
     }
-    std::fprintf(stderr, "album-sim: the session's inputs are in %s (album-sim --headless --script %s replays them)\n",
-                 recorder_->path().c_str(), recorder_->path().c_str());
+    std::fprintf(stderr, "album-sim: the session's inputs are in %s (%s replays them)\n", recorder_->path().c_str(),
+                 recorder_->replayCommand().c_str());
     if (!notes.empty()) std::fprintf(stderr, "album-sim: %s\n", notes.c_str());
     recorder_.reset();
     return true;
