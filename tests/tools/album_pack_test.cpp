@@ -1,10 +1,16 @@
 // album-pack as a whole: which photos it takes, the folder it writes (read
 // back by an independent reader and by the firmware's own conversions in the
 // emulator), a failed run that leaves nothing behind, and --check.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stb_image.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -218,6 +224,120 @@ TEST(AlbumPackFolder, AFailedRunLeavesNoFolderAndAnOldAlbumIsReplacedWhole) {
     o.output = (dir.dir() / "mine").string();
     EXPECT_EQ(runPack(o), 1);
     EXPECT_TRUE(fs::exists(dir.dir() / "mine" / "letter.txt"));
+}
+
+// -o names a folder that may hold the person's own files: only an empty
+// folder or one album-pack wrote is replaced, and the refusal says why.
+TEST(AlbumPackFolder, OnlyAnEmptyFolderOrOneAlbumPackWroteIsReplaced) {
+    tests::ScratchDir dir;
+    const Options made = packed(dir, photos(dir, 14));
+    const fs::path album = made.output;
+    auto text = [](const char* s) { return std::vector<std::uint8_t>(s, s + std::strlen(s)); };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // the folder at the target
+        const char* refusal;                        // nullptr: replaced
+    };
+    const std::vector<Case> cases = {
+        {"an empty folder", [](const fs::path& t) { fs::create_directory(t); }, nullptr},
+        {"an album album-pack wrote", [&](const fs::path& t) { fs::copy(album, t); }, nullptr},
+        {"the person's folder with a manifest.txt of their own",
+         [&](const fs::path& t) {
+             fs::create_directory(t);
+             writeBytes(t / "manifest.txt", text("boxes for the move\n"));
+             writeBytes(t / "photo00.bmp", text("my own"));
+         },
+         "is not an album folder that album-pack wrote (its manifest.txt does not begin \"album-pack manifest\")"},
+        {"an album with a file of the person's",
+         [&](const fs::path& t) {
+             fs::copy(album, t);
+             writeBytes(t / "letter.txt", text("hi"));
+             writeBytes(t / "notes.txt", text("hi"));
+         },
+         "holds letter.txt and 1 more, which album-pack did not write"},
+        {"an album with a folder in it",
+         [&](const fs::path& t) {
+             fs::copy(album, t);
+             fs::remove(t / "min00.bmp");
+             fs::create_directory(t / "min00.bmp");
+         },
+         "holds min00.bmp, which album-pack did not write"},
+        {"album-pack's files without a manifest",
+         [&](const fs::path& t) {
+             fs::copy(album, t);
+             fs::remove(t / "manifest.txt");
+         },
+         "is not an album folder that album-pack wrote (manifest.txt: no such file or folder)"},
+        {"a file", [&](const fs::path& t) { writeBytes(t, text("hi")); }, "exists and is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tests::ScratchDir scratch;
+        const fs::path target = scratch.dir() / "target";
+        c.make(target);
+        std::vector<fs::path> before;
+        if (fs::is_directory(target))
+            for (const auto& e : fs::directory_iterator(target)) before.push_back(e.path().filename());
+        Options o = made;
+        o.output = target.string();
+        testing::internal::CaptureStderr();
+        const int code = runPack(o);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.refusal) {
+            EXPECT_EQ(code, 0) << said;
+            EXPECT_TRUE(checkAlbum(target.string()).empty());
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(said.find(target.string() + ": " + c.refusal), std::string::npos) << said;
+        EXPECT_NE(said.find("choose another folder, or move it away"), std::string::npos) << said;
+        for (const fs::path& name : before) EXPECT_TRUE(fs::exists(target / name)) << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.dir()), fs::directory_iterator()), 1);
+    }
+}
+
+// A run that is killed leaves its work folder; the next run for the same
+// target removes it, but not the folder of a run that is still going (it
+// holds a lock on its folder, which the kernel drops when it ends).
+TEST(AlbumPackFolder, WorkFoldersOfKilledRunsAreRemovedByTheNextRun) {
+    tests::ScratchDir dir;
+    const fs::path killed = dir.dir() / ".album.album-pack-k1ll3d", running = dir.dir() / ".album.album-pack-runnin",
+                   other = dir.dir() / ".other.album-pack-k1ll3d";
+    for (const fs::path& p : {killed, running, other}) {
+        fs::create_directory(p);
+        writeBytes(p / "photo00.bmp", {1, 2, 3});
+    }
+    const int held = open(running.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    packed(dir, photos(dir, 14));
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running / "photo00.bmp"));
+    EXPECT_TRUE(fs::exists(other / "photo00.bmp"));  // another target's
+    close(held);
+
+    // Killed at any moment, a run leaves the target whole, old or new; its
+    // work folder goes at the next run.
+    for (int delayMs : {0, 2, 5, 10, 20, 40}) {
+        SCOPED_TRACE(delayMs);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Options o;
+            o.photos = photos(dir, 14);
+            o.output = (dir.dir() / "album").string();
+            o.quiet = true;
+            o.noMusic = true;
+            _exit(runPack(o));
+        }
+        usleep(delayMs * 1000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        EXPECT_TRUE(checkAlbum((dir.dir() / "album").string()).empty());
+    }
+    packed(dir, photos(dir, 14));
+    for (const auto& e : fs::directory_iterator(dir.dir()))
+        EXPECT_EQ(e.path().filename().string().find(".album.album-pack-"), std::string::npos) << e.path();
 }
 
 TEST(AlbumPackCheck, NamesEachBrokenFileAndWhy) {
