@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
 #include "cpu/conditions.h"
 #include "cpu/interpreter/arm_interpreter.h"
 #include "cpu/interpreter/instruction_tables.h"
@@ -21,9 +22,9 @@ struct ArmIsa {
     static constexpr u32 kPsrBits = 0xf00000ff;
 
     // The immediate and the shifter's carry it gives: bit 31 where rotated.
-    static u32 rotatedImmediate(u32 op, bool& carry) {
-        const u32 value = alu::rotatedImmediate(op);
-        if (op & 0xf00) carry = value >> 31;
+    static u32 rotatedImmediate(arm::DataProcessing i, bool& carry) {
+        const u32 value = i.rotatedImmediate();
+        if (i.immediateRotates()) carry = value >> 31;
         return value;
     }
 
@@ -36,55 +37,56 @@ struct ArmIsa {
         return s.r[i];
     }
 
-    template <bool Immediate, unsigned Opcode, bool S, unsigned ShiftType, bool RegisterShift>
+    template <bool Immediate, arm::Opcode Opcode, bool S, unsigned ShiftType, bool RegisterShift>
     static void dataProcessing(ArmInterpreter& c, u32 op) {
+        using enum arm::Opcode;
         CpuState& s = c.state_;
+        const arm::DataProcessing i{op};
         bool carry = s.cpsr & kCpsrC;
         u32 operand;
-        u32 rn = s.r[(op >> 16) & 15];
+        u32 rn = s.r[i.rn()];
         if constexpr (Immediate) {
-            operand = rotatedImmediate(op, carry);
+            operand = rotatedImmediate(i, carry);
         } else if constexpr (RegisterShift) {
             // The extra cycle moves PC on: it reads 12 ahead.
-            const unsigned m = op & 15;
-            const u32 rm = m == 15 ? s.r[15] + 4 : s.r[m];
-            if (((op >> 16) & 15) == 15) rn += 4;
-            operand = alu::shiftByRegister<ShiftType>(rm, s.r[(op >> 8) & 15] & 0xff, carry);
+            const u32 rm = i.rm() == arm::kPc ? s.r[15] + 4 : s.r[i.rm()];
+            if (i.rn() == arm::kPc) rn += 4;
+            operand = alu::shiftByRegister<ShiftType>(rm, s.r[i.rs()] & 0xff, carry);
             c.internal(1);
         } else {
-            operand = alu::shiftByImmediate<ShiftType>(s.r[op & 15], (op >> 7) & 31, carry);
+            operand = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
         }
         bool overflow = s.cpsr & kCpsrV;
         const bool carryIn = s.cpsr & kCpsrC;
         u32 result;
-        constexpr bool arithmetic = !(Opcode <= 1 || Opcode == 8 || Opcode == 9 || Opcode >= 12);
         switch (Opcode) {
-            case 0x0: result = rn & operand; break;
-            case 0x1: result = rn ^ operand; break;
-            case 0x2: result = alu::sub(rn, operand, true, carry, overflow); break;
-            case 0x3: result = alu::sub(operand, rn, true, carry, overflow); break;
-            case 0x4: result = alu::add(rn, operand, false, carry, overflow); break;
-            case 0x5: result = alu::add(rn, operand, carryIn, carry, overflow); break;
-            case 0x6: result = alu::sub(rn, operand, carryIn, carry, overflow); break;
-            case 0x7: result = alu::sub(operand, rn, carryIn, carry, overflow); break;
-            case 0x8: result = rn & operand; break;
-            case 0x9: result = rn ^ operand; break;
-            case 0xa: result = alu::sub(rn, operand, true, carry, overflow); break;
-            case 0xb: result = alu::add(rn, operand, false, carry, overflow); break;
-            case 0xc: result = rn | operand; break;
-            case 0xd: result = operand; break;
-            case 0xe: result = rn & ~operand; break;
-            default: result = ~operand; break;
+            case And:
+            case Tst: result = rn & operand; break;
+            case Eor:
+            case Teq: result = rn ^ operand; break;
+            case Sub:
+            case Cmp: result = alu::sub(rn, operand, true, carry, overflow); break;
+            case Rsb: result = alu::sub(operand, rn, true, carry, overflow); break;
+            case Add:
+            case Cmn: result = alu::add(rn, operand, false, carry, overflow); break;
+            case Adc: result = alu::add(rn, operand, carryIn, carry, overflow); break;
+            case Sbc: result = alu::sub(rn, operand, carryIn, carry, overflow); break;
+            case Rsc: result = alu::sub(operand, rn, carryIn, carry, overflow); break;
+            case Orr: result = rn | operand; break;
+            case Mov: result = operand; break;
+            case Bic: result = rn & ~operand; break;
+            case Mvn: result = ~operand; break;
         }
-        constexpr bool test = Opcode >= 8 && Opcode <= 11;
-        const unsigned rd = (op >> 12) & 15;
+        constexpr bool test = arm::isTest(Opcode);
+        const unsigned rd = i.rd();
         if constexpr (S) {
             if (rd == 15 && !test) {
                 c.returnFromException();
                 c.branch(result & (c.thumb() ? ~1u : ~3u));
                 return;
             }
-            s.cpsr = arithmetic ? alu::withNzcv(s.cpsr, result, carry, overflow) : alu::withNzc(s.cpsr, result, carry);
+            s.cpsr = arm::isLogical(Opcode) ? alu::withNzc(s.cpsr, result, carry)
+                                            : alu::withNzcv(s.cpsr, result, carry, overflow);
         }
         if constexpr (!test) {
             if (rd == 15)
@@ -97,19 +99,21 @@ struct ArmIsa {
     template <bool Accumulate, bool S>
     static void multiply(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
-        const u32 rs = s.r[(op >> 8) & 15];
-        u32 result = s.r[op & 15] * rs;
-        if constexpr (Accumulate) result += s.r[(op >> 12) & 15];
+        const arm::Multiply i{op};
+        const u32 rs = s.r[i.rs()];
+        u32 result = s.r[i.rm()] * rs;
+        if constexpr (Accumulate) result += s.r[i.addend()];
         c.internal(alu::multiplyCycles(rs, true) + Accumulate);
-        s.r[(op >> 16) & 15] = result;
+        s.r[i.destination()] = result;
         if constexpr (S) s.cpsr = alu::withNz(s.cpsr, result);
     }
 
     template <bool Signed, bool Accumulate, bool S>
     static void multiplyLong(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
-        const u32 rs = s.r[(op >> 8) & 15], rm = s.r[op & 15];
-        const unsigned hi = (op >> 16) & 15, lo = (op >> 12) & 15;
+        const arm::Multiply i{op};
+        const u32 rs = s.r[i.rs()], rm = s.r[i.rm()];
+        const unsigned hi = i.destinationHigh(), lo = i.destinationLow();
         std::uint64_t result;
         if constexpr (Signed)
             result = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(rm)} *
@@ -130,8 +134,9 @@ struct ArmIsa {
     template <bool Byte>
     static void swap(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
-        const u32 address = s.r[(op >> 16) & 15];
-        const u32 source = s.r[op & 15];
+        const arm::Instruction i{op};
+        const u32 address = s.r[i.rn()];
+        const u32 source = s.r[i.rm()];
         u32 value;
         if constexpr (Byte) {
             value = c.load<std::uint8_t>(address, false);
@@ -144,7 +149,7 @@ struct ArmIsa {
         }
         c.internal(1);
         if (c.aborted_) return;
-        const unsigned rd = (op >> 12) & 15;
+        const unsigned rd = i.rd();
         if (rd == 15)
             c.branch(value & ~3u);
         else
@@ -155,8 +160,9 @@ struct ArmIsa {
     template <bool P, bool U, bool Immediate, bool W, bool L, unsigned Sh>
     static void halfwordTransfer(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
-        const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-        const u32 offset = Immediate ? (((op >> 4) & 0xf0) | (op & 0xf)) : s.r[op & 15];
+        const arm::HalfwordTransfer i{op};
+        const unsigned rn = i.rn(), rd = i.rd();
+        const u32 offset = Immediate ? i.offset8() : s.r[i.rm()];
         const u32 base = s.r[rn];
         const u32 moved = U ? base + offset : base - offset;
         const u32 address = P ? moved : base;
@@ -200,13 +206,14 @@ struct ArmIsa {
         using T = std::conditional_t<Byte, std::uint8_t, u32>;
         constexpr unsigned width = Byte ? 0 : 2;
         CpuState& s = c.state_;
-        const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
+        const arm::SingleTransfer i{op};
+        const unsigned rn = i.rn(), rd = i.rd();
         u32 offset;
         if constexpr (RegisterOffset) {
             bool carry = s.cpsr & kCpsrC;
-            offset = alu::shiftByImmediate<ShiftType>(s.r[op & 15], (op >> 7) & 31, carry);
+            offset = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
         } else {
-            offset = op & 0xfff;
+            offset = i.offset12();
         }
         const u32 base = s.r[rn];
         const u32 moved = U ? base + offset : base - offset;
@@ -268,8 +275,9 @@ struct ArmIsa {
     template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
     [[gnu::noinline]] static void blockTransfer(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
-        const unsigned rn = (op >> 16) & 15;
-        u32 list = op & 0xffff;
+        const arm::BlockTransfer i{op};
+        const unsigned rn = i.rn();
+        u32 list = i.list();
         u32 bytes = 4 * static_cast<u32>(alu::bitCount(list));
         if (list == 0) {
             list = 1u << 15;
@@ -288,7 +296,7 @@ struct ArmIsa {
                 host = c.hostForLoad(start, bytes);
             else
                 host = c.hostForStore(start, bytes);
-            if (!host || (op & 0xffff) == 0) [[unlikely]]
+            if (!host || i.list() == 0) [[unlikely]]
                 return blockTransfer<P, U, S, W, L, false>(c, op);
             cycles = c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
         }
@@ -318,7 +326,7 @@ struct ArmIsa {
                 if ((op >> rn) & 1) s.r[rn] = base;
                 return;
             }
-            if (op & (1u << 15) || (op & 0xffff) == 0) {
+            if (i.list() & (1u << 15) || i.list() == 0) {
                 if (S) c.returnFromException();
                 c.branch(pc & (c.thumb() ? ~1u : ~3u));
             }
@@ -344,10 +352,9 @@ struct ArmIsa {
     template <bool Link>
     static void branch(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
-        const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
         const u32 at = s.pc - 4;
         if constexpr (Link) s.r[14] = s.pc;
-        c.branch(s.pc + 4 + offset);
+        c.branch(arm::Branch{op}.target(at));
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
             if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(s.pc, at);
@@ -363,24 +370,25 @@ struct ArmIsa {
 
     static void branchExchange(ArmInterpreter& c, u32 op) {
         if ((op & 0x000fff00) != 0x000fff00) return c.undefined();
-        c.branchExchange(c.state_.r[op & 15]);
+        c.branchExchange(c.state_.r[arm::Instruction{op}.rm()]);
     }
 
     template <bool Spsr>
     static void moveFromStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x000f0fff) != 0x000f0000) return c.undefined();
-        c.state_.r[(op >> 12) & 15] = Spsr ? c.spsr() : c.state_.cpsr;
+        c.state_.r[arm::Instruction{op}.rd()] = Spsr ? c.spsr() : c.state_.cpsr;
     }
 
     template <bool Immediate, bool Spsr>
     static void moveToStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
-        const u32 value = Immediate ? alu::rotatedImmediate(op) : c.state_.r[op & 15];
+        const arm::StatusTransfer i{op};
+        const u32 value = Immediate ? i.rotatedImmediate() : c.state_.r[i.rm()];
         u32 mask = 0;
-        if (op & (1u << 16)) mask |= 0x000000ff;
-        if (op & (1u << 17)) mask |= 0x0000ff00;
-        if (op & (1u << 18)) mask |= 0x00ff0000;
-        if (op & (1u << 19)) mask |= 0xff000000;
+        if (i.controlField()) mask |= 0x000000ff;
+        if (i.extensionField()) mask |= 0x0000ff00;
+        if (i.statusField()) mask |= 0x00ff0000;
+        if (i.flagsField()) mask |= 0xff000000;
         mask &= kPsrBits;
         if constexpr (Spsr) {
             if (c.bankHasSpsr()) c.setSpsr((c.spsr() & ~mask) | (value & mask));
@@ -412,8 +420,8 @@ struct ArmIsa {
             return &halfwordTransfer<p, u, b, w, l, sh>;
         } else if constexpr (group <= 1) {
             constexpr bool immediate = group == 1;
-            constexpr unsigned opcode = (hi >> 1) & 15;
-            if constexpr (opcode >= 8 && opcode <= 11 && !l) {
+            constexpr auto opcode = static_cast<arm::Opcode>((hi >> 1) & 15);
+            if constexpr (arm::isTest(opcode) && !l) {
                 if constexpr (!immediate && hi == 0x12 && lo == 0x1) return &branchExchange;
                 if constexpr (!immediate && (hi & 0xfb) == 0x10 && lo == 0) return &moveFromStatus<b>;
                 if constexpr ((hi & 0xdb) == 0x12 && (immediate || lo == 0)) return &moveToStatus<immediate, b>;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
 #include "cpu/conditions.h"
 #include "cpu/interpreter/arm_interpreter.h"
 #include "cpu/translator/x86_64_assembler.h"
@@ -175,16 +176,16 @@ private:
             a_.bind(first_);
         }
         a_.alu64(Alu::Add, kCycles, kFetch);
-        const std::uint32_t w = op(i);
-        if (!nativeForm(w)) return callHandler(i);
+        const arm::Instruction w{op(i)};
+        if (!nativeForm(w.word)) return callHandler(i);
         const Label next = a_.newLabel();
-        if (w >> 28 != 0xe) skipUnless(w >> 28, next);
-        switch ((w >> 25) & 7) {
-            case 0:
-            case 1: dataProcessing(i); break;
-            case 2:
-            case 3: singleTransfer(i, next); break;
-            case 4: blockTransfer(i, next); break;
+        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: dataProcessing(i); break;
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: singleTransfer(i, next); break;
+            case arm::kBlockTransfer: blockTransfer(i, next); break;
             default: branch(i, next); break;
         }
         a_.bind(next);
@@ -202,46 +203,42 @@ private:
     // Whether instruction `w` has a native translation.  Its handler is
     // what the slow path calls; a conditional one checks the condition
     // again, which still holds.
-    static bool nativeForm(std::uint32_t w) {
-        if (w >> 28 == 0xf) return false;
-        const unsigned group = (w >> 25) & 7;
-        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15, rm = w & 15;
-        switch (group) {
-            case 0:
-            case 1: return nativeDataProcessing(w);
-            case 2:
-            case 3: {
-                const bool p = w & (1u << 24), writeBack = w & (1u << 21);
+    static bool nativeForm(std::uint32_t word) {
+        const arm::Instruction w{word};
+        if (w.condition() == arm::kNever) return false;
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: return nativeDataProcessing(arm::DataProcessing{word});
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: {
+                const arm::SingleTransfer t{word};
                 // PC as the base only as an offset's (a literal load).
-                if (rd == 15 || (rn == 15 && (!p || writeBack))) return false;
-                return group == 2 || (!(w & 0x10) && rm != 15 && plainShift(w));
+                if (t.rd() == arm::kPc || (t.rn() == arm::kPc && (!t.preIndexed() || t.writeBack()))) return false;
+                return !t.registerOffset() || (!t.shiftByRegister() && t.rm() != arm::kPc && t.plainShift());
             }
-            case 4: {
+            case arm::kBlockTransfer: {
                 // Lists without the user bank (or a return from an
                 // exception), from a base in a register.
-                return rn != 15 && (w & 0xffff) != 0 && !(w & (1u << 22));
+                const arm::BlockTransfer t{word};
+                return t.rn() != arm::kPc && t.list() != 0 && !t.userBank();
             }
-            case 5: return true;
+            case arm::kBranch: return true;
             default: return false;
         }
     }
 
-    static bool nativeDataProcessing(std::uint32_t w) {
-        const unsigned opcode = (w >> 21) & 15, rd = (w >> 12) & 15;
-        const bool s = w & (1u << 20), test = opcode >= 8 && opcode <= 11;
-        if (test && !s) return false;                  // MRS, MSR, BX and the rest of that space
-        if (opcode >= 5 && opcode <= 7) return false;  // ADC, SBC, RSC
-        if (rd == 15) return false;
-        if (w & (1u << 25)) return true;
-        if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
-        if (!plainShift(w)) return false;
-        const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
-        return !(s && logical && ((w >> 7) & 31) != 0);  // the shifter's carry would be needed
+    static bool nativeDataProcessing(arm::DataProcessing w) {
+        const arm::Opcode opcode = w.opcode();
+        if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
+        if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
+        if (w.rd() == arm::kPc) return false;
+        if (w.immediate()) return true;
+        // A shift by a register, or a multiply or transfer of this space.
+        if (w.shiftByRegister()) return false;
+        if (!w.plainShift()) return false;
+        // The shifter's carry would be needed.
+        return !(w.setsFlags() && arm::isLogical(opcode) && w.shiftAmount() != 0);
     }
-
-    // Whether a register operand's shift by an immediate is a plain one:
-    // RRX and the shifts by 32 (an amount of 0 but for LSL) are left out.
-    static bool plainShift(std::uint32_t w) { return ((w >> 7) & 31) != 0 || ((w >> 5) & 3) == 0; }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -253,35 +250,36 @@ private:
 
     // `dst` shifted as an operand's register by an immediate (not RRX nor
     // a shift by 32).
-    void shiftByImmediate(Reg dst, std::uint32_t w) {
+    void shiftByImmediate(Reg dst, arm::Instruction w) {
         static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
-        const unsigned amount = (w >> 7) & 31;
-        if (amount != 0) a_.shift32(kShifts[(w >> 5) & 3], dst, static_cast<std::uint8_t>(amount));
+        const unsigned amount = w.shiftAmount();
+        if (amount != 0) a_.shift32(kShifts[w.shiftType()], dst, static_cast<std::uint8_t>(amount));
     }
 
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
-        const std::uint32_t w = op(i);
-        if (w & (1u << 25)) {
-            imm = alu::rotatedImmediate(w);
+        const arm::DataProcessing w{op(i)};
+        if (w.immediate()) {
+            imm = w.rotatedImmediate();
             return true;
         }
-        readRegister(rcx, w & 15, i);
+        readRegister(rcx, w.rm(), i);
         shiftByImmediate(rcx, w);
         return false;
     }
 
     void dataProcessing(unsigned i) {
-        const std::uint32_t w = op(i);
-        const unsigned opcode = (w >> 21) & 15, rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-        const bool s = w & (1u << 20);
+        using enum arm::Opcode;
+        const arm::DataProcessing w{op(i)};
+        const arm::Opcode opcode = w.opcode();
+        const bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
-        const bool arithmetic = (opcode >= 2 && opcode <= 4) || opcode == 10 || opcode == 11;
+        const bool arithmetic = !arm::isLogical(opcode);
         if (s && arithmetic)
             for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
-        if (opcode != 13 && opcode != 15) readRegister(rax, rn, i);
+        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
         // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
         // a subtraction).
         const auto apply = [&](Alu alu) {
@@ -292,31 +290,31 @@ private:
         };
         bool borrow = false;
         switch (opcode) {
-            case 0x0:
-            case 0x8: apply(Alu::And); break;
-            case 0x1:
-            case 0x9: apply(Alu::Xor); break;
-            case 0x2:
-            case 0xa:
+            case And:
+            case Tst: apply(Alu::And); break;
+            case Eor:
+            case Teq: apply(Alu::Xor); break;
+            case Sub:
+            case Cmp:
                 apply(Alu::Sub);
                 borrow = true;
                 break;
-            case 0x3:  // operand - rn
+            case Rsb:  // operand - rn
                 if (immediate) a_.mov32(rcx, imm);
                 a_.alu32(Alu::Sub, rcx, rax);
                 if (s) flagsOfArithmetic(true);
                 a_.mov32(rax, rcx);
                 break;
-            case 0x4:
-            case 0xb: apply(Alu::Add); break;
-            case 0xc: apply(Alu::Or); break;
-            case 0xd:
+            case Add:
+            case Cmn: apply(Alu::Add); break;
+            case Orr: apply(Alu::Or); break;
+            case Mov:
                 if (immediate)
                     a_.mov32(rax, imm);
                 else
                     a_.mov32(rax, rcx);
                 break;
-            case 0xe:
+            case Bic:
                 if (immediate) {
                     a_.alu32(Alu::And, rax, ~imm);
                 } else {
@@ -324,7 +322,7 @@ private:
                     a_.alu32(Alu::And, rax, rcx);
                 }
                 break;
-            default:
+            case Mvn:
                 if (immediate) {
                     a_.mov32(rax, ~imm);
                 } else {
@@ -332,10 +330,14 @@ private:
                     a_.not32(rax);
                 }
                 break;
+            case Adc:
+            case Sbc:
+            case Rsc: break;  // not native
         }
-        if (s && arithmetic && opcode != 3) flagsOfArithmetic(borrow);
-        if (s && !arithmetic) flagsOfLogical(immediate && (w & 0xf00), imm >> 31);  // a rotated immediate's carry
-        if (!(opcode >= 8 && opcode <= 11)) a_.mov32(reg(rd), rax);
+        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
+        if (s && !arithmetic)
+            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31);  // a rotated immediate's carry
+        if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
     // CPSR's N Z C V from the x86 flags of the operation just done, with
@@ -375,17 +377,16 @@ private:
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, on host memory.
     void singleTransfer(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool p = w & (1u << 24), u = w & (1u << 23), byte = w & (1u << 22), writeBack = w & (1u << 21),
-                   load = w & (1u << 20), registerOffset = w & (1u << 25);
-        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-        const std::uint32_t offset = w & 0xfff;
+        const arm::SingleTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), byte = w.byte(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), rd = w.rd();
+        const std::uint32_t offset = w.offset12();
         const Label slow = defer(Deferred::Slow, i, next);
         // eax the base, esi the address, edi the base moved by the offset.
         readRegister(rax, rn, i);
         a_.mov32(rdi, rax);
-        if (registerOffset) {
-            a_.mov32(r9, reg(w & 15));
+        if (w.registerOffset()) {
+            a_.mov32(r9, reg(w.rm()));
             shiftByImmediate(r9, w);
             a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
         } else if (offset) {
@@ -461,9 +462,9 @@ private:
     // list lies in one page.  An STM stores PC as the instruction's
     // address + 12; an LDM of PC branches there and leaves the block.
     void blockTransfer(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool p = w & (1u << 24), u = w & (1u << 23), writeBack = w & (1u << 21), load = w & (1u << 20);
-        const unsigned rn = (w >> 16) & 15, list = w & 0xffff;
+        const arm::BlockTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), list = w.list();
         const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(list)));
         const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
         const Label slow = defer(Deferred::Slow, i, next);
@@ -520,10 +521,10 @@ private:
     // back is the handler's where the loop observer listens, as it hears
     // of those.
     void branch(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool link = w & (1u << 24);
+        const arm::Branch w{op(i)};
+        const bool link = w.link();
         const std::uint32_t from = address(i);
-        const std::uint32_t target = from + 8 + static_cast<std::uint32_t>(static_cast<std::int32_t>(w << 8) >> 6);
+        const std::uint32_t target = w.target(from);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
             a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
             a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
