@@ -1,11 +1,13 @@
 // Fuzz target: album-pack's reading of a person's photo, from the file's
 // first bytes to an upright linear-light image: the choice of decoder by
-// the file's signature, the refusal of absurd sizes before decoding, the
-// EXIF or TIFF orientation and the turn it asks for, then the framing of
-// what loaded to a miniature's size (the resizer takes only a picture of at
+// the file's signature, the walk of the file's structure (cut short? where
+// is the EXIF block?), the refusal of absurd sizes before decoding, the EXIF
+// or TIFF orientation and the turn it asks for, then the framing of what
+// loaded to a miniature's size (the resizer takes only a picture of at
 // least one pixel).  Any file is either an image of at least one pixel,
-// every value in [0, 1], or refused with an error.  The decoders themselves are the libraries' (stb_image, libtiff,
-// libwebp, libexif); the input goes through a file, as libtiff reads one.
+// every value in [0, 1], or refused with an error.  The decoders themselves
+// are the libraries' (stb_image, libtiff, libwebp); the input goes through
+// a file, as libtiff reads one.
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 // Reads a photo file into linear-light gray, upright: JPEG, PNG, BMP and
 // GIF (its first frame) through stb_image, TIFF through libtiff, WebP
-// through libwebp.  The EXIF orientation of a JPEG (libexif) and the
-// orientation tag of a TIFF are applied; the EXIF data that PNG and WebP
-// files may carry is not read (cameras write JPEG).  Colour becomes luminance with the
-// Rec. 709 weights in linear light; transparent pixels are laid on white.
+// through libwebp.  A file cut short is refused before it is decoded
+// (photo_container.h).  The EXIF orientation of a JPEG, PNG or WebP
+// (exif_orientation.h, wherever the block stands) and the orientation tag
+// of a TIFF are applied.  Colour becomes luminance with the Rec. 709
+// weights in linear light; transparent pixels are laid on white.
 #pragma once
 
 #include <string>
