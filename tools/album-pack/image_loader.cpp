@@ -78,11 +78,39 @@ void onTiffError(const char*, const char* fmt, va_list args) {
 }
 void onTiffWarning(const char*, const char*, va_list) {}
 
-bool loadTiff(const std::string& path, long maxPixels, LoadedPhoto& photo, std::string& error) {
+// A TIFF in memory, as libtiff's client procedures read it.
+struct TiffBytes {
+    const std::vector<std::uint8_t>& bytes;
+    toff_t at = 0;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t n) {
+    auto& f = *static_cast<TiffBytes*>(handle);
+    const std::size_t left = f.at < f.bytes.size() ? f.bytes.size() - f.at : 0;
+    const std::size_t taken = std::min(left, static_cast<std::size_t>(std::max<tmsize_t>(n, 0)));
+    if (taken > 0) std::memcpy(buffer, f.bytes.data() + f.at, taken);
+    f.at += taken;
+    return static_cast<tmsize_t>(taken);
+}
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto& f = *static_cast<TiffBytes*>(handle);
+    f.at = (whence == SEEK_CUR ? f.at : whence == SEEK_END ? f.bytes.size() : 0) + offset;
+    return f.at;
+}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return static_cast<TiffBytes*>(handle)->bytes.size(); }
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+bool loadTiff(const std::vector<std::uint8_t>& file, long maxPixels, LoadedPhoto& photo, std::string& error) {
     TIFFSetErrorHandler(onTiffError);
     TIFFSetWarningHandler(onTiffWarning);
     tiffError.clear();
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    TiffBytes bytes{file};
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(
+        TIFFClientOpen("photo", "r", &bytes, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap),
+        TIFFClose);
     std::uint32_t w = 0, h = 0;
     if (tif) {
         TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
@@ -169,9 +197,7 @@ bool hasImageExtension(const std::string& name) {
     return false;
 }
 
-bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels) {
-    std::vector<std::uint8_t> file;
-    if (!tools::readFile(path, file, error)) return false;
+bool decodePhoto(const std::vector<std::uint8_t>& file, LoadedPhoto& photo, std::string& error, long maxPixels) {
     const PhotoFormat format = photoFormat(file);
     if (format == PhotoFormat::Unknown) {
         error =
@@ -179,11 +205,12 @@ bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, 
         return false;
     }
     photo.format = formatName(format);
+    photo.orientation = 1;
     if (const std::string cut = cutShort(file, format); !cut.empty()) {
         error = "corrupt " + photo.format + " data: " + cut;
         return false;
     }
-    const bool decoded = format == PhotoFormat::Tiff ? loadTiff(path, maxPixels, photo, error)
+    const bool decoded = format == PhotoFormat::Tiff ? loadTiff(file, maxPixels, photo, error)
                          : format == PhotoFormat::Webp
                              ? loadWebp(file, maxPixels, photo, error)
                              : loadWithStb(file, photo.format.c_str(), maxPixels, photo, error);
@@ -191,6 +218,11 @@ bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, 
     if (format != PhotoFormat::Tiff) photo.orientation = exifOrientation(exifBlock(file, format));
     if (photo.orientation != 1) photo.image = orient(photo.image, photo.orientation);
     return true;
+}
+
+bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels) {
+    std::vector<std::uint8_t> file;
+    return tools::readFile(path, file, error) && decodePhoto(file, photo, error, maxPixels);
 }
 
 }  // namespace pack
