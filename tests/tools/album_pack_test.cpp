@@ -23,6 +23,7 @@
 #include "load_script.h"
 #include "pack_fixtures.h"
 #include "packer.h"
+#include "photo_search.h"
 
 namespace pack {
 namespace {
@@ -76,23 +77,72 @@ TEST(AlbumPackPhotos, FourteenFromFilesAndFoldersCutOrCycled) {
          }(),
          false, folderThenFiles, ""},
         {"a missing path", {(dir.dir() / "gone.jpg").string()}, true, {}, "gone.jpg: no such file or folder"},
-        {"a folder without images", {(dir.dir() / "empty").string()}, true, {}, "no images in this folder"},
+        {"a folder without images",
+         {(dir.dir() / "empty").string()},
+         true,
+         {},
+         "no images in this folder or its subfolders"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> got, warnings;
+        Options o;
+        o.photos = c.args;
+        o.repeat = c.repeat;
+        PhotoList list;
         std::string error;
-        const bool ok = collectPhotos(c.args, c.repeat, got, warnings, error);
+        const bool ok = collectPhotos(o, list, error);
         EXPECT_EQ(ok, !c.expected.empty()) << error;
         if (ok) {
-            EXPECT_EQ(got, c.expected);
+            EXPECT_EQ(list.files, c.expected);
         }
+        const std::vector<std::string>& warnings = list.warnings;
         const std::string said = ok ? (warnings.empty() ? "" : warnings[0]) : error;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
         if (ok && *c.message == '\0') {
             EXPECT_TRUE(warnings.empty());
         }
     }
+}
+
+// A person's ~/Pictures: folders by year and event, hidden files, a link
+// back up the tree and a link that loops.  Every folder is read in name
+// order, and what was found where is said.
+TEST(AlbumPackPhotos, AFolderTreeIsReadInNameOrderSkippingHiddenFilesAndLoops) {
+    tests::ScratchDir dir;
+    const fs::path pics = dir.dir() / "Pictures";
+    const std::vector<std::uint8_t> image = png(picture(4, 3, [](int, int) { return std::uint8_t{128}; }));
+    for (const char* folder : {"2023", "2024/summer", ".cache"}) fs::create_directories(pics / folder);
+    for (const char* file : {"b.png", ".hidden.jpg", "2023/c.png", "2023/a.png", "2024/summer/d.png", ".cache/x.png"})
+        writeBytes(pics / file, image);
+    writeBytes(pics / "notes.txt", {'h', 'i'});
+    fs::create_directory_symlink("..", pics / "2024" / "again");
+    fs::create_symlink("self", pics / "2024" / "self");
+
+    Options o;
+    o.photos = {pics.string()};
+    o.repeat = true;
+    PhotoList list;
+    std::string error;
+    ASSERT_TRUE(collectPhotos(o, list, error)) << error;
+    const std::vector<std::string> found(list.files.begin(), list.files.begin() + 4);
+    EXPECT_EQ(found, (std::vector<std::string>{(pics / "2023/a.png").string(), (pics / "2023/c.png").string(),
+                                               (pics / "2024/summer/d.png").string(), (pics / "b.png").string()}));
+    EXPECT_EQ(list.files[4], found[0]);  // --repeat cycles the four
+    EXPECT_EQ(list.notes, std::vector<std::string>{pics.string() +
+                                                   ": 4 photos in 3 folders (2 in 2023, 1 in 2024/summer, 1 in .)"});
+    EXPECT_EQ(list.warnings,
+              (std::vector<std::string>{(pics / "2024/again").string() + ": skipped: a link to a folder already read",
+                                        (pics / "2024/self").string() + ": skipped: a symbolic link that loops"}));
+
+    o.recurse = false;
+    ASSERT_TRUE(collectPhotos(o, list, error)) << error;
+    EXPECT_EQ(list.files, std::vector<std::string>(14, (pics / "b.png").string()));
+    EXPECT_EQ(list.notes, std::vector<std::string>{pics.string() + ": 1 photo; 2 subfolders not read (--no-recurse)"});
+    o.photos = {(pics / "2024").string()};
+    EXPECT_FALSE(collectPhotos(o, list, error));
+    EXPECT_EQ(error, (pics / "2024").string() +
+                         ": no images in this folder (JPEG, PNG, BMP, GIF, TIFF, WebP); 2 subfolders not read "
+                         "(--no-recurse)");
 }
 
 // Packs 14 photos (the gray ramp of photos()) into dir/album.

@@ -57,10 +57,14 @@ inline void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& by
 inline std::vector<std::uint8_t> exifTiff(int orientation, bool bigEndian = true) {
     std::vector<std::uint8_t> b;
     auto u16 = [&](std::uint32_t v) {
-        const std::uint8_t hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
-        b.insert(b.end(), bigEndian ? std::initializer_list<std::uint8_t>{hi, lo} : std::initializer_list{lo, hi});
+        const auto hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
+        b.push_back(bigEndian ? hi : lo);
+        b.push_back(bigEndian ? lo : hi);
     };
-    auto u32 = [&](std::uint32_t v) { bigEndian ? (u16(v >> 16), u16(v)) : (u16(v), u16(v >> 16)); };
+    auto u32 = [&](std::uint32_t v) {
+        u16(bigEndian ? v >> 16 : v);
+        u16(bigEndian ? v : v >> 16);
+    };
     b = bigEndian ? std::vector<std::uint8_t>{'M', 'M'} : std::vector<std::uint8_t>{'I', 'I'};
     u16(42), u32(8);  // IFD0 follows the header
     u16(2);           // two entries: ImageWidth (LONG), then Orientation (SHORT)

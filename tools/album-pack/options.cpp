@@ -62,8 +62,9 @@ const char* usageText() {
            "14 miniatures as 4-bit BMP files, the music as a 16-bit stereo WAV, a manifest,\n"
            "a contact sheet and a GDB script that loads the album onto a real board.\n"
            "PHOTOS are image files (JPEG, PNG, BMP, GIF, TIFF, WebP) or folders, whose images\n"
-           "are taken in name order.  The album holds exactly 14 photos: more are cut to the\n"
-           "first 14 with a warning; fewer are an error unless --repeat is given.\n"
+           "and their subfolders' are taken in name order (hidden files and links back to a\n"
+           "folder already read are skipped).  The album holds exactly 14 photos: more are\n"
+           "cut to the first 14 with a warning; fewer are an error unless --repeat is given.\n"
            "\n"
            "options:\n"
            "  -o, --output DIR      the album folder to write (an existing one is replaced only\n"
@@ -74,6 +75,7 @@ const char* usageText() {
            "                        melody)\n"
            "  --no-music            a second of silence instead\n"
            "  --repeat              cycle the photos given until there are 14\n"
+           "  --no-recurse          take a folder's own images, not its subfolders'\n"
            "  --fit                 letterbox each photo on black (default)\n"
            "  --fill                crop each photo to fill the screen, about its centre\n"
            "  --dither KIND         fs (Floyd-Steinberg, default), atkinson, ordered or none\n"
@@ -137,6 +139,7 @@ const Flag kFlags[] = {
     {"--music", true, [](Options& o, const std::string& v, std::string&) { return put(o.music, v); }},
     {"--no-music", false, [](Options& o, const std::string&, std::string&) { return put(o.noMusic, true); }},
     {"--repeat", false, [](Options& o, const std::string&, std::string&) { return put(o.repeat, true); }},
+    {"--no-recurse", false, [](Options& o, const std::string&, std::string&) { return put(o.recurse, false); }},
     {"--fit", false, [](Options& o, const std::string&, std::string&) { return put(o.framing, Framing::Fit); }},
     {"--fill", false, [](Options& o, const std::string&, std::string&) { return put(o.framing, Framing::Fill); }},
     {"--dither", true, takeDither},

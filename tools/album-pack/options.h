@@ -15,6 +15,7 @@ struct Options {
     bool noMusic = false;                      // --no-music: a second of silence
     std::string output;                        // -o DIR
     bool repeat = false;                       // --repeat: cycle fewer than 14 photos
+    bool recurse = true;                       // --no-recurse: a folder's own images, not its subfolders'
     Framing framing = Framing::Fit;            // --fit (letterbox) | --fill (centre crop)
     Dither dither = Dither::FloydSteinberg;    // --dither fs|atkinson|ordered|none
     double strength = 1.0;                     // --strength S, 0 to 1: share of the error diffused

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "album_folder.h"
 #include "album_map.h"
@@ -13,31 +12,11 @@
 #include "framing.h"
 #include "melody/melody.h"
 #include "music.h"
+#include "photo_search.h"
 
 namespace pack {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool folderImages(const fs::path& folder, std::vector<std::string>& files, std::string& error) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && hasImageExtension(entry.path().filename().string()))
-            found.push_back(entry.path().string());
-    if (ec) {
-        error = folder.string() + ": cannot list the folder: " + ec.message();
-        return false;
-    }
-    if (found.empty()) {
-        error = folder.string() + ": no images in this folder (JPEG, PNG, BMP, GIF, TIFF, WebP)";
-        return false;
-    }
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
-    return true;
-}
 
 std::string settingsText(const Options& o) {
     char text[96];
@@ -84,37 +63,6 @@ bool makeMusic(const Options& o, Album& album, std::string& error) {
 
 }  // namespace
 
-bool collectPhotos(const std::vector<std::string>& args, bool repeat, std::vector<std::string>& files,
-                   std::vector<std::string>& warnings, std::string& error) {
-    files.clear();
-    for (const std::string& arg : args) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(arg, ec);
-        if (fs::is_directory(status)) {
-            if (!folderImages(arg, files, error)) return false;
-        } else if (fs::exists(status)) {
-            files.push_back(arg);
-        } else {
-            error = arg + ": no such file or folder";
-            return false;
-        }
-    }
-    if (files.size() > kPhotos) {
-        warnings.push_back(std::to_string(files.size()) + " photos given; the album holds " + std::to_string(kPhotos) +
-                           ", so the first " + std::to_string(kPhotos) + " are packed (up to " + files[kPhotos - 1] +
-                           ") and the rest left out");
-        files.resize(kPhotos);
-    } else if (files.size() < kPhotos) {
-        if (!repeat) {
-            error = "only " + std::to_string(files.size()) + " photo" + (files.size() == 1 ? "" : "s") +
-                    " given; the album holds " + std::to_string(kPhotos) + " (give more, or --repeat to cycle these)";
-            return false;
-        }
-        for (std::size_t i = 0; files.size() < kPhotos; ++i) files.push_back(files[i]);
-    }
-    return true;
-}
-
 PackedPhoto convertPhoto(const LoadedPhoto& loaded, const Options& o) {
     PackedPhoto p;
     p.screen = frame(loaded.image, MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, o.framing);
@@ -126,13 +74,16 @@ PackedPhoto convertPhoto(const LoadedPhoto& loaded, const Options& o) {
 }
 
 int runPack(const Options& o) {
-    std::vector<std::string> files, warnings;
+    PhotoList list;
     std::string error;
-    if (!collectPhotos(o.photos, o.repeat, files, warnings, error)) {
+    if (!collectPhotos(o, list, error)) {
         std::fprintf(stderr, "album-pack: %s\n", error.c_str());
         return 1;
     }
-    for (const std::string& w : warnings) std::fprintf(stderr, "album-pack: warning: %s\n", w.c_str());
+    if (!o.quiet)
+        for (const std::string& n : list.notes) std::fprintf(stderr, "album-pack: %s\n", n.c_str());
+    for (const std::string& w : list.warnings) std::fprintf(stderr, "album-pack: warning: %s\n", w.c_str());
+    const std::vector<std::string>& files = list.files;
 
     Album album;
     album.settings = settingsText(o);
