@@ -27,8 +27,8 @@ Parsed parse(std::vector<std::string> args) {
 }
 
 TEST(AlbumPackOptions, SettingsAreTakenAsGiven) {
-    const Parsed p = parse({"a.jpg", "dir", "--fill", "--dither", "atkinson", "--strength", "0.5", "--repeat", "--no-recurse",
-                            "--music", "m.flac", "--gdb-remote", "board.local:2331", "-o", "out"});
+    const Parsed p = parse({"a.jpg", "dir", "--fill", "--dither", "atkinson", "--strength", "0.5", "--repeat",
+                            "--no-recurse", "--music", "m.flac", "--gdb-remote", "board.local:2331", "-o", "out"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.photos, (std::vector<std::string>{"a.jpg", "dir"}));
     EXPECT_EQ(p.options.framing, Framing::Fill);

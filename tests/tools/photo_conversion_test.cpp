@@ -259,6 +259,36 @@ TEST(PhotoFraming, FitLetterboxesOnBlackAndFillCropsAboutTheCentre) {
     EXPECT_LT(filled.at(319, 120), 0.01f);
 }
 
+// A tiny photo blown up to the screen is a blur: said when it is enlarged
+// more than twice.
+TEST(PhotoFraming, APhotoEnlargedMoreThanTwiceIsWarnedOf) {
+    struct Case {
+        int width, height;
+        Framing framing;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {10, 10, Framing::Fit,
+         "10 x 10 pixels, enlarged 24.0 times to fit the screen's 320 x 240: it will look blurred"},
+        {160, 120, Framing::Fit, nullptr},
+        {400, 100, Framing::Fit, nullptr},
+        {400, 100, Framing::Fill, "400 x 100 pixels, enlarged 2.4 times to fill the screen's 320 x 240"},
+        {3000, 2000, Framing::Fill, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        LoadedPhoto loaded;
+        loaded.image = LinearImage(c.width, c.height, 0.5f);
+        const std::string warning = enlargementWarning(loaded, c.framing);
+        if (!c.warning) {
+            EXPECT_EQ(warning, "");
+            continue;
+        }
+        EXPECT_EQ(warning.find(c.warning), 0u) << warning;
+        EXPECT_NE(warning.find("a photo of 160 x 120 pixels or more is enlarged at most 2 times"), std::string::npos);
+    }
+}
+
 TEST(PhotoGrays, TheToneCurveMeetsThePanelsGraysAndDitheringKeepsTheLight) {
     // Each of the panel's own grays is its own code, whatever the dithering.
     for (Dither d : {Dither::FloydSteinberg, Dither::Atkinson, Dither::Ordered, Dither::None})

@@ -40,7 +40,7 @@ private:
     bool on_;
 };
 
-bool makeMusic(const Options& o, Album& album, std::string& error) {
+bool makeMusic(const Options& o, Album& album, std::vector<std::string>& warnings, std::string& error) {
     if (o.noMusic) {
         album.music = silence();
         album.musicSource = "silence (--no-music)";
@@ -58,6 +58,7 @@ bool makeMusic(const Options& o, Album& album, std::string& error) {
     }
     album.music = std::move(music.pcm);
     album.musicSource = o.music + ": " + music.description;
+    if (!music.warning.empty()) warnings.push_back(o.music + ": " + music.warning);
     return true;
 }
 
@@ -73,6 +74,18 @@ PackedPhoto convertPhoto(const LoadedPhoto& loaded, const Options& o) {
     return p;
 }
 
+std::string enlargementWarning(const LoadedPhoto& loaded, Framing framing) {
+    const double scale = frameScale(loaded.image, MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, framing);
+    if (scale <= kMaxSharpEnlargement) return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%d x %d pixels, enlarged %.1f times to %s the screen's %d x %d: it will look blurred (a photo of "
+                  "%d x %d pixels or more is enlarged at most %g times)",
+                  loaded.image.width, loaded.image.height, scale, framing == Framing::Fit ? "fit" : "fill",
+                  MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, MAP_PHOTO_WIDTH / 2, MAP_PHOTO_HEIGHT / 2, kMaxSharpEnlargement);
+    return text;
+}
+
 int runPack(const Options& o) {
     PhotoList list;
     std::string error;
@@ -80,14 +93,18 @@ int runPack(const Options& o) {
         std::fprintf(stderr, "album-pack: %s\n", error.c_str());
         return 1;
     }
+    Progress progress(o.quiet);
+    auto say = [&](const char* kind, const std::string& text) {
+        progress.done();
+        std::fprintf(stderr, "album-pack: %s%s\n", kind, text.c_str());
+    };
     if (!o.quiet)
-        for (const std::string& n : list.notes) std::fprintf(stderr, "album-pack: %s\n", n.c_str());
-    for (const std::string& w : list.warnings) std::fprintf(stderr, "album-pack: warning: %s\n", w.c_str());
+        for (const std::string& n : list.notes) say("", n);
+    for (const std::string& w : list.warnings) say("warning: ", w);
     const std::vector<std::string>& files = list.files;
 
     Album album;
     album.settings = settingsText(o);
-    Progress progress(o.quiet);
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.show("photo " + std::to_string(i + 1) + "/" + std::to_string(files.size()) + ": " + files[i]);
         // A photo given again (--repeat) is converted once.
@@ -99,27 +116,29 @@ int runPack(const Options& o) {
         }
         LoadedPhoto loaded;
         if (!loadPhoto(files[i], loaded, error)) {
-            progress.done();
-            std::fprintf(stderr, "album-pack: %s: %s\n", files[i].c_str(), error.c_str());
+            say("", files[i] + ": " + error);
             return 1;
         }
+        if (const std::string blurred = enlargementWarning(loaded, o.framing); !blurred.empty())
+            say("warning: ", files[i] + ": " + blurred);
         album.photos.push_back(convertPhoto(loaded, o));
         album.photos.back().source = files[i];
     }
     progress.show("music");
-    if (!makeMusic(o, album, error)) {
-        progress.done();
-        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+    std::vector<std::string> musicWarnings;
+    if (!makeMusic(o, album, musicWarnings, error)) {
+        say("", error);
         return 1;
     }
+    for (const std::string& w : musicWarnings) say("warning: ", w);
     progress.show("writing " + o.output);
     const bool written = writeAlbumFolder(album, o, error);
     progress.done();
     if (!written) {
-        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+        say("", error);
         return 1;
     }
-    if (!o.quiet) std::fprintf(stderr, "album-pack: wrote %s (%s)\n", o.output.c_str(), album.settings.c_str());
+    if (!o.quiet) say("", "wrote " + o.output + " (" + album.settings + ")");
     return 0;
 }
 
