@@ -17,6 +17,8 @@
 #include "album_folder.h"
 #include "album_map.h"
 #include "check.h"
+#include "contact_sheet.h"
+#include "display_font.h"
 #include "formats/bmp4.h"
 #include "formats/wav.h"
 #include "harness/firmware.h"
@@ -180,11 +182,26 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
         for (int k = 0; k < w * h; ++k) ASSERT_EQ(gray[k], tools::screenGray(codes.codes[k])) << k;
         stbi_image_free(gray);
     }
+    // The contact sheet: four photos a row, each with its caption in the
+    // display's font, white on the sheet's gray.
     int w, h, n;
     stbi_uc* sheet = stbi_load((dir.dir() / "album" / kContactSheetName).c_str(), &w, &h, &n, 1);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(w, 4 * 328 + 8);
-    EXPECT_EQ(h, 4 * 248 + 8);
+    EXPECT_EQ(w, 4 * (320 + 8) + 8);
+    EXPECT_EQ(h, 4 * (240 + 2 + 16 + 8) + 8);
+    for (int i = 0; i < kPhotos; ++i) {
+        char caption[16];
+        std::snprintf(caption, sizeof caption, "%02d p%02d.png", i, i);
+        SCOPED_TRACE(caption);
+        const int left = 8 + i % 4 * 328, top = 8 + i / 4 * 266 + 242;
+        for (int k = 0; caption[k]; ++k)
+            for (int row = 0; row < 16; ++row)
+                for (int col = 0; col < 8; ++col) {
+                    const bool ink = displayGlyph(static_cast<unsigned char>(caption[k]))[row] & (0x80 >> col);
+                    ASSERT_EQ(sheet[(top + row) * w + left + 8 * k + col], ink ? 255 : 96) << k << " " << row;
+                }
+        EXPECT_EQ(sheet[(top + 8) * w + left + 8 * 10 + 4], 96);  // nothing after it
+    }
     stbi_image_free(sheet);
 
     // The load script restores every file at its address.
@@ -196,6 +213,24 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
         std::snprintf(address, sizeof address, "0x%08x", slot.address);
         EXPECT_NE(text.str().find(slot.name + "\" binary " + address), std::string::npos) << slot.name;
     }
+}
+
+TEST(AlbumPackFolder, ACaptionIsThePhotosNumberAndItsFilesName) {
+    const std::string longName(60, 'x');
+    const struct {
+        int index;
+        std::string source, caption;
+    } cases[] = {
+        {0, "/home/ana/Pictures/2024/beach.jpg", "00 beach.jpg"},
+        {13, "IMG_0042.JPG", "13 IMG_0042.JPG"},
+        {5,
+         "Espa\xc3\xb1"
+         "a/ni\xc3\xb1"
+         "o \xe2\x98\x80.png",
+         "05 ni\xf1o ?.png"},                                                      // Latin-1 ñ; no sun
+        {7, longName + "-end.png", "07 ..." + std::string(26, 'x') + "-end.png"},  // 40 characters, the end kept
+    };
+    for (const auto& c : cases) EXPECT_EQ(sheetCaption(c.index, c.source), c.caption) << c.source;
 }
 
 TEST(AlbumPackFolder, PathsInTheLoadScriptCannotAddCommands) {

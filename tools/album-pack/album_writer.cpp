@@ -135,9 +135,13 @@ bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) 
     manifest += fileLine(musicSlot(), wav.size(), album.musicSource.substr(0, album.musicSource.find(':')));
 
     std::vector<tools::GrayCodes> photos;
-    for (const PackedPhoto& p : album.photos) photos.push_back(p.photo);
+    std::vector<std::string> captions;
+    for (const PackedPhoto& p : album.photos) {
+        captions.push_back(sheetCaption(static_cast<int>(photos.size()), p.source));
+        photos.push_back(p.photo);
+    }
     std::string script;
-    if (!writePng((folder / kContactSheetName).string(), contactSheet(photos), error) ||
+    if (!writePng((folder / kContactSheetName).string(), contactSheet(photos, captions), error) ||
         !loadScript(target, elf, o.gdbRemote, script, error) || !putText(folder / kGdbScriptName, script, error) ||
         !putText(folder / kManifestName, manifest, error))
         return false;
