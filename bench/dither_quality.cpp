@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
             std::printf("  %-44s n/a\n", m.name);
     if (!sheetPath.empty()) {
         // Three photos a row: nearest gray, ImageMagick, album-pack.
-        const pack::ContactSheet whole = pack::contactSheet(sheet, {}, 3);
+        const pack::ContactSheet whole = pack::contactSheet(sheet, 3);
         std::string error;
         if (!pack::writePng(sheetPath, whole, error)) std::fprintf(stderr, "dither_quality: %s\n", error.c_str());
     }

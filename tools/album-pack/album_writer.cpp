@@ -143,7 +143,7 @@ bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) 
         photos.push_back(p.photo);
     }
     std::string script;
-    if (!writePng((folder / kContactSheetName).string(), contactSheet(photos, captions), error) ||
+    if (!writePng((folder / kContactSheetName).string(), contactSheet(photos, 4, captions), error) ||
         !loadScript(target, elf, o.gdbRemote, script, error) || !putText(folder / kGdbScriptName, script, error) ||
         !putText(folder / kManifestName, manifest, error))
         return false;

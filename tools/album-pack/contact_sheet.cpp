@@ -64,8 +64,8 @@ std::string sheetCaption(int index, const std::string& source) {
     return number + name;
 }
 
-ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos, const std::vector<std::string>& captions,
-                          int columns) {
+ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos, int columns,
+                          const std::vector<std::string>& captions) {
     const int rows = (static_cast<int>(photos.size()) + columns - 1) / columns;
     ContactSheet sheet{
         columns * (MAP_PHOTO_WIDTH + kSheetGap) + kSheetGap, rows * (kCellHeight + kSheetGap) + kSheetGap, {}};

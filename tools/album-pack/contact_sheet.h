@@ -29,9 +29,9 @@ struct ContactSheet {
 // Characters the font lacks show as '?'.
 std::string sheetCaption(int index, const std::string& source);
 
-// One caption per photo.
-ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos, const std::vector<std::string>& captions,
-                          int columns = 4);
+// `captions`: one per photo, or none.
+ContactSheet contactSheet(const std::vector<tools::GrayCodes>& photos, int columns = 4,
+                          const std::vector<std::string>& captions = {});
 bool writePng(const std::string& path, const ContactSheet& sheet, std::string& error);
 
 }  // namespace pack

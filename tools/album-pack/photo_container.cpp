@@ -44,28 +44,38 @@ std::size_t endOfScan(Bytes b, std::size_t at) {
     return b.size();
 }
 
+// The segment whose length field is at `at`: past it (and past the scan
+// that follows a start-of-scan), with an EXIF block kept in `w`; 0 when the
+// walk stops there, `w.cut` set when the file ends inside it.
+std::size_t pastSegment(Bytes b, std::size_t at, std::uint8_t marker, Walk& w) {
+    auto stop = [&](const char* cut) -> std::size_t {
+        w.cut = cut;
+        return 0;
+    };
+    if (!has(b, at, 2)) return stop("it ends inside a segment");
+    const std::uint32_t length = be16(b, at);
+    if (length < 2) return stop(nullptr);  // the decoder judges
+    if (!has(b, at, length)) return stop("it ends inside a segment");
+    const Bytes payload = b.subspan(at + 2, length - 2);
+    if (marker == 0xe1 && w.exif.empty() && startsWith(payload, 0, "Exif\0\0", 6)) w.exif = payload.subspan(6);
+    at += length;
+    if (marker != 0xda) return at;
+    at = endOfScan(b, at);
+    return at < b.size() ? at : stop("it ends inside the compressed picture");
+}
+
 Walk walkJpeg(Bytes b) {
     Walk w;
-    std::size_t at = 2;  // past SOI
-    for (;;) {
-        while (at < b.size() && b[at] == 0xff && has(b, at + 1, 1) && b[at + 1] == 0xff) ++at;  // fill bytes
+    for (std::size_t at = 2;;) {                                           // past SOI
+        while (has(b, at, 2) && b[at] == 0xff && b[at + 1] == 0xff) ++at;  // fill bytes
         if (!has(b, at, 2)) return cutShortWalk("it ends before the end-of-image marker");
         if (b[at] != 0xff) return w;  // not a marker: the decoder judges
         const std::uint8_t marker = b[at + 1];
         at += 2;
         if (marker == 0xd9) return w;                                        // EOI
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;  // no length
-        if (!has(b, at, 2)) return cutShortWalk("it ends inside a segment");
-        const std::uint32_t length = be16(b, at);
-        if (length < 2) return w;
-        if (!has(b, at, length)) return cutShortWalk("it ends inside a segment");
-        const Bytes payload = b.subspan(at + 2, length - 2);
-        if (marker == 0xe1 && w.exif.empty() && startsWith(payload, 0, "Exif\0\0", 6)) w.exif = payload.subspan(6);
-        at += length;
-        if (marker == 0xda) {
-            at = endOfScan(b, at);
-            if (at >= b.size()) return cutShortWalk("it ends inside the compressed picture");
-        }
+        at = pastSegment(b, at, marker, w);
+        if (at == 0) return w;
     }
 }
 
