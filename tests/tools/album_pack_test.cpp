@@ -249,6 +249,21 @@ TEST(AlbumPackFolder, PathsInTheLoadScriptCannotAddCommands) {
     EXPECT_FALSE(fs::exists(o.output));
 }
 
+// The script names the files from the root; from a working folder that is
+// gone there is no such name, which is said rather than thrown.
+TEST(AlbumPackFolder, ALoadScriptFromAWorkingFolderThatIsGoneIsRefused) {
+    const fs::path before = fs::current_path();
+    {
+        tests::ScratchDir dir;
+        fs::current_path(dir.dir());
+    }
+    std::string script, error;
+    const bool made = loadScript("album", "/opt/album.elf", "localhost:3333", script, error);
+    fs::current_path(before);
+    EXPECT_FALSE(made);
+    EXPECT_NE(error.find("album/photo00.bmp: cannot name it from the root"), std::string::npos) << error;
+}
+
 TEST(AlbumPackFolder, TheFirmwaresOwnConversionsGiveTheIntendedImages) {
     tests::ScratchDir dir;
     const Options o = packed(dir, photos(dir, 14));
