@@ -63,6 +63,12 @@ const Picture kPhoto = picture(320, 240, [](int x, int y) { return static_cast<s
 
 void photo(const fs::path& p) { writeBytes(p, png(kPhoto)); }
 
+// Makes `name`, the first half of `whole`.
+std::function<void(const fs::path&)> firstHalf(std::vector<std::uint8_t> whole, const char* name) {
+    whole.resize(whole.size() / 2);
+    return [whole, name](const fs::path& d) { writeBytes(d / name, whole); };
+}
+
 std::vector<float> tone(double seconds) {
     std::vector<float> s;
     for (int i = 0; i < static_cast<int>(44100 * seconds); ++i)
@@ -103,20 +109,12 @@ TEST(AlbumPackCases, EachSetOfFilesGivesItsExitCodeAndMessages) {
          1,
          {"album-pack: song.wav: not a regular file (a pipe, device or socket)"}},
         {"a BMP cut in half",
-         [](const fs::path& d) {
-             auto b = bmp(kPhoto);
-             b.resize(b.size() / 2);
-             writeBytes(d / "half.bmp", b);
-         },
+         firstHalf(bmp(kPhoto), "half.bmp"),
          {"half.bmp", "--repeat", "-o", "out"},
          1,
          {"album-pack: half.bmp: corrupt BMP data: cut short: it ends before the rows its header gives"}},
         {"a GIF cut in half",
-         [](const fs::path& d) {
-             auto b = gif(kPhoto);
-             b.resize(b.size() / 2);
-             writeBytes(d / "half.gif", b);
-         },
+         firstHalf(gif(kPhoto), "half.gif"),
          {"half.gif", "--repeat", "-o", "out"},
          1,
          {"album-pack: half.gif: corrupt GIF data: cut short: it ends before the end of its first image"}},
