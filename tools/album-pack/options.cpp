@@ -83,7 +83,7 @@ const char* usageText() {
            "  --elf FILE            the firmware the GDB script loads (default: this build's)\n"
            "  --gdb-remote H:P      the JTAG GDB server the script connects to\n"
            "                        (default localhost:3333, OpenOCD's port)\n"
-           "  --quiet               no progress lines\n"
+           "  --quiet               no progress or summary lines (warnings and errors still)\n"
            "  --check DIR           check an album folder against the board's memory map and\n"
            "                        the file formats, one line per problem\n"
            "  -h, --help            this text\n"

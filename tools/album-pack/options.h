@@ -22,7 +22,7 @@ struct Options {
     std::string elf;                           // --elf FILE: the firmware the GDB script loads
     std::string gdbRemote = "localhost:3333";  // --gdb-remote HOST:PORT of the JTAG GDB server
     std::string check;                         // --check DIR: validate instead of packing
-    bool quiet = false;                        // --quiet: no progress lines
+    bool quiet = false;                        // --quiet: no progress or summary lines
 };
 
 // Parses argv; on a bad command line returns false with `error` set (the
