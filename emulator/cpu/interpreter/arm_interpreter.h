@@ -175,7 +175,6 @@ public:
     bool translating() const { return translator_ != nullptr; }
 
     void setFlatTiming(bool flat);
-    bool flatTiming() const { return flat_; }
     void setMemoryTiming(const MemoryTiming& timing);
     const MemoryTiming& memoryTiming() const { return memoryTiming_; }
 
