@@ -12,7 +12,9 @@
 // it holds one of the firmware's dummy handlers (isr_<source>_dummy, which
 // print the fatal message and stop) or an address outside the program's
 // code (a slot never written, which the ROM would jump through into
-// nowhere).  Both end the firmware.
+// nowhere): outside every section of instructions the ELF has and every
+// symbol with a size, so that a handler that is a bare assembly label is
+// the program's own.  Both end the firmware.
 //
 // The front ends poll it between the steps of a run: headless runs print
 // each report on stderr and exit non-zero when one is fatal, the window
@@ -69,10 +71,15 @@ private:
     void report(FirmwareFault fault, std::vector<FirmwareFault>& out);
     void report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out);
     void exceptionTaken(Exception kind);
+    // Where the fatal message starts in the session's console, once seen.
+    std::optional<std::size_t> fatalMessageAt();
 
     Session& session_;
     std::vector<FirmwareFault> seen_;
     std::optional<FirmwareFault> exception_;  // the first exception without a handler, until polled
+    std::uint64_t fatalSearchedTo_ = 0;       // the console's bytes searched for the fatal message
+    std::optional<std::uint64_t> fatalAt_;    // the number of its first byte over the whole console
+    bool fatalReported_ = false;
 };
 
 }  // namespace emu

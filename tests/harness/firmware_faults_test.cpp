@@ -107,5 +107,20 @@ TEST(FirmwareFaultsOfTheAlbum, AnExceptionIntoADummyHandlerIsReportedBeforeItsMe
         << "the whole line, though it is sent a character at a time";
 }
 
+// A handler that no sized symbol covers, a bare assembly label, is still
+// the program's own: it lies in the program's code.
+TEST(FirmwareFaultsOfAProgram, AHandlerThatIsABareLabelInTheCodeIsAHandler) {
+    SessionOptions o;
+    o.elf = ALBUM_SWI_LABEL_ELF;
+    o.album = "";
+    Session session(o);
+    FirmwareFaults faults(session);
+    const std::uint32_t handler = session.board().program().symbol("swi_return").address;
+    ASSERT_EQ(session.board().program().describe(handler), hex32(handler)) << "no symbol with a size covers it";
+    ASSERT_TRUE(session.runUntil(milliseconds(10)));
+    for (const FirmwareFault& f : faults.poll()) ADD_FAILURE() << describe(f);
+    EXPECT_EQ(session.board().segs().character(), '1') << "the handler returned";
+}
+
 }  // namespace
 }  // namespace emu
