@@ -40,8 +40,8 @@
 // the interpreter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "cpu/interpreter/decoded_block.h"
 #include "cpu/interpreter/execution_state.h"
