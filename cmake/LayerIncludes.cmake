@@ -1,4 +1,6 @@
 # album_check_includes(<target> <name> FILES <files> ALLOWED <layers>)
+# (included by emulator/CMakeLists.txt, so that any build of the emulator
+# has it)
 #
 # Before <target> builds, checks that <files> include the headers of the
 # emulator's layers in ALLOWED only (CheckLayerIncludes.cmake): the
@@ -12,8 +14,8 @@ function(album_check_includes target name)
   string(REPLACE ";" "," files "${arg_FILES}")
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLAYER=${name} -DALLOWED=${allowed} -DFILES=${files}
-            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
-    DEPENDS ${arg_FILES} ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake
+            -DSTAMP=${stamp} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckLayerIncludes.cmake
+    DEPENDS ${arg_FILES} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckLayerIncludes.cmake
     COMMENT "Checking the includes of ${name}"
     VERBATIM)
   add_custom_target(${name}_includes DEPENDS ${stamp})

@@ -126,6 +126,22 @@ void FirmwareFaults::report(FirmwareFault::Kind kind, bool fatal, std::string wh
     report({kind, fatal, std::move(what), session_.now(), pc, board.describe(pc)}, out);
 }
 
+// Where the board logged it, for a log that knows (a board's always does).
+void FirmwareFaults::reportStrictBoard(const LogEntry& entry, std::vector<FirmwareFault>& out) {
+    FirmwareFault f{FirmwareFault::Kind::StrictBoard,
+                    true,
+                    std::string("the strict board: [") + toString(entry.kind) + "] " + entry.text,
+                    session_.now(),
+                    0,
+                    {}};
+    if (entry.where) {
+        f.time = entry.where->time;
+        f.pc = entry.where->pc;
+        f.symbol = entry.where->symbol;
+    }
+    report(std::move(f), out);
+}
+
 // Only the console text that came since the last poll is searched.
 std::optional<std::size_t> FirmwareFaults::fatalMessageAt() {
     const TextTail& console = session_.consoleTail();
@@ -158,6 +174,7 @@ std::vector<FirmwareFault> FirmwareFaults::poll() {
     if (session_.halted()) report(Kind::Halted, true, "the core halted: " + session_.haltMessage(), out);
     if (board.cpu().pc() == BOOTROM_HALT)
         report(Kind::ReturnedFromMain, true, "main returned (the core waits in the boot ROM's halt loop)", out);
+    if (const auto& logged = board.log().faults(); !logged.empty()) reportStrictBoard(logged.front(), out);
     if (board.restarts() > 0) report(Kind::WatchdogReset, false, "a watchdog reset", out);
     if (board.restarts() >= kResetLoop)
         report(Kind::ResetLoop, true, "a reset loop (" + std::to_string(board.restarts()) + " watchdog resets)", out);

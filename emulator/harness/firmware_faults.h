@@ -3,7 +3,10 @@
 // message on the console (such an exception lands in a dummy handler that
 // prints it), an E on the digit (a failed check after a transition), a core
 // that halted, a return from main into the boot ROM's halt loop, and
-// watchdog resets, which become a reset loop when they repeat.  Each kind is
+// watchdog resets, which become a reset loop when they repeat, and the
+// strict board's first fault (a guest error or an unmodelled feature the
+// firmware used, core/log.h): so the verdict on a run is the same whether a
+// script, a debugger or a plain timed run drives it.  Each kind is
 // reported once, when first seen, with the virtual time and the PC and
 // symbol the core was at (for an exception, the instruction it came from).
 //
@@ -39,7 +42,8 @@ struct FirmwareFault {
         Halted,
         ReturnedFromMain,
         WatchdogReset,
-        ResetLoop
+        ResetLoop,
+        StrictBoard
     };
     Kind kind;
     bool fatal;        // the firmware does not go on (a watchdog reset alone is not)
@@ -71,6 +75,7 @@ private:
     void report(FirmwareFault fault, std::vector<FirmwareFault>& out);
     void report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out);
     void exceptionTaken(Exception kind);
+    void reportStrictBoard(const LogEntry& entry, std::vector<FirmwareFault>& out);
     // Where the fatal message starts in the session's console, once seen.
     std::optional<std::size_t> fatalMessageAt();
 

@@ -536,6 +536,28 @@ TEST_F(EffectFrames, DissolveShowsTheTilesDrawnSkippingThoseShown) {
     EXPECT_EQ(drawnBefore[1], 3u);
 }
 
+// Byte (b, y) of the comb with band m moved counter[m] steps: the even
+// bands slide right (down), the odd ones left (up).
+std::uint8_t combByte(const Image& old, const Image& photo, const std::vector<int>& counter, bool horizontal, int b,
+                      int y) {
+    const int m = horizontal ? y / 40 : b / 20;
+    const int n = counter[m];
+    const bool forward = m % 2 == 0;
+    if (horizontal) {
+        if (forward) return b < n ? at(photo, b, y) : at(old, b - n, y);
+        return b >= kCols - n ? at(photo, b, y) : at(old, b + n, y);
+    }
+    if (forward) return y < n ? at(photo, b, y) : at(old, b, y - n);
+    return y >= kRows - n ? at(photo, b, y) : at(old, b, y + n);
+}
+
+Image combScreen(const Image& old, const Image& photo, const std::vector<int>& counter, bool horizontal) {
+    Image screen(kScreenBytes);
+    for (int y = 0; y < kRows; ++y)
+        for (int b = 0; b < kCols; ++b) screen[y * kCols + b] = combByte(old, photo, counter, horizontal, b, y);
+    return screen;
+}
+
 // The comb against a model of its band counters, after every pass of its
 // loop: a band of counter n that slides right (down) shows the photo's first
 // n lines and then the old picture's first lines; one that slides left (up)
@@ -561,7 +583,6 @@ TEST_F(EffectFrames, CombBandsAdvanceFromTheDrawnBandOn) {
 
         std::vector<int> counter(bands, 0);
         int passes = 0, wrongFrames = 0;
-        Image expected(kScreenBytes);
         auto check = [&](const Image& frame) {
             // Taken as rand() is entered: every draw so far has moved its bands.
             if (passes > 0) {
@@ -569,17 +590,8 @@ TEST_F(EffectFrames, CombBandsAdvanceFromTheDrawnBandOn) {
                     ++counter[m];
             }
             ++passes;
-            for (int y = 0; y < kRows; ++y)
-                for (int b = 0; b < kCols; ++b) {
-                    const int m = horizontal ? y / 40 : b / 20;
-                    const int n = counter[m];
-                    std::uint8_t& e = expected[y * kCols + b];
-                    if (horizontal && m % 2 == 0) e = b < n ? at(photo, b, y) : at(old, b - n, y);
-                    if (horizontal && m % 2 == 1) e = b >= kCols - n ? at(photo, b, y) : at(old, b + n, y);
-                    if (!horizontal && m % 2 == 0) e = y < n ? at(photo, b, y) : at(old, b, y - n);
-                    if (!horizontal && m % 2 == 1) e = y >= kRows - n ? at(photo, b, y) : at(old, b, y + n);
-                }
-            if (frame != expected && wrongFrames++ < 3) ADD_FAILURE() << "frame after pass " << passes - 1;
+            if (frame != combScreen(old, photo, counter, horizontal) && wrongFrames++ < 3)
+                ADD_FAILURE() << "frame after pass " << passes - 1;
         };
         board().setScreen(old);
         board().setPhoto(photo);
