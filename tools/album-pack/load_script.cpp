@@ -57,7 +57,12 @@ bool loadScript(const fs::path& folder, const std::string& elf, const std::strin
          "end\n";
     for (const tools::AlbumFile& slot : tools::AlbumFiles::all()) {
         std::string quoted;
-        const std::string path = fs::absolute(folder / slot.name).lexically_normal().string();
+        std::error_code ec;
+        const std::string path = fs::absolute(folder / slot.name, ec).lexically_normal().string();
+        if (ec) {
+            error = (folder / slot.name).string() + ": cannot name it from the root: " + ec.message();
+            return false;
+        }
         if (!gdbQuoted(path, quoted)) {
             error = path + ": a path with a control character cannot go into the GDB script";
             return false;
