@@ -85,14 +85,14 @@ void Gpio::updateExternalInterrupts() {
         }
         std::uint32_t bit = 1u << (n - 4);
         if (active) held |= bit;
-        if (edge) {
-            extintLatched_ |= bit;
-            eint_[kSharedEint].pulse();
-        }
+        if (active || edge) extintLatched_ |= bit;
     }
     extintHeld_ = held;
-    eint_[kSharedEint].hold(held != 0);
+    holdSharedRequest();
 }
+
+// The shared line is requested while any EXTINTPND bit is set.
+void Gpio::holdSharedRequest() { eint_[kSharedEint].hold(extintPending() != 0); }
 
 std::uint32_t Gpio::controlField(Port port, int pin) const {
     const std::uint32_t con = ports_[index(port)].control;
@@ -177,7 +177,11 @@ void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
             extint_ = value & 0x77777777;
             updateExternalInterrupts();
             return;
-        case EXTINTPND: extintLatched_ &= ~(value & 0xf); return;
+        case EXTINTPND:
+            // A level still active sets its bit again at once.
+            extintLatched_ = (extintLatched_ & ~(value & 0xf)) | extintHeld_;
+            holdSharedRequest();
+            return;
         default: break;
     }
     auto slot = decode(offset);

@@ -17,11 +17,15 @@
 // 000 low level, 001 high level, 01x falling edge, 10x rising edge, 11x both
 // edges.  EINT0 to EINT3 request sources 25 to 22 of the interrupt
 // controller; EINT4 to EINT7 share source 21 and each sets its bit of
-// EXTINTPND (bits 0 to 3, cleared by writing 1s).  A level trigger keeps its
-// request (and its EXTINTPND bit) up while the level lasts; an edge is
-// latched once.  Reading chosen: a pin outside its EINT function requests
-// nothing, and selecting the function never counts as an edge (the edge
-// detector starts from the pin's level at that moment).
+// EXTINTPND (bits 0 to 3, cleared by writing 1s).  A level trigger sets its
+// request (and its EXTINTPND bit) again at every clear while the level
+// lasts; an edge is latched once.  Both stay set until cleared.  The shared source is requested for as long as any
+// EXTINTPND bit is set, as a level: a handler that clears I_ISPC before
+// EXTINTPND finds the controller's bit latched again and is entered a second
+// time, one that never clears EXTINTPND for ever, and a stale EXTINTPND bit
+// raises the line as soon as it is unmasked (interrupt_controller.h).  Reading chosen: a pin outside its EINT function
+// requests nothing, and selecting the function never counts as an edge (the edge detector starts from the pin's level
+// at that moment).
 #pragma once
 
 #include <array>
@@ -118,6 +122,7 @@ private:
     static int index(Port port) { return static_cast<int>(port); }
     std::uint32_t readData(Port port) const;
     void notify(Port port);
+    void holdSharedRequest();
     // Re-evaluates the eight external interrupt inputs after anything that
     // may change their level, function or trigger.
     void updateExternalInterrupts();
@@ -127,8 +132,8 @@ private:
     std::array<PortState, kPortCount> ports_{};
     std::uint32_t spucr_ = 0;
     std::uint32_t extint_ = 0;
-    std::uint32_t extintLatched_ = 0;                 // EXTINTPND bits set by edges
-    std::uint32_t extintHeld_ = 0;                    // EXTINTPND bits held by active levels
+    std::uint32_t extintLatched_ = 0;                 // EXTINTPND
+    std::uint32_t extintHeld_ = 0;                    // its bits held by active levels
     std::array<std::optional<bool>, 8> eintLevel_{};  // last level seen by each EINT's edge detector
     std::vector<OutputListener> listeners_;
     std::vector<InputListener> inputListeners_;
