@@ -2,22 +2,17 @@
 
 #include <algorithm>
 
+#include "core/floating_level.h"
+
 namespace emu {
 
 bool Keypad::anyHeld() const {
     return std::any_of(held_.begin(), held_.end(), [](bool h) { return h; });
 }
 
-// A 32-bit mix (murmur3's finaliser) of the seed, the address and the
-// changes, its top four bits as bits 7 to 4.
+// The pattern's top four bits as bits 7 to 4.
 std::uint8_t Keypad::floatingBits(std::uint32_t offset) const {
-    std::uint32_t h = seed_ ^ (offset * 0x9e3779b9u) ^ (changes_ * 0x85ebca6bu);
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return static_cast<std::uint8_t>((h >> 28) << 4);
+    return static_cast<std::uint8_t>((floatingPattern(seed_, offset, changes_) >> 28) << 4);
 }
 
 std::uint8_t Keypad::columns(std::uint32_t offset) const {

@@ -8,10 +8,9 @@
 //
 // Bits 7 to 4 are not wired: nothing drives them, so they read what the
 // floating data bus holds, which a driver must mask off.  Reading chosen:
-// a pattern hashed from a seed (fixed by default, so a run repeats), the
-// read's address and the count of key changes so far, so it differs from
-// row to row and from one press to the next, and stays the same between
-// reads while nothing changes (a polling loop still waits as one).
+// the floating pattern (core/floating_level.h) of a seed, the read's
+// address and the count of key changes so far, so it differs from row to
+// row and from one press to the next.
 //
 // Any key down pulls EINT1 (PG1) low; the chip's external-interrupt logic
 // makes the falling edge a request.  The model has no contact bounce.

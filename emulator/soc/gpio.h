@@ -5,9 +5,14 @@
 // function), ports C to G two bits per pin (00 input, 01 output, 1x
 // functions), PF5..PF8 three bits (000 input, 001 output).  A data register
 // read returns the latch for output pins and the pin's level for inputs.
-// The level of an input is what a board device drives onto it, otherwise 1
-// when its pull-up is on and the latch value when it floats (a simplification:
-// a floating pin has no defined level).
+// The level of an input (a pin in input mode, or an EINT pin of port G) is
+// what a board device drives onto it, otherwise 1 when its pull-up is on;
+// with the pull-up off and nothing driving it, it floats and has no defined
+// level: it reads the floating pattern (core/floating_level.h) of a seed,
+// the pin and the count of the port block's writes and input changes so
+// far, so a wrong PUPG breaks the inputs as it would on the board.
+// Simplification: a pin in another function reads its latch (the
+// functions' pin levels are not modelled).
 //
 // Board devices drive inputs with setInput() and watch outputs through
 // output listeners.
@@ -110,6 +115,8 @@ public:
     std::uint32_t pullUpOff(Port port) const { return ports_[index(port)].pullUpOff; }
     std::uint32_t spucr() const { return spucr_; }
     std::uint32_t extint() const { return extint_; }
+    // The seed of what floating inputs read.
+    void setFloatingSeed(std::uint32_t seed) { floatingSeed_ = seed; }
     std::uint32_t extintPending() const { return extintLatched_ | extintHeld_; }
 
 private:
@@ -137,6 +144,8 @@ private:
     std::array<std::optional<bool>, 8> eintLevel_{};  // last level seen by each EINT's edge detector
     std::vector<OutputListener> listeners_;
     std::vector<InputListener> inputListeners_;
+    std::uint32_t floatingSeed_ = 0x2f6b1d83;
+    std::uint32_t changes_ = 0;  // register writes and input changes: what floating inputs read moves with them
 };
 
 }  // namespace emu

@@ -46,6 +46,28 @@ TEST_F(PushButtonsTest, ScanAndLevelGiveTheLeftButtonPriority) {
 }
 
 // Press at 10 ms, scan 30 ms later, release at 210 ms, return 100 ms later.
+// The buttons only pull their pins low: released, the pull-ups make them 1.
+// With PUPG switching those pull-ups off (a wrong board start-up) the pins
+// float, and a level test sees buttons that nobody holds.
+TEST_F(PushButtonsTest, ReleasedButtonsReadUpOnlyThroughTheirPullUps) {
+    auto downs = [&] {
+        int n = 0;
+        for (int i = 0; i < 16; ++i) {
+            n += static_cast<int>(call("pb_pressed").value);
+            setReg(kGpio + PDATG, reg(kGpio + PDATG));  // a write: what floats may change
+        }
+        return n;
+    };
+    const std::uint32_t pupg = reg(kGpio + PUPG);
+    EXPECT_EQ(pupg & 0xc0, 0u) << "the board start-up leaves PG6 and PG7 pulled up";
+    EXPECT_EQ(downs(), 0);
+    setReg(kGpio + PUPG, pupg | 0xc0);
+    EXPECT_GT(downs(), 0) << "floating button pins";
+    setReg(kGpio + PUPG, pupg);
+    setReg(kGpio + EXTINTPND, 0xf);  // the floating pins' edges
+    setReg(kIntc + I_ISPC, kLine);
+}
+
 TEST_F(PushButtonsTest, GetcharScans30msAfterThePressAndReturns100msAfterTheRelease) {
     struct Case {
         bool left, right;
