@@ -32,23 +32,45 @@ protected:
         fw.observe("menuSettings", [this](const CallSite& c) { settingsOpened.push_back(c.arg[0]); });
         fw.observe("menuPausa", [this](const CallSite& c) { pauseOpened.push_back(c.time); });
         EXPECT_EQ(fw.runUntil("menuPrincipal", seconds(15)).reason, RunResult::Reason::Breakpoint);
-        calibrateToTheGlass();
+        expectCalibratedToTheGlass();
         fw.run(milliseconds(300));
     }
 
-    // The calibration maps the readings at the boxes' centres to the
-    // screen's edges, a skew of about 1 %; for touches at exact pixels the
-    // tests put the glass's own edge readings in its place.
-    void calibrateToTheGlass() {
+    // The host finger's calibration takes the glass's own edge readings, so
+    // touches at exact pixels land on those pixels.
+    void expectCalibratedToTheGlass() {
         const std::pair<const char*, double> edges[] = {{"Vxmin", TouchPanel::kXLeft},
                                                         {"Vxmax", TouchPanel::kXRight},
                                                         {"Vymin", TouchPanel::kYBottom},
                                                         {"Vymax", TouchPanel::kYTop}};
-        for (auto [name, edge] : edges) {
-            const int code = static_cast<int>(edge);
-            fw.write8(fw.address(name), static_cast<std::uint8_t>(code));
-            fw.write8(fw.address(name) + 1, static_cast<std::uint8_t>(code >> 8));
-        }
+        for (auto [name, edge] : edges) EXPECT_EQ(fw.read16(fw.address(name)), static_cast<int>(edge)) << name;
+    }
+    // A frame drawn 2 pixels wide from (left, top) to (right, bottom), its
+    // last pixels included: both lines of each side black, the pixels just
+    // outside and just inside white.
+    void expectFrame(int left, int top, int right, int bottom) {
+        const LcdFrame f = screen();
+        constexpr std::uint8_t kBlack = 15, kWhite = 0;
+        for (int x = left + 2; x <= right - 2; ++x)
+            for (auto [y, code] : {std::pair{top - 1, kWhite},
+                                   {top, kBlack},
+                                   {top + 1, kBlack},
+                                   {top + 2, kWhite},
+                                   {bottom - 2, kWhite},
+                                   {bottom - 1, kBlack},
+                                   {bottom, kBlack},
+                                   {bottom + 1, kWhite}})
+                ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
+        for (int y = top + 2; y <= bottom - 2; ++y)
+            for (auto [x, code] : {std::pair{left - 1, kWhite},
+                                   {left, kBlack},
+                                   {left + 1, kBlack},
+                                   {left + 2, kWhite},
+                                   {right - 2, kWhite},
+                                   {right - 1, kBlack},
+                                   {right, kBlack},
+                                   {right + 1, kWhite}})
+                ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
     }
 
     LcdFrame screen() { return tests::framebuffer(fw); }
@@ -102,6 +124,8 @@ TEST_F(Menus, MainMenuShowsItsButtonsAndPagesTwoPhotosAtATimeWrappingBothWays) {
     EXPECT_TRUE(shows("Configura las fotos a visualizar:", 19, 0)) << texts();
     EXPECT_TRUE(shows("UP", 152, 29));
     EXPECT_TRUE(shows("DOWN", 144, 211));
+    expectFrame(3, 18, 316, 51);    // UP
+    expectFrame(3, 203, 316, 236);  // DOWN
     EXPECT_TRUE(page(0, 1));
     tap(160, 220);  // DOWN
     EXPECT_TRUE(page(2, 3));
@@ -188,6 +212,27 @@ TEST_F(Menus, SettingsTakeOneKeyEachWithTheirRangesAndStoreOnLeaving) {
     key(9);  // out of range: DOWN stays
     EXPECT_TRUE(shows("DOWN", 240, 168));
     EXPECT_EQ(field(1, kSecsField), 3) << "nothing stored before leaving";
+
+    // Every zone starts at x 160: at 159 none asks for a key.
+    for (int y : {70, 130, 160}) {
+        tap(159, y);
+        EXPECT_TRUE(shows("         ", 98, 225)) << y;
+    }
+    tap(160, 70);
+    EXPECT_TRUE(shows("SEGUNDOS", 98, 225)) << texts();
+    // A key let go within the 30 ms debounce reads as KEYPAD_FAILURE: the
+    // scan code before it (9, the last direction key) is taken again.
+    in.pressKey(fw.now() + milliseconds(10), 0xc, milliseconds(10));
+    fw.run(milliseconds(400));
+    EXPECT_TRUE(shows("9 ", 270, 68)) << texts();
+    tap(160, 70);
+    key(5);
+    tap(160, 130);
+    EXPECT_TRUE(shows("EFFECTO", 98, 225)) << texts();
+    key(2);
+    tap(160, 160);
+    EXPECT_TRUE(shows("SENTIDO", 98, 225)) << texts();
+    key(3);
 
     tap(150, 70);  // left of the zones: no prompt
     EXPECT_TRUE(shows("         ", 98, 225));
