@@ -98,6 +98,19 @@ protected:
         fw.run(milliseconds(1300));
     }
 
+    // The slider after a touch: its frame (x 20 to 301, y 18 to 51, 2
+    // pixels wide) whole, the bar black to x `barEnd` and the rest of the
+    // inside (x 22 to 299, y 20 to 49) white.
+    void expectSliderFrameWhole(int barEnd) {
+        const LcdFrame f = screen();
+        for (int y = 18; y <= 51; ++y)
+            for (int x = 20; x <= 301; ++x) {
+                const bool frame = x <= 21 || x >= 300 || y <= 19 || y >= 50;
+                const bool bar = x <= barEnd && y <= 50;
+                ASSERT_EQ(f.at(x, y), frame || bar ? 0xf : 0) << "x " << x << " y " << y;
+            }
+    }
+
     // The miniature in slot `pos` (0 left, 1 right) is album entry i's.
     bool slotShows(int pos, int i) {
         const std::vector<std::uint8_t> lcd = fw.symbolBytes("lcd_buffer");
@@ -279,6 +292,7 @@ TEST_F(Menus, PauseMenuSetsVolumeAndOrderAndSalirLeadsToTheMainMenu) {
         if (s.barEnd < 299) {
             EXPECT_EQ(f.at(std::max(s.barEnd + 1, 22), 35), 0) << s.x;  // the frame is x 20-21
         }
+        expectSliderFrameWhole(s.barEnd);
     }
     tap(160, 90);
     EXPECT_TRUE(shows("Aleatorio", 120, 82));
@@ -303,6 +317,23 @@ TEST_F(Menus, PauseMenuSetsVolumeAndOrderAndSalirLeadsToTheMainMenu) {
     fw.run(seconds(2));
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0], index) << "the slideshow goes on from album.index";
+}
+
+// Left with a push button, the pause menu gives the photo's screen back as
+// it was before the menu, and the slideshow goes on from it.
+TEST_F(Menus, PauseMenuLeftWithAPushButtonRestoresThePhotosScreen) {
+    pushButton();  // into the slideshow
+    ASSERT_EQ(fw.runUntil("sw_delay_s", seconds(5)).reason, RunResult::Reason::Breakpoint);
+    const LcdFrame photo = screen();
+    in.pressButton(fw.now() + milliseconds(500), Button::Left, milliseconds(100));
+    ASSERT_EQ(fw.runUntil("menuPausa", seconds(5)).reason, RunResult::Reason::Breakpoint);
+    fw.run(milliseconds(300));
+    EXPECT_TRUE(shows("Volumen:", 128, 0)) << texts();
+    tap(100, 30);
+    in.pressButton(fw.now() + milliseconds(10), Button::Right, milliseconds(100));
+    ASSERT_EQ(fw.runUntil("photoSlider", seconds(3)).reason, RunResult::Reason::Breakpoint);
+    EXPECT_EQ(screen(), photo);
+    EXPECT_EQ(fw.read8(fw.address("flagPb")), 0);
 }
 
 TEST(SliderConversions, RoundDownBothWaysAndClampTheTrack) {
