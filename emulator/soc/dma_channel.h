@@ -162,6 +162,10 @@ public:
     // ends (a reloading channel goes on); returns how many moved.
     std::uint32_t request(std::uint32_t units);
     bool waitingForRequests() const { return status_ == Status::Running && pacing_ == Pacing::OnRequest; }
+    // Whether every unit of the running transfer is read from (written to)
+    // one memory region: moving it can then fault at neither end's memory.
+    bool sourceInMemory() const { return sourceHost_ != nullptr; }
+    bool destinationInMemory() const { return destinationHost_ != nullptr; }
 
     // The channel's own record of its interrupt request: raised at terminal
     // count when asked for, lowered by acknowledgeInterrupt() or the next
