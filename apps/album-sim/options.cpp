@@ -137,8 +137,8 @@ std::string usage() {
            "  --scale N           window: LCD scale, 1 to 8 (default 2)\n"
            "  --speed N           window: virtual seconds per wall second (default 1)\n"
            "  --bounce, --no-bounce\n"
-           "                      push-button contact bounce (default: on in the window,\n"
-           "                      off headless)\n"
+           "                      contact bounce of the push buttons, the keypad and the\n"
+           "                      touch panel (default: on in the window, off headless)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
            "  --gdb PORT          serve GDB's remote protocol on TCP PORT of 127.0.0.1\n"
            "                      (0: any free port, printed); docs/gdb.md\n"
@@ -178,7 +178,7 @@ emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     emu::SessionOptions so;
     so.elf = o.elf;
     so.album = o.album;
-    so.buttonBounce = o.bounce.value_or(inWindow) ? kButtonBounce : 0;
+    so.contactBounce = o.bounce.value_or(inWindow) ? kContactBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
     so.logToStderr = o.log;

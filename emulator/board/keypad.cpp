@@ -6,8 +6,14 @@
 
 namespace emu {
 
+Keypad::Keypad(Bus& bus, Gpio& gpio, Timing& timing) : bus_(bus), gpio_(gpio) {
+    for (int code = 0; code < kKeys; ++code)
+        contacts_[code] = std::make_unique<ContactBounce>(timing, "keypad key " + std::to_string(code) + " bounce",
+                                                          [this, code](bool closed) { drive(code, closed); });
+}
+
 bool Keypad::anyHeld() const {
-    return std::any_of(held_.begin(), held_.end(), [](bool h) { return h; });
+    return std::any_of(contacts_.begin(), contacts_.end(), [](const auto& c) { return c->closed(); });
 }
 
 // The pattern's top four bits as bits 7 to 4.
@@ -20,7 +26,7 @@ std::uint8_t Keypad::columns(std::uint32_t offset) const {
     for (int row = 0; row < 4; ++row) {
         if ((offset >> (row + 1)) & 1) continue;  // row not selected
         for (int col = 0; col < 4; ++col)
-            if (held_[4 * row + col]) value &= static_cast<std::uint8_t>(~(1u << (3 - col)));
+            if (closed_[4 * row + col]) value &= static_cast<std::uint8_t>(~(1u << (3 - col)));
     }
     return value;
 }
@@ -35,10 +41,15 @@ void Keypad::write(std::uint32_t offset, std::uint32_t, unsigned) {
 }
 
 void Keypad::set(int code, bool down) {
-    if (code < 0 || code >= kKeys || held_[code] == down) return;
-    held_[code] = down;
+    if (code < 0 || code >= kKeys) return;
+    contacts_[code]->set(down, bounceSpan_);
+}
+
+void Keypad::drive(int code, bool closed) {
+    closed_[code] = closed;
     ++changes_;
-    gpio_.setInput(Port::G, kInterruptPin, anyHeld() ? std::optional<bool>(false) : std::nullopt);
+    const bool any = std::any_of(closed_.begin(), closed_.end(), [](bool c) { return c; });
+    gpio_.setInput(Port::G, kInterruptPin, any ? std::optional<bool>(false) : std::nullopt);
 }
 
 }  // namespace emu

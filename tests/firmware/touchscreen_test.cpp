@@ -107,6 +107,30 @@ TEST_F(Touchscreen, SampleWaitsForEachConversionToStart) {
     setReg(kPdate, 0xb0);
 }
 
+// A bouncing touch (3 ms, as in the window) is read once: the 100 ms wait
+// after the release rides out the release's bounce; without it the touch is
+// read twice.  (The touch's own bounce is over long before the scan's first
+// sample, 10 ms into it, with or without the 30 ms wait before it.)
+TEST_F(Touchscreen, ABouncingTouchIsReadOnceThroughTheReleaseWait) {
+    constexpr std::uint32_t kMov100 = 0xe3a00064, kMov0 = 0xe3a00000;  // mov r0, #n
+    panel().setBounce(milliseconds(3));
+    auto secondRead = [&] {
+        InputSchedule in = inputsFromNow(*fw);
+        in.tap(milliseconds(10), 100.5, 100.5, milliseconds(200));
+        call("ts_getpos", {shortArg(), shortArg()});
+        const std::uint32_t second = call("ts_timeout_getpos", {shortArg(), shortArg(), 500}).value;
+        fw->idle(milliseconds(400));
+        return second;
+    };
+    EXPECT_EQ(secondRead(), kTimeout);
+    {
+        FirmwareMutant noUpWait(*fw, "ts_take", kMov100, 0xffffffff, 0, kMov0);
+        EXPECT_NE(secondRead(), kTimeout);
+    }
+    panel().setBounce(0);
+    setReg(kIntc + I_ISPC, kLine);
+}
+
 TEST_F(Touchscreen, EveryInputCanBeSelected) {
     for (int ch = 0; ch < 8; ++ch) {
         call("adc_getSample", {ch});
