@@ -80,7 +80,6 @@ public:
 
     // MCLK the registers select, in Hz.
     std::uint64_t mclk() const;
-    bool clockOn(BlockClock block) const { return (clkcon_ >> static_cast<int>(block)) & 1; }
     // The gate of `block`'s registers on the bus: its CLKCON bit.
     Bus::Gate gate(BlockClock block) const {
         return {&clkcon_, 1u << static_cast<int>(block),

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "album_layout.h"
-#include "board/album_files.h"
+#include "formats/album_files.h"
 #include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
@@ -43,12 +43,12 @@ TEST_F(Album, LayoutAndPlacementLeaveTheUsedEntriesOffTheLoadedFiles) {
     EXPECT_EQ(fw.elf().symbol("album").size, kAlbumSize);
     const std::uint32_t usedEnd = pack(albumAt, kPhotos);
     EXPECT_EQ(fw.address("__loader_protected_end"), usedEnd);
-    EXPECT_LE(usedEnd, AlbumFiles::photo(0).address);
+    EXPECT_LE(usedEnd, tools::AlbumFiles::photo(0).address);
     // The album at its place in the map; every other static datum below it.
     EXPECT_EQ(albumAt, static_cast<std::uint32_t>(MAP_ALBUM_START));
     EXPECT_LE(fw.address("__image_end"), albumAt);
     // The loader placed the files after zeroing the album.
-    const auto& photo0 = AlbumFiles::photo(0);
+    const auto& photo0 = tools::AlbumFiles::photo(0);
     EXPECT_EQ(fw.read8(photo0.address), 'B');
     EXPECT_EQ(fw.read32(photo0.address + 10), 118u);
 }
@@ -83,7 +83,8 @@ TEST_F(Album, DumpHonoursTheOffsetComplementsAndTurnsRowsOver) {
 }
 
 TEST_F(Album, PhotoAndMiniatureFilesConvertIntoTheirBuffers) {
-    const std::uint32_t photoFile = AlbumFiles::photo(3).address, minFile = AlbumFiles::miniature(3).address;
+    const std::uint32_t photoFile = tools::AlbumFiles::photo(3).address,
+                        minFile = tools::AlbumFiles::miniature(3).address;
     const std::uint32_t photoBuffer = kScratch, minBuffer = kScratch + 0x10000;
     fw.write8(minBuffer + kMinBytes, 0x33);
     call("lcd_bmp2photo", {photoFile, photoBuffer});
@@ -143,7 +144,8 @@ TEST(AlbumStartUp, ConvertsEveryPhotoAndMiniature) {
     EXPECT_EQ(fw.read16(albumAt + kIndexOffset), 0u);
     for (int i = 0; i < kPhotos; ++i) {
         SCOPED_TRACE(i);
-        const std::uint32_t photoFile = AlbumFiles::photo(i).address, minFile = AlbumFiles::miniature(i).address;
+        const std::uint32_t photoFile = tools::AlbumFiles::photo(i).address;
+        const std::uint32_t minFile = tools::AlbumFiles::miniature(i).address;
         const std::vector<std::uint8_t> photo =
             dumped(std::vector<std::uint8_t>(kScreenBytes), fw.readBytes(photoFile + 118, kScreenBytes), kCols, 0, 0,
                    320, 240);

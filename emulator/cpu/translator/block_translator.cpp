@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
 #include "cpu/conditions.h"
 #include "cpu/interpreter/arm_interpreter.h"
 #include "cpu/translator/x86_64_assembler.h"
@@ -20,7 +21,7 @@ using namespace x64;
 // translator since replaced is never taken for current.
 std::atomic<std::uint32_t> nextEpoch{1};
 
-constexpr Reg kCore = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
 
 // Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
 // nibble's bit 3).
@@ -31,33 +32,41 @@ std::uint32_t conditionMask(unsigned cond) {
     return mask;
 }
 
-}  // namespace
+constexpr std::int32_t at32(std::size_t offset) { return static_cast<std::int32_t>(offset); }
 
-// Where the core keeps what translated code reads and writes, as byte
-// offsets from the core, and the page table's host address.
-struct BlockTranslator::Layout {
-    std::int32_t r, pc, cpsr;
-    std::int32_t cycles, instructions, refills;
-    std::int32_t fetchCycles, fetchPenalty;
-    std::int32_t leaveBlock, watching, runObserver;
+// Where the state's fields lie, from the state's address (kState).
+constexpr struct {
+    std::int32_t r = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, r));
+    std::int32_t pc = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, pc));
+    std::int32_t cpsr = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, cpsr));
+    std::int32_t cycles = at32(offsetof(ExecutionState, cycles));
+    std::int32_t instructions = at32(offsetof(ExecutionState, instructions));
+    std::int32_t refills = at32(offsetof(ExecutionState, refills));
+    std::int32_t fetchCycles = at32(offsetof(ExecutionState, fetchCycles));
+    std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
+    std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
+    std::int32_t watching = at32(offsetof(ExecutionState, watching));
+    std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
     // What a loop's round checks before it goes round again.
-    std::int32_t hookCount, limit, cycleBound, instructionLimit;
-    // The charged memory timing's cycles, by bank (3 bytes apart) and
-    // width (byte, halfword, word).
-    std::int32_t nonsequential, sequential, internal;
-    std::uint64_t pages;
-    std::int32_t pageWrite;
-};
+    std::int32_t hookCount = at32(offsetof(ExecutionState, hookCount));
+    std::int32_t limit = at32(offsetof(ExecutionState, limit));
+    std::int32_t cycleBound = at32(offsetof(ExecutionState, translatedCycleBound));
+    std::int32_t instructionLimit = at32(offsetof(ExecutionState, translatedInstructionLimit));
+    // The charged memory timing's cycles, by bank (MemoryTiming::kWidths
+    // bytes apart) and width.
+    std::int32_t nonsequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::nonsequentialOffset());
+    std::int32_t sequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::sequentialOffset());
+    std::int32_t internal = at32(offsetof(ExecutionState, costs) + MemoryTiming::internalOffset());
+} kField;
 
-namespace {
+constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
 // Emits one block: its instructions in order, then the exits and the slow
 // paths out of line.
 class Emitter {
 public:
-    using Layout = BlockTranslator::Layout;
-
-    Emitter(const Layout& layout, DecodedBlock& block) : l_(layout), block_(block) {}
+    Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block)
+        : core_(core), pages_(pages), block_(block) {}
 
     const std::vector<std::uint8_t>& emit() {
         prologue();
@@ -90,8 +99,8 @@ private:
 
     std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + 4 * i; }
     std::uint32_t op(unsigned i) const { return block_.instructions[i].op; }
-    Mem reg(unsigned r) const { return Mem{kCore, l_.r + static_cast<std::int32_t>(4 * r)}; }
-    static Mem at(std::int32_t offset) { return Mem{kCore, offset}; }
+    Mem reg(unsigned r) const { return Mem{kState, kField.r + static_cast<std::int32_t>(4 * r)}; }
+    static Mem at(std::int32_t offset) { return Mem{kState, offset}; }
 
     Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
         const Label label = a_.newLabel();
@@ -109,21 +118,21 @@ private:
         for (Reg r : kSaved) a_.push(r);
         a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
         a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
-        a_.mov64(kCore, rdi);
+        a_.mov64(kState, rdi);
         a_.mov64(kCode, rsi);
-        a_.mov64(kCycles, at(l_.cycles));
-        a_.mov32(kFetch, at(l_.fetchCycles));
-        a_.mov64(kCount, at(l_.instructions));
-        a_.mov64(kPages, l_.pages);
-        a_.mov8(at(l_.leaveBlock), 0);
+        a_.mov64(kCycles, at(kField.cycles));
+        a_.mov32(kFetch, at(kField.fetchCycles));
+        a_.mov64(kCount, at(kField.instructions));
+        a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
+        a_.mov8(at(kField.leaveBlock), 0);
     }
 
     // Returns `ran` (and the rounds gone) with the instruction count at
     // the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
-        a_.mov64(at(l_.cycles), kCycles);
+        a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
-        a_.mov64(at(l_.instructions), rax);
+        a_.mov64(at(kField.instructions), rax);
         a_.mov32(rax, ran);
         a_.alu64(Alu::Add, rax, Mem{rsp});
         a_.alu64(Alu::Add, rsp, 8);
@@ -132,7 +141,7 @@ private:
     }
 
     void exitAtEnd() {
-        a_.mov32(at(l_.pc), address(block_.count));
+        a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
     // The instruction left the block: the core counts it once it has taken
@@ -141,7 +150,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
-        a_.mov32(at(l_.pc), address(index));
+        a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
@@ -150,20 +159,20 @@ private:
 
     // Runs instruction `index` through its handler, as the run loop does.
     void callHandler(unsigned index) {
-        a_.mov32(at(l_.pc), address(index) + 4);
-        a_.mov64(at(l_.cycles), kCycles);
+        a_.mov32(at(kField.pc), address(index) + 4);
+        a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
-        a_.mov64(at(l_.instructions), rax);
-        a_.mov64(rdi, kCore);
+        a_.mov64(at(kField.instructions), rax);
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(&core_));
         a_.mov32(rsi, op(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(block_.instructions[index].handler));
         a_.call(rax);
         // A handler may charge a fast-forward's cycles and instructions.
-        a_.mov64(kCycles, at(l_.cycles));
-        a_.mov64(kCount, at(l_.instructions));
+        a_.mov64(kCycles, at(kField.cycles));
+        a_.mov64(kCount, at(kField.instructions));
         if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
-        a_.mov32(kFetch, at(l_.fetchCycles));
-        a_.test8(at(l_.leaveBlock), 1);
+        a_.mov32(kFetch, at(kField.fetchCycles));
+        a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
     }
 
@@ -175,16 +184,16 @@ private:
             a_.bind(first_);
         }
         a_.alu64(Alu::Add, kCycles, kFetch);
-        const std::uint32_t w = op(i);
-        if (!nativeForm(w)) return callHandler(i);
+        const arm::Instruction w{op(i)};
+        if (!nativeForm(w.word)) return callHandler(i);
         const Label next = a_.newLabel();
-        if (w >> 28 != 0xe) skipUnless(w >> 28, next);
-        switch ((w >> 25) & 7) {
-            case 0:
-            case 1: dataProcessing(i); break;
-            case 2:
-            case 3: singleTransfer(i, next); break;
-            case 4: blockTransfer(i, next); break;
+        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: dataProcessing(i); break;
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: singleTransfer(i, next); break;
+            case arm::kBlockTransfer: blockTransfer(i, next); break;
             default: branch(i, next); break;
         }
         a_.bind(next);
@@ -192,7 +201,7 @@ private:
 
     // Jumps to `skip` unless condition `cond` holds.
     void skipUnless(unsigned cond, Label skip) {
-        a_.mov32(rax, at(l_.cpsr));
+        a_.mov32(rax, at(kField.cpsr));
         a_.shift32(Shift::Shr, rax, 28);
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
@@ -202,46 +211,42 @@ private:
     // Whether instruction `w` has a native translation.  Its handler is
     // what the slow path calls; a conditional one checks the condition
     // again, which still holds.
-    static bool nativeForm(std::uint32_t w) {
-        if (w >> 28 == 0xf) return false;
-        const unsigned group = (w >> 25) & 7;
-        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15, rm = w & 15;
-        switch (group) {
-            case 0:
-            case 1: return nativeDataProcessing(w);
-            case 2:
-            case 3: {
-                const bool p = w & (1u << 24), writeBack = w & (1u << 21);
+    static bool nativeForm(std::uint32_t word) {
+        const arm::Instruction w{word};
+        if (w.condition() == arm::kNever) return false;
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: return nativeDataProcessing(arm::DataProcessing{word});
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: {
+                const arm::SingleTransfer t{word};
                 // PC as the base only as an offset's (a literal load).
-                if (rd == 15 || (rn == 15 && (!p || writeBack))) return false;
-                return group == 2 || (!(w & 0x10) && rm != 15 && plainShift(w));
+                if (t.rd() == arm::kPc || (t.rn() == arm::kPc && (!t.preIndexed() || t.writeBack()))) return false;
+                return !t.registerOffset() || (!t.shiftByRegister() && t.rm() != arm::kPc && t.plainShift());
             }
-            case 4: {
+            case arm::kBlockTransfer: {
                 // Lists without the user bank (or a return from an
                 // exception), from a base in a register.
-                return rn != 15 && (w & 0xffff) != 0 && !(w & (1u << 22));
+                const arm::BlockTransfer t{word};
+                return t.rn() != arm::kPc && t.list() != 0 && !t.userBank();
             }
-            case 5: return true;
+            case arm::kBranch: return true;
             default: return false;
         }
     }
 
-    static bool nativeDataProcessing(std::uint32_t w) {
-        const unsigned opcode = (w >> 21) & 15, rd = (w >> 12) & 15;
-        const bool s = w & (1u << 20), test = opcode >= 8 && opcode <= 11;
-        if (test && !s) return false;                  // MRS, MSR, BX and the rest of that space
-        if (opcode >= 5 && opcode <= 7) return false;  // ADC, SBC, RSC
-        if (rd == 15) return false;
-        if (w & (1u << 25)) return true;
-        if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
-        if (!plainShift(w)) return false;
-        const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
-        return !(s && logical && ((w >> 7) & 31) != 0);  // the shifter's carry would be needed
+    static bool nativeDataProcessing(arm::DataProcessing w) {
+        const arm::Opcode opcode = w.opcode();
+        if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
+        if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
+        if (w.rd() == arm::kPc) return false;
+        if (w.immediate()) return true;
+        // A shift by a register, or a multiply or transfer of this space.
+        if (w.shiftByRegister()) return false;
+        if (!w.plainShift()) return false;
+        // The shifter's carry would be needed.
+        return !(w.setsFlags() && arm::isLogical(opcode) && w.shiftAmount() != 0);
     }
-
-    // Whether a register operand's shift by an immediate is a plain one:
-    // RRX and the shifts by 32 (an amount of 0 but for LSL) are left out.
-    static bool plainShift(std::uint32_t w) { return ((w >> 7) & 31) != 0 || ((w >> 5) & 3) == 0; }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -253,35 +258,36 @@ private:
 
     // `dst` shifted as an operand's register by an immediate (not RRX nor
     // a shift by 32).
-    void shiftByImmediate(Reg dst, std::uint32_t w) {
+    void shiftByImmediate(Reg dst, arm::Instruction w) {
         static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
-        const unsigned amount = (w >> 7) & 31;
-        if (amount != 0) a_.shift32(kShifts[(w >> 5) & 3], dst, static_cast<std::uint8_t>(amount));
+        const unsigned amount = w.shiftAmount();
+        if (amount != 0) a_.shift32(kShifts[w.shiftType()], dst, static_cast<std::uint8_t>(amount));
     }
 
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
-        const std::uint32_t w = op(i);
-        if (w & (1u << 25)) {
-            imm = alu::rotatedImmediate(w);
+        const arm::DataProcessing w{op(i)};
+        if (w.immediate()) {
+            imm = w.rotatedImmediate();
             return true;
         }
-        readRegister(rcx, w & 15, i);
+        readRegister(rcx, w.rm(), i);
         shiftByImmediate(rcx, w);
         return false;
     }
 
     void dataProcessing(unsigned i) {
-        const std::uint32_t w = op(i);
-        const unsigned opcode = (w >> 21) & 15, rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-        const bool s = w & (1u << 20);
+        using enum arm::Opcode;
+        const arm::DataProcessing w{op(i)};
+        const arm::Opcode opcode = w.opcode();
+        const bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
-        const bool arithmetic = (opcode >= 2 && opcode <= 4) || opcode == 10 || opcode == 11;
+        const bool arithmetic = !arm::isLogical(opcode);
         if (s && arithmetic)
             for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
-        if (opcode != 13 && opcode != 15) readRegister(rax, rn, i);
+        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
         // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
         // a subtraction).
         const auto apply = [&](Alu alu) {
@@ -292,31 +298,31 @@ private:
         };
         bool borrow = false;
         switch (opcode) {
-            case 0x0:
-            case 0x8: apply(Alu::And); break;
-            case 0x1:
-            case 0x9: apply(Alu::Xor); break;
-            case 0x2:
-            case 0xa:
+            case And:
+            case Tst: apply(Alu::And); break;
+            case Eor:
+            case Teq: apply(Alu::Xor); break;
+            case Sub:
+            case Cmp:
                 apply(Alu::Sub);
                 borrow = true;
                 break;
-            case 0x3:  // operand - rn
+            case Rsb:  // operand - rn
                 if (immediate) a_.mov32(rcx, imm);
                 a_.alu32(Alu::Sub, rcx, rax);
                 if (s) flagsOfArithmetic(true);
                 a_.mov32(rax, rcx);
                 break;
-            case 0x4:
-            case 0xb: apply(Alu::Add); break;
-            case 0xc: apply(Alu::Or); break;
-            case 0xd:
+            case Add:
+            case Cmn: apply(Alu::Add); break;
+            case Orr: apply(Alu::Or); break;
+            case Mov:
                 if (immediate)
                     a_.mov32(rax, imm);
                 else
                     a_.mov32(rax, rcx);
                 break;
-            case 0xe:
+            case Bic:
                 if (immediate) {
                     a_.alu32(Alu::And, rax, ~imm);
                 } else {
@@ -324,7 +330,7 @@ private:
                     a_.alu32(Alu::And, rax, rcx);
                 }
                 break;
-            default:
+            case Mvn:
                 if (immediate) {
                     a_.mov32(rax, ~imm);
                 } else {
@@ -332,10 +338,14 @@ private:
                     a_.not32(rax);
                 }
                 break;
+            case Adc:
+            case Sbc:
+            case Rsc: break;  // not native
         }
-        if (s && arithmetic && opcode != 3) flagsOfArithmetic(borrow);
-        if (s && !arithmetic) flagsOfLogical(immediate && (w & 0xf00), imm >> 31);  // a rotated immediate's carry
-        if (!(opcode >= 8 && opcode <= 11)) a_.mov32(reg(rd), rax);
+        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
+        if (s && !arithmetic)
+            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31);  // a rotated immediate's carry
+        if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
     // CPSR's N Z C V from the x86 flags of the operation just done, with
@@ -349,10 +359,10 @@ private:
         a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
         a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
         a_.shift32(Shift::Shl, r8, 28);
-        a_.mov32(rdx, at(l_.cpsr));
+        a_.mov32(rdx, at(kField.cpsr));
         a_.alu32(Alu::And, rdx, 0x0fffffffu);
         a_.alu32(Alu::Or, rdx, r8);
-        a_.mov32(at(l_.cpsr), rdx);
+        a_.mov32(at(kField.cpsr), rdx);
     }
 
     // CPSR's N and Z from the result in eax; C from a rotated immediate's
@@ -366,26 +376,25 @@ private:
         a_.shift32(Shift::Shl, r8, 30);
         a_.alu32(Alu::Or, rdx, r8);
         if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
-        a_.mov32(r8, at(l_.cpsr));
+        a_.mov32(r8, at(kField.cpsr));
         a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry ? kCpsrC : 0)));
         a_.alu32(Alu::Or, r8, rdx);
-        a_.mov32(at(l_.cpsr), r8);
+        a_.mov32(at(kField.cpsr), r8);
     }
 
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, on host memory.
     void singleTransfer(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool p = w & (1u << 24), u = w & (1u << 23), byte = w & (1u << 22), writeBack = w & (1u << 21),
-                   load = w & (1u << 20), registerOffset = w & (1u << 25);
-        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-        const std::uint32_t offset = w & 0xfff;
+        const arm::SingleTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), byte = w.byte(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), rd = w.rd();
+        const std::uint32_t offset = w.offset12();
         const Label slow = defer(Deferred::Slow, i, next);
         // eax the base, esi the address, edi the base moved by the offset.
         readRegister(rax, rn, i);
         a_.mov32(rdi, rax);
-        if (registerOffset) {
-            a_.mov32(r9, reg(w & 15));
+        if (w.registerOffset()) {
+            a_.mov32(r9, reg(w.rm()));
             shiftByImmediate(r9, w);
             a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
         } else if (offset) {
@@ -408,7 +417,7 @@ private:
                 a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
             else
                 a_.mov32(r8, Mem{rdx, 0, rsi, 1});
-            a_.mov32(rcx, at(l_.internal));
+            a_.mov32(rcx, at(kField.internal));
             a_.alu64(Alu::Add, kCycles, rcx);
         } else {
             a_.mov32(r8, reg(rd));
@@ -416,7 +425,7 @@ private:
                 a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
             else
                 a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
-            a_.mov32(rcx, at(l_.fetchPenalty));
+            a_.mov32(rcx, at(kField.fetchPenalty));
             a_.alu64(Alu::Add, kCycles, rcx);
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
@@ -429,11 +438,11 @@ private:
         a_.mov32(rcx, address);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
         a_.shift32(Shift::Shl, rcx, 4);
-        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
+        a_.mov64(rdx, Mem{kPages, load ? 0 : kPageWrite, rcx, 1});
         a_.test64(rdx, rdx);
         a_.jcc(Cond::Z, slow);
         if (!load) {
-            a_.test8(at(l_.watching), 1);
+            a_.test8(at(kField.watching), 1);
             a_.jcc(Cond::NZ, slow);
         }
     }
@@ -442,17 +451,18 @@ private:
     // (0 byte, 1 halfword, 2 word) at the bank of `address`.
     void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
         a_.mov32(rcx, address);
-        a_.shift32(Shift::Shr, rcx, 25);
-        a_.alu32(Alu::And, rcx, 7);
+        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
+        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
+        static_assert(MemoryTiming::kWidths == 3, "a bank's row found as bank + 2 * bank");
         a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
         const auto w = static_cast<std::int32_t>(width);
         if (sequential) {
-            a_.movzx8(r10, Mem{kCore, l_.sequential + w, rcx, 1});
+            a_.movzx8(r10, Mem{kState, kField.sequential + w, rcx, 1});
             a_.imul32(r10, r10, sequential);
             a_.alu64(Alu::Add, kCycles, r10);
         }
         if (nonsequential) {
-            a_.movzx8(rcx, Mem{kCore, l_.nonsequential + w, rcx, 1});
+            a_.movzx8(rcx, Mem{kState, kField.nonsequential + w, rcx, 1});
             a_.alu64(Alu::Add, kCycles, rcx);
         }
     }
@@ -461,9 +471,9 @@ private:
     // list lies in one page.  An STM stores PC as the instruction's
     // address + 12; an LDM of PC branches there and leaves the block.
     void blockTransfer(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool p = w & (1u << 24), u = w & (1u << 23), writeBack = w & (1u << 21), load = w & (1u << 20);
-        const unsigned rn = (w >> 16) & 15, list = w & 0xffff;
+        const arm::BlockTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), list = w.list();
         const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(list)));
         const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
         const Label slow = defer(Deferred::Slow, i, next);
@@ -478,7 +488,7 @@ private:
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
         chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
-        a_.mov32(rcx, at(load ? l_.internal : l_.fetchPenalty));
+        a_.mov32(rcx, at(load ? kField.internal : kField.fetchPenalty));
         a_.alu64(Alu::Add, kCycles, rcx);
         // The base written back: before the loads (a loaded base keeps the
         // value loaded), after the first store (a base stored later in
@@ -507,9 +517,9 @@ private:
         }
         if (load && list & 0x8000) {  // PC, the last word loaded, is in r8
             a_.alu32(Alu::And, r8, ~3u);
-            a_.mov32(at(l_.pc), r8);
-            a_.mov8(at(l_.leaveBlock), 1);
-            a_.alu64(Alu::Add, at(l_.refills), 1);
+            a_.mov32(at(kField.pc), r8);
+            a_.mov8(at(kField.leaveBlock), 1);
+            a_.alu64(Alu::Add, at(kField.refills), 1);
             chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
             a_.jmp(leaving(i));
         }
@@ -520,24 +530,25 @@ private:
     // back is the handler's where the loop observer listens, as it hears
     // of those.
     void branch(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool link = w & (1u << 24);
+        const arm::Branch w{op(i)};
+        const bool link = w.link();
         const std::uint32_t from = address(i);
-        const std::uint32_t target = from + 8 + static_cast<std::uint32_t>(static_cast<std::int32_t>(w << 8) >> 6);
+        const std::uint32_t target = w.target(from);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
-            a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
+            a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
             a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
         }
         if (link) a_.mov32(reg(14), from + 4);
-        a_.alu64(Alu::Add, at(l_.refills), 1);
-        const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
-        a_.movzx8(rax, at(l_.nonsequential + bank));
+        a_.alu64(Alu::Add, at(kField.refills), 1);
+        const auto bank =
+            static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + 2);  // a word
+        a_.movzx8(rax, at(kField.nonsequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
-        a_.movzx8(rax, at(l_.sequential + bank));
+        a_.movzx8(rax, at(kField.sequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
-        a_.mov32(at(l_.pc), target);
-        a_.mov8(at(l_.leaveBlock), 1);
+        a_.mov32(at(kField.pc), target);
+        a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
     }
 
@@ -548,14 +559,14 @@ private:
     // round of `ran` instructions ends here.
     void roundAgain(unsigned ran) {
         const Label leave = a_.newLabel();
-        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, leave);
         a_.mov64(rax, kCycles);
-        a_.alu64(Alu::Add, rax, at(l_.cycleBound));
-        a_.alu64(Alu::Cmp, rax, at(l_.limit));
+        a_.alu64(Alu::Add, rax, at(kField.cycleBound));
+        a_.alu64(Alu::Cmp, rax, at(kField.limit));
         a_.jcc(Cond::NC, leave);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran + block_.count)});
-        a_.alu64(Alu::Cmp, rax, at(l_.instructionLimit));
+        a_.alu64(Alu::Cmp, rax, at(kField.instructionLimit));
         a_.jcc(Cond::A, leave);
         a_.alu32(Alu::Cmp, Mem{kCode}, op(0));
         a_.jcc(Cond::NZ, leave);
@@ -567,7 +578,8 @@ private:
 
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
 
-    const Layout& l_;
+    const ArmInterpreter& core_;
+    const HostPage* pages_;
     DecodedBlock& block_;
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
@@ -576,36 +588,8 @@ private:
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
-    : buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
-    const auto offset = [&](const void* member) {
-        return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
-                                         reinterpret_cast<const std::uint8_t*>(&core));
-    };
-    layout_ = std::make_unique<Layout>();
-    Layout& l = *layout_;
-    l.r = offset(&core.state_.r[0]);
-    l.pc = offset(&core.state_.pc);
-    l.cpsr = offset(&core.state_.cpsr);
-    l.cycles = offset(&core.cycles_);
-    l.instructions = offset(&core.instructions_);
-    l.refills = offset(&core.refills_);
-    l.fetchCycles = offset(&core.fetchCycles_);
-    l.fetchPenalty = offset(&core.fetchPenalty_);
-    l.leaveBlock = offset(&core.leaveBlock_);
-    l.watching = offset(&core.watching_);
-    l.runObserver = offset(&core.runObserver_);
-    l.hookCount = offset(&core.hookCount_);
-    l.limit = offset(&core.limit_);
-    l.cycleBound = offset(&core.translatedCycleBound_);
-    l.instructionLimit = offset(&core.translatedInstructionLimit_);
-    l.nonsequential = offset(&core.costs_.nonseq_[0][0]);
-    l.sequential = offset(&core.costs_.seq_[0][0]);
-    l.internal = offset(&core.costs_.internal_);
-    l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
-    static_assert(sizeof(ArmInterpreter::Page) == 16, "a page's entry is found by a shift of 4");
-    l.pageWrite = static_cast<std::int32_t>(offsetof(ArmInterpreter::Page, write));
-}
+BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, std::size_t bufferBytes)
+    : core_(core), pages_(pages), buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -621,7 +605,7 @@ bool BlockTranslator::hostSupported() {
 
 TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
     if (!buffer_.usable() || block.tag & 1) return nullptr;
-    const std::vector<std::uint8_t> code = Emitter(*layout_, block).emit();
+    const std::vector<std::uint8_t> code = Emitter(core_, pages_, block).emit();
     const std::uint8_t* entry = buffer_.append(code);
     if (!entry) {
         buffer_.reset();
