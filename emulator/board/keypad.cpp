@@ -18,7 +18,8 @@ bool Keypad::anyHeld() const {
 
 // The pattern's top four bits as bits 7 to 4.
 std::uint8_t Keypad::floatingBits(std::uint32_t offset) const {
-    return static_cast<std::uint8_t>((floatingPattern(seed_, offset, changes_) >> 28) << 4);
+    constexpr unsigned kTopFour = 28, kUpperBits = 4;
+    return static_cast<std::uint8_t>((floatingPattern(seed_, offset, changes_) >> kTopFour) << kUpperBits);
 }
 
 std::uint8_t Keypad::columns(std::uint32_t offset) const {

@@ -70,7 +70,8 @@ private:
     VirtualTime bounceSpan_ = 0;
     std::array<std::unique_ptr<ContactBounce>, kKeys> contacts_;
     std::array<bool, kKeys> closed_{};  // the contacts as they are now
-    std::uint32_t seed_ = 0x6b43a9b5;
+    static constexpr std::uint32_t kDefaultFloatingSeed = 0x6b43a9b5;
+    std::uint32_t seed_ = kDefaultFloatingSeed;
     std::uint32_t changes_ = 0;  // key presses and releases so far
 };
 

@@ -9,8 +9,9 @@ namespace {
 constexpr int kPins[kPortCount] = {10, 11, 16, 8, 9, 9, 8};
 
 // Interrupt controller source of EINT0..EINT3, and the shared one of EINT4..7.
-constexpr int kSharedEint = 4;              // the line EINT4 to EINT7 share
-constexpr std::uint32_t kEintFunction = 3;  // PCONG field 11
+constexpr int kSharedEint = 4;                 // the line EINT4 to EINT7 share
+constexpr std::uint32_t kEintFunction = 3;     // PCONG field 11
+constexpr std::uint32_t kExtintpndBits = 0xf;  // EINT4 to EINT7
 
 struct RegisterSlot {
     Port port;
@@ -121,7 +122,10 @@ bool Gpio::level(Port port, int pin) const {
     if (pullUp) return true;
     const bool input = m == PinMode::Input || (port == Port::G && controlField(port, pin) == kEintFunction);
     if (!input) return latch;
-    return (floatingPattern(floatingSeed_, static_cast<std::uint32_t>(16 * index(port) + pin), changes_) >> 31) != 0;
+    constexpr std::uint32_t kPinsPerPlace = 16;  // a port's pins apart from the next port's
+    constexpr unsigned kTopBit = 31;
+    const auto place = static_cast<std::uint32_t>(kPinsPerPlace * index(port) + pin);
+    return (floatingPattern(floatingSeed_, place, changes_) >> kTopBit) != 0;
 }
 
 std::uint32_t Gpio::readData(Port port) const {
@@ -187,7 +191,7 @@ void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
             return;
         case EXTINTPND:
             // A level still active sets its bit again at once.
-            extintLatched_ = (extintLatched_ & ~(value & 0xf)) | extintHeld_;
+            extintLatched_ = (extintLatched_ & ~(value & kExtintpndBits)) | extintHeld_;
             holdSharedRequest();
             return;
         default: break;

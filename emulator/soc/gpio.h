@@ -144,7 +144,8 @@ private:
     std::array<std::optional<bool>, 8> eintLevel_{};  // last level seen by each EINT's edge detector
     std::vector<OutputListener> listeners_;
     std::vector<InputListener> inputListeners_;
-    std::uint32_t floatingSeed_ = 0x2f6b1d83;
+    static constexpr std::uint32_t kDefaultFloatingSeed = 0x2f6b1d83;
+    std::uint32_t floatingSeed_ = kDefaultFloatingSeed;
     std::uint32_t changes_ = 0;  // register writes and input changes: what floating inputs read moves with them
 };
 
