@@ -17,7 +17,9 @@
 //          count), 21 auto-reload, 20 enable, 19:0 byte count
 //   DCSRC, DCDES, DCCNT  the current source, destination and remaining byte
 //          count (bits 19:0; upper bits read 0), loaded from the initial
-//          registers by the start command; read only.
+//          registers by the start command, at once (the manual gives no
+//          delay: a poll of DCCNT right after the start sees the whole
+//          count); read only.
 //
 // Pacing, chosen by the controller's rule when a transfer starts:
 //   Block      the whole count is moved from the start on, one unit after

@@ -12,7 +12,10 @@
 // entered again).  INTMOD sends a
 // source to FIQ instead of IRQ; INTMSK bit 26 masks every source at once.
 // INTCON: bit 2 V (0 vectored IRQ), bit 1 I (0 IRQ line on), bit 0 F (0 FIQ
-// line on); reset 0x7, everything off.
+// line on); reset 0x7, everything off.  Simplification: the in-service
+// state is not kept apart from the pending bits, so a handler that never
+// clears its source's bit is entered again and again, where the chip would
+// keep the lower priorities out instead.
 //
 // Vectored IRQ: the core goes to the source's vector, at vectorOf(bit) =
 // 0x20 + 4 x source bit in this model (the board's boot ROM holds a jump
