@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,32 +46,27 @@ protected:
                                                         {"Vymax", TouchPanel::kYTop}};
         for (auto [name, edge] : edges) EXPECT_EQ(fw.read16(fw.address(name)), static_cast<int>(edge)) << name;
     }
+    // Across a frame 2 pixels wide from its first line `first` to its last
+    // `last`: white just outside, both lines black, white just inside.
+    static std::array<std::pair<int, std::uint8_t>, 8> acrossFrame(int first, int last) {
+        constexpr std::uint8_t kBlack = 15, kWhite = 0;
+        return {{{first - 1, kWhite},
+                 {first, kBlack},
+                 {first + 1, kBlack},
+                 {first + 2, kWhite},
+                 {last - 2, kWhite},
+                 {last - 1, kBlack},
+                 {last, kBlack},
+                 {last + 1, kWhite}}};
+    }
     // A frame drawn 2 pixels wide from (left, top) to (right, bottom), its
-    // last pixels included: both lines of each side black, the pixels just
-    // outside and just inside white.
+    // last pixels included.
     void expectFrame(int left, int top, int right, int bottom) {
         const LcdFrame f = screen();
-        constexpr std::uint8_t kBlack = 15, kWhite = 0;
         for (int x = left + 2; x <= right - 2; ++x)
-            for (auto [y, code] : {std::pair{top - 1, kWhite},
-                                   {top, kBlack},
-                                   {top + 1, kBlack},
-                                   {top + 2, kWhite},
-                                   {bottom - 2, kWhite},
-                                   {bottom - 1, kBlack},
-                                   {bottom, kBlack},
-                                   {bottom + 1, kWhite}})
-                ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
+            for (auto [y, code] : acrossFrame(top, bottom)) ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
         for (int y = top + 2; y <= bottom - 2; ++y)
-            for (auto [x, code] : {std::pair{left - 1, kWhite},
-                                   {left, kBlack},
-                                   {left + 1, kBlack},
-                                   {left + 2, kWhite},
-                                   {right - 2, kWhite},
-                                   {right - 1, kBlack},
-                                   {right, kBlack},
-                                   {right + 1, kWhite}})
-                ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
+            for (auto [x, code] : acrossFrame(left, right)) ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
     }
 
     LcdFrame screen() { return tests::framebuffer(fw); }
