@@ -53,8 +53,9 @@
 // overruns, a guest error when the FIFO is given to DMA (a recording whose
 // channel gets no requests, reported rather than left to hang) and not when
 // the processor reads it (a polled interface in both directions that only
-// plays overflows it as the chip does); stopping the interface keeps both FIFOs and the
-// slot phase, so continuing resumes with the next channel of the frame.
+// plays overflows it as the chip does); stopping the interface keeps both
+// FIFOs and the slot phase, so continuing resumes with the next channel of
+// the frame.
 //
 // Not modelled, and logged when used: slave mode, the MSB-justified format,
 // 8-bit channels, the 384 fs codec clock only as a rate (the codec must
