@@ -54,6 +54,21 @@ public:
         last_ = std::move(state);
     }
 
+    // The run's last line: the scenario, whether it passed, the virtual
+    // time and the expectations that held.
+    void summary(emu::Session& session, const emu::ScenarioRunner* runner, int status) {
+        const double seconds = emu::toMilliseconds(session.now()) / 1000;
+        if (!atLineStart_) std::fputc('\n', out_);
+        if (!runner) {
+            std::fprintf(out_, "album-sim: ran to %.3f s of virtual time%s\n", seconds,
+                         status == 0 ? "" : "; it failed (above)");
+            return;
+        }
+        const int held = runner->expectationsHeld();
+        std::fprintf(out_, "album-sim: %s %s at %.3f s of virtual time, %d expectation%s held\n",
+                     runner->file().c_str(), status == 0 ? "passed" : "failed", seconds, held, held == 1 ? "" : "s");
+    }
+
 private:
     FILE* out_;
     bool atLineStart_ = true;
@@ -105,8 +120,9 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
 
         emu::FirmwareFaults faults(session);
-        emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds}, reporter(err));
-        bool recorderFailed = false;
+        RunReports reports(session, out, err);
+        emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds},
+                          reports.reporter());
         for (;;) {
             if (interruption.signal()) break;
             const emu::VirtualTime target = std::min(end, session.now() + kStep);
@@ -115,24 +131,29 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 const emu::RunStep::Outcome r = step.advance(target);
                 running = r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held;
             }
-            step.reportFaults();
+            reports.faults(step);
             transcript.board(session);
             if (recorders.failed()) {
                 step.fail(recorders.failure());
-                recorderFailed = true;
                 running = false;
             }
             if (!running || session.now() >= end) break;
         }
+        const bool recorderFailed = recorders.failed();  // reported already
         recorders.finish(session.now());
-        if (recorders.failed() && !recorderFailed) step.fail(recorders.failure());
-        std::fflush(out);
-        if (o.log) std::fputs(session.board().log().repeats().c_str(), err);
+        if (!recorderFailed && recorders.failed()) step.fail(recorders.failure());
+        if (o.log) {
+            std::fflush(out);
+            std::fputs(session.board().log().repeats().c_str(), err);
+        }
         if (const int signal = interruption.signal()) {
+            std::fflush(out);
             report(err, "interrupted by " + Interruption::name(signal) + " at " + emu::secondsText(session.now()) +
                             " s of virtual time; the recordings are finished");
             return 128 + signal;
         }
+        transcript.summary(session, runner ? &*runner : nullptr, step.status());
+        std::fflush(out);
         return step.status();
     } catch (const std::exception& e) {
         report(err, e.what());

@@ -37,8 +37,7 @@ TEST(LongRun, TenVirtualMinutesOfDigitWritesKeepTheMemoryFlat) {
     }
     const SevenSegment& segs = session.board().segs();
     EXPECT_GT(segs.changes(), 8000000u);
-    EXPECT_LE(segs.history().size(), 2 * SevenSegment::kHistoryKept);
-    EXPECT_GE(segs.history().size(), SevenSegment::kHistoryKept);
+    EXPECT_LE(segs.history().size(), SevenSegment::kHistoryKept);
     EXPECT_EQ(segs.history().back().latch, segs.latch());
     // Unbounded, the history alone would have grown by more than 150 MB.
     EXPECT_LT(residentKb() - before, 4 * 1024) << "KB grown";
