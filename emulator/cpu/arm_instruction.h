@@ -74,7 +74,6 @@ struct Instruction {
     constexpr unsigned rd() const { return (word >> 12) & 15; }  // bits 15:12
     constexpr unsigned rs() const { return (word >> 8) & 15; }   // bits 11:8
     constexpr unsigned rm() const { return word & 15; }          // bits 3:0
-    constexpr bool load() const { return bit(20); }              // L of the transfers
 
     // A register operand (Rm) shifted by an immediate or by Rs.
     constexpr unsigned shiftType() const { return (word >> 5) & 3; }     // alu::Shift
@@ -116,6 +115,7 @@ struct Multiply : Instruction {
 
 // The fields LDR, STR, the halfword transfers and LDM, STM share.
 struct Transfer : Instruction {
+    constexpr bool load() const { return bit(20); }        // L
     constexpr bool preIndexed() const { return bit(24); }  // P
     constexpr bool up() const { return bit(23); }          // U
     constexpr bool writeBack() const { return bit(21); }   // W
