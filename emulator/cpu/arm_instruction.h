@@ -27,11 +27,9 @@ namespace emu::arm {
 using u32 = std::uint32_t;
 
 constexpr unsigned kPc = 15;
-constexpr unsigned kLr = 14;
 constexpr unsigned kSp = 13;
 
 // Conditions, bits 31:28.
-constexpr unsigned kEqual = 0x0;
 constexpr unsigned kNotEqual = 0x1;
 constexpr unsigned kAlways = 0xe;
 constexpr unsigned kNever = 0xf;
