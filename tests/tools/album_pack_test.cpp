@@ -212,7 +212,7 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
     for (const tools::AlbumFile& slot : tools::AlbumFiles::all()) {
         char address[16];
         std::snprintf(address, sizeof address, "0x%08x", slot.address);
-        EXPECT_NE(text.str().find(slot.name + "\" binary " + address), std::string::npos) << slot.name;
+        EXPECT_NE(text.str().find(slot.name + "\", " + address + "),"), std::string::npos) << slot.name;
     }
 }
 
