@@ -48,6 +48,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             if (!text(o.audioFile, "a WAV file")) return false;
         } else if (a == "--log") {
             o.log = true;
+        } else if (a == "--flat-timing") {
+            o.flatTiming = true;
         } else if (a == "--bounce" || a == "--no-bounce") {
             o.bounce = a == "--bounce";
         } else if (a == "--auto-calibrate" || a == "--no-auto-calibrate") {
@@ -140,6 +142,8 @@ std::string usage() {
            "                      push-button contact bounce (default: on in the window,\n"
            "                      off headless)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
+           "  --flat-timing       every instruction takes 4 cycles (the emulator's first\n"
+           "                      timing) instead of the data sheet's\n"
            "  --gdb PORT          serve GDB's remote protocol on TCP PORT of 127.0.0.1\n"
            "                      (0: any free port, printed); docs/gdb.md\n"
            "  --gdb-host HOST     listen on HOST instead (warned: anyone who reaches it\n"
@@ -181,6 +185,7 @@ emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     so.buttonBounce = o.bounce.value_or(inWindow) ? kButtonBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
+    so.flatTiming = o.flatTiming;
     so.logToStderr = o.log;
     return so;
 }

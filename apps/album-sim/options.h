@@ -31,6 +31,7 @@ struct Options {
     bool gdbWait = false;                      // --gdb-wait: held at main's entry until GDB continues
     std::optional<bool> autoCalibrate;         // --auto-calibrate / --no-auto-calibrate: a host finger calibrates
     bool log = false;                          // --log: the emulator's log (guest errors, unmodelled features)
+    bool flatTiming = false;                   // --flat-timing: every instruction 4 cycles
     bool help = false;                         // --help
 };
 

@@ -18,6 +18,7 @@ Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(opti
     calibrator_.setEnabled(options.autoCalibrate);
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);
+    board().cpu().setFlatTiming(options.flatTiming);
     board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });
     // The panel refreshes some 60 times a second; listeners hear of the
     // pictures that differ from the one before.  Once frame_ follows the
