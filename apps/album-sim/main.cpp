@@ -9,6 +9,7 @@
 #include "harness/scenario_runner.h"
 #include "headless.h"
 #include "options.h"
+#include "paths.h"
 #include "window.h"
 
 namespace {
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     if (o.help) {
         std::fputs(sim::usage().c_str(), stdout);
         return 0;
+    }
+    if (!sim::checkPaths(o, error)) {
+        std::fprintf(stderr, "album-sim: %s\n", error.c_str());
+        return 1;
     }
     if (o.headless) return sim::runHeadless(o, stdout, stderr);
     return runWindow(o);

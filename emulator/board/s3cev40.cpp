@@ -289,8 +289,8 @@ RunResult S3cev40::runUntil(VirtualTime target) {
         takeInterrupts();
         timing_.setSliceEnd(sliceEnd);
         switch (cpu_.run()) {
-            case ArmCore::Stop::SliceOver: break;
-            case ArmCore::Stop::Breakpoint:
+            case BoardCpu::Stop::SliceOver: break;
+            case BoardCpu::Stop::Breakpoint:
                 return {RunResult::Reason::Breakpoint, timing_.now(), *cpu_.breakpointHit(), {}};
         }
     }

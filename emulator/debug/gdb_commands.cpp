@@ -123,7 +123,7 @@ Reply Commands::vPacket(std::string_view p) {
 
 Reply Commands::readRegisters() {
     std::string out;
-    const ArmCore& cpu = firmware_.board().cpu();
+    const BoardCpu& cpu = firmware_.board().cpu();
     for (std::size_t i = 0; i < registers().size(); ++i) out += wordToHex(gdb::readRegister(cpu, i));
     return {out};
 }
@@ -138,7 +138,7 @@ Reply Commands::writeRegisters(std::string_view hex) {
         values.push_back(*v);
     }
     // The CPSR first: the banked registers then land in the mode it names.
-    ArmCore& cpu = firmware_.board().cpu();
+    BoardCpu& cpu = firmware_.board().cpu();
     if (count > 16) gdb::writeRegister(cpu, 16, values[16]);
     for (std::size_t i = 0; i < count; ++i)
         if (i != 16) gdb::writeRegister(cpu, i, values[i]);

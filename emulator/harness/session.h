@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {

@@ -18,7 +18,7 @@
 // CLKCON (reset 0x7ff8): bit 2 IDLE stops the core until an interrupt
 // request; the bit is not cleared by the wake-up (as on the chip), so it
 // reads back 1.  The core stops at the end of the block of instructions that
-// wrote the bit (ArmCore ends a slice there), a few instructions late.  Bits
+// wrote the bit (BoardCpu ends a slice there), a few instructions late.  Bits
 // 14:3 switch the blocks' clocks (BlockClock): the board shuts a block's
 // registers while its clock is off (an access is a guest error).
 // Simplification: what a block was doing when its clock went off (a timer

@@ -46,6 +46,7 @@ void Iis::reset() {
     slotsDone_ = 0;
     nextLeft_ = true;
     slotCycles_ = cyclesPerSlot();
+    overruns_ = 0;
 }
 
 bool Iis::running() const { return enable_ && prescaler_; }
@@ -119,7 +120,7 @@ void Iis::workOff(std::uint64_t slots) {
     const bool firstLeft = nextLeft_;
     const bool tx = transmitting(), rx = receiving();
     sent_.clear();
-    std::uint64_t i = 0;
+    std::uint64_t i = 0, lost = 0;
     if (tx && !rx) i = playFromDma(slots);
     for (; i < slots; ++i) {
         if (tx) {
@@ -136,14 +137,29 @@ void Iis::workOff(std::uint64_t slots) {
         }
         if (rx) {
             std::int16_t sample = device_ ? device_->receive(nextLeft_) : 0;
-            if (!rx_.full()) rx_.push(sample);
+            if (rx_.full())
+                ++lost;
+            else
+                rx_.push(sample);
             drainReceive();
         }
         nextLeft_ = !nextLeft_;
         ++slotsDone_;
     }
     working_ = false;
+    if (lost > 0) overrun(lost);
     if (device_ && !sent_.empty()) device_->transmit(sent_.data(), sent_.size(), firstLeft);
+}
+
+// The receive FIFO was full.  Given to DMA, that is a recording that
+// stalls (no request reaching a channel, or no channel): a guest error.  A
+// FIFO the processor reads overflows whenever the interface runs in both
+// directions and only plays, as the chip's does: only counted.
+void Iis::overrun(std::uint64_t samples) {
+    overruns_ += samples;
+    if (rxFifoDma_)
+        bus_.guestError(*this, "receive FIFO overrun: " + std::to_string(samples) +
+                                   " samples lost, no DMA channel emptied the FIFO (IISCON bit 4, BDMA0)");
 }
 
 // The common case of playing by DMA.  The slots take the FIFO's entries,

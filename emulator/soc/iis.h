@@ -43,9 +43,12 @@
 // requests will come (cycleOfRequest) to schedule its own event.
 //
 // Readings chosen where the manual is silent: an empty transmit FIFO sends
-// 0 in the slot (and logs it once as an underrun); a push into a full FIFO
-// is lost (a guest error for the processor's writes, counted as an overrun
-// for the receive side); stopping the interface keeps both FIFOs and the
+// 0 in the slot; a push into a full FIFO is lost: a guest error for the
+// processor's writes; on the receive side the lost samples are counted as
+// overruns, a guest error when the FIFO is given to DMA (a recording whose
+// channel gets no requests, reported rather than left to hang) and not when
+// the processor reads it (a polled interface in both directions that only
+// plays overflows it as the chip does); stopping the interface keeps both FIFOs and the
 // slot phase, so continuing resumes with the next channel of the frame.
 //
 // Not modelled, and logged when used: slave mode, the MSB-justified format,
@@ -139,6 +142,8 @@ public:
     double frameRate() const;
     std::size_t transmitCount() const { return tx_.size(); }
     std::size_t receiveCount() const { return rx_.size(); }
+    // Samples the codec sent into a full receive FIFO since reset.
+    std::uint64_t overruns() const { return overruns_; }
 
 private:
     // A FIFO of 8 half-words.
@@ -180,6 +185,7 @@ private:
     std::uint64_t playFromDma(std::uint64_t slots);
     std::uint64_t playRunFromDma(std::uint64_t slots, std::uint32_t requests);
     void checkSettings();
+    void overrun(std::uint64_t samples);
 
     Bus& bus_;
     Timing& timing_;
@@ -201,6 +207,7 @@ private:
     std::uint64_t slotCycles_ = 1;
     std::uint64_t slotsDone_ = 0;
     bool nextLeft_ = true;  // the channel of the next slot
+    std::uint64_t overruns_ = 0;
     bool working_ = false;  // inside update(): IISFIF accesses of the DMA do not recurse
     // While set, the DMA's IISFIF writes go here, after the FIFO's entries
     // (playFromDma's run of slots).

@@ -12,9 +12,9 @@
 
 #include "debug/gdb_packets.h"
 #include "debug/gdb_registers.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(GdbServerTest, OffersPacketSizeAndTheTargetDescription) {
 }
 
 TEST_F(GdbServerTest, RegistersOfEveryModeReadAndWritten) {
-    emu::ArmCore& cpu = fw.board().cpu();
+    emu::BoardCpu& cpu = fw.board().cpu();
     const std::string g = ask("g");
     ASSERT_EQ(g.size(), 1 + 1 + emu::gdb::registers().size() * 8 + 3);
     EXPECT_EQ(g.substr(2 + 15 * 8, 8), emu::gdb::wordToHex(cpu.pc()));

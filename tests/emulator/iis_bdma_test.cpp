@@ -18,8 +18,8 @@ constexpr std::uint32_t kIis = Iis::kBase, kBdma = Bdma::kBase;
 constexpr VirtualTime kSlot = 20 * kPicosPerMicro;
 constexpr std::uint32_t kTransmit = 0x89;  // IISMOD: transmit, 16-bit, 32 fs, IIS, 256 fs, master
 constexpr std::uint32_t kReceive = 0x49;
-constexpr std::uint32_t kTxFifo = 0x200, kRxFifo = 0x100, kTxDma = 0x800;  // IISFCON
-constexpr std::uint32_t kRun = 0x3, kRunTxDma = 0x23;                      // IISCON
+constexpr std::uint32_t kTxFifo = 0x200, kRxFifo = 0x100, kTxDma = 0x800, kRxDma = 0x400;  // IISFCON
+constexpr std::uint32_t kRun = 0x3, kRunTxDma = 0x23;                                      // IISCON
 constexpr std::uint32_t kRam = 0x0c200000;
 
 class IisBdma : public ::testing::Test {
@@ -97,6 +97,14 @@ TEST_F(IisBdma, ReceiveFifoFillsOnePerSlotUpToEight) {
     EXPECT_NE(b.read(kIis + Iis::IISCON) & 0x40, 0u) << "ready: not empty";
     b.pass(10 * kSlot);
     EXPECT_EQ(rxCount(), 8u) << "full: later samples are lost";
+    // 15 slots, 8 entries: the last 7 samples found the FIFO full.
+    EXPECT_EQ(b.board.iis().overruns(), 7u);
+    EXPECT_FALSE(guestError("receive FIFO overrun")) << "the processor's FIFO: only counted";
+    b.write(kIis + Iis::IISFCON, kRxFifo | kRxDma);
+    b.pass(kSlot);
+    EXPECT_EQ(rxCount(), 8u);
+    EXPECT_EQ(b.board.iis().overruns(), 8u);
+    EXPECT_TRUE(guestError("receive FIFO overrun")) << "given to DMA, and no channel serves it";
     EXPECT_EQ(b.read(kIis + Iis::IISFIF), 0u) << "the codec records silence";
     EXPECT_EQ(rxCount(), 7u);
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "digit_counter.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "support/framebuffer.h"

@@ -1,4 +1,4 @@
-#include "arm_core.h"
+#include "board_cpu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@ constexpr std::size_t kLoopSlots = 1024;  // a power of two
 
 }  // namespace
 
-ArmCore::ArmCore(Timing& timing, Bus& bus, Log& log)
+BoardCpu::BoardCpu(Timing& timing, Bus& bus, Log& log)
     : timing_(timing), bus_(bus), log_(log), cpu_(timing, bus), loopSlots_(kLoopSlots) {
     cpu_.setLoopObserver(this);
     cpu_.onUndefined = [this](std::uint32_t pc) {
@@ -25,46 +25,46 @@ ArmCore::ArmCore(Timing& timing, Bus& bus, Log& log)
     };
 }
 
-void ArmCore::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
+void BoardCpu::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
     cpu_.mapMemory(base, bytes.data(), static_cast<std::uint32_t>(bytes.size()), writable);
     ++timingEpoch_;
 }
 
-void ArmCore::mapIo(std::uint32_t base, std::uint32_t size) {
+void BoardCpu::mapIo(std::uint32_t base, std::uint32_t size) {
     cpu_.mapIo(base, size);
     ++timingEpoch_;
 }
 
-std::string ArmCore::describe(std::uint32_t address) const {
+std::string BoardCpu::describe(std::uint32_t address) const {
     return symbolizer_ ? symbolizer_(address) : hex32(address);
 }
 
-std::unique_ptr<ArmCore::Context> ArmCore::saveContext() const {
+std::unique_ptr<BoardCpu::Context> BoardCpu::saveContext() const {
     auto context = std::make_unique<Context>();
     context->state_ = cpu_.state();
     return context;
 }
 
-void ArmCore::requestStop() {
+void BoardCpu::requestStop() {
     stopPending_ = true;
     cpu_.requestStop();
 }
 
-void ArmCore::addBreakpoint(std::uint32_t address) {
+void BoardCpu::addBreakpoint(std::uint32_t address) {
     if (breakpoints_.insert(address).second) {
         cpu_.addHook(address);
         ++hooksEpoch_;
     }
 }
 
-void ArmCore::removeBreakpoint(std::uint32_t address) {
+void BoardCpu::removeBreakpoint(std::uint32_t address) {
     if (breakpoints_.erase(address)) {
         cpu_.removeHook(address);
         ++hooksEpoch_;
     }
 }
 
-int ArmCore::addCodeHook(std::uint32_t address, std::function<void()> callback) {
+int BoardCpu::addCodeHook(std::uint32_t address, std::function<void()> callback) {
     const int id = nextHookId_++;
     codeHooks_[id] = CodeHook{address, std::move(callback)};
     cpu_.addHook(address);
@@ -72,7 +72,7 @@ int ArmCore::addCodeHook(std::uint32_t address, std::function<void()> callback) 
     return id;
 }
 
-void ArmCore::removeCodeHook(int id) {
+void BoardCpu::removeCodeHook(int id) {
     auto it = codeHooks_.find(id);
     if (it == codeHooks_.end()) return;
     cpu_.removeHook(it->second.address);
@@ -80,7 +80,7 @@ void ArmCore::removeCodeHook(int id) {
     codeHooks_.erase(it);
 }
 
-bool ArmCore::runHooks(std::uint32_t address) {
+bool BoardCpu::runHooks(std::uint32_t address) {
     // A hook may remove itself or others: collect the ids first.
     std::vector<int> ids;
     for (const auto& [id, hook] : codeHooks_)
@@ -93,7 +93,7 @@ bool ArmCore::runHooks(std::uint32_t address) {
     return breakpoints_.count(address) != 0;
 }
 
-ArmCore::Stop ArmCore::run() {
+BoardCpu::Stop BoardCpu::run() {
     breakpointHit_.reset();
     stopPending_ = false;
     // A run that starts on the breakpoint it reported goes past it once
@@ -119,11 +119,11 @@ ArmCore::Stop ArmCore::run() {
             }
         }
         pass = false;
-        if (cpu_.run() != Arm7tdmi::Exit::Hook) return Stop::SliceOver;
+        if (cpu_.run() != ArmInterpreter::Exit::Hook) return Stop::SliceOver;
     }
 }
 
-void ArmCore::step() {
+void BoardCpu::step() {
     breakpointHit_.reset();
     reportedBreakpoint_.reset();
     stopPending_ = false;
@@ -131,14 +131,14 @@ void ArmCore::step() {
     cpu_.run(1);
 }
 
-bool ArmCore::hookedBetween(std::uint32_t first, std::uint32_t last) const {
+bool BoardCpu::hookedBetween(std::uint32_t first, std::uint32_t last) const {
     if (breakpoints_.lower_bound(first) != breakpoints_.upper_bound(last)) return true;
     return std::any_of(codeHooks_.begin(), codeHooks_.end(),
                        [&](const auto& entry) { return entry.second.address - first <= last - first; });
 }
 
 // Kept per loop until the hooks change: a debugger may set many.
-bool ArmCore::hooked(LoopSlot& slot, std::uint32_t first, std::uint32_t last) {
+bool BoardCpu::hooked(LoopSlot& slot, std::uint32_t first, std::uint32_t last) {
     if (slot.hooksEpoch != hooksEpoch_) {
         slot.hooked = hookedBetween(first, last);
         slot.hooksEpoch = hooksEpoch_;
@@ -148,7 +148,7 @@ bool ArmCore::hooked(LoopSlot& slot, std::uint32_t first, std::uint32_t last) {
 
 // Word by word: a loop is a few words long, which costs less to compare
 // inline than a call of memcmp.
-inline bool ArmCore::LoopSlot::holds(const std::uint8_t* code) const {
+inline bool BoardCpu::LoopSlot::holds(const std::uint8_t* code) const {
     std::uint32_t at = 0;
     for (; at + 4 <= size; at += 4) {
         std::uint32_t word;
@@ -164,14 +164,14 @@ inline bool ArmCore::LoopSlot::holds(const std::uint8_t* code) const {
 
 // The verdict on a block is kept until any of its words changes: then it
 // is analysed again, so that skipping always stands for what memory holds.
-inline void ArmCore::check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb,
-                           const std::uint8_t* code) {
+inline void BoardCpu::check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb,
+                            const std::uint8_t* code) {
     if (!slot.isOf(target, size, thumb) || !slot.holds(code)) [[unlikely]]
         analyse(slot, target, size, thumb, code);
 }
 
 // Thumb code is read as the ARM instructions it stands for.
-void ArmCore::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code) {
+void BoardCpu::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code) {
     slot = LoopSlot{};
     slot.address = target;
     slot.size = size;
@@ -195,7 +195,7 @@ void ArmCore::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, 
 
 // At the taken branch back to `target`: the state is that of the loop's
 // start, so the iterations to come can be done at once.
-void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
+void BoardCpu::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const bool thumb = cpu_.thumb();
     const std::uint32_t size = branchAddress + (thumb ? 2 : 4) - target;
     LoopSlot& slot = loopSlots_[(target >> 1) & (kLoopSlots - 1)];
@@ -210,8 +210,8 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
 }
 
 // Out of line, so that the arrivals above cost no more than they do.
-[[gnu::noinline]] void ArmCore::arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,
-                                       std::uint32_t size, bool thumb) {
+[[gnu::noinline]] void BoardCpu::arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,
+                                        std::uint32_t size, bool thumb) {
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
     if (!code) return;
     check(slot, target, size, thumb, code);
@@ -219,7 +219,7 @@ void ArmCore::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     if (!slot.skippable || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
 }
 
-bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length) {
+bool BoardCpu::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length) {
     const std::uint64_t cycles = cpu_.cycles(), instructions = cpu_.instructions(), refills = cpu_.refills();
     // Exactly one iteration since the last arrival, in this run (no device
     // acted between): the loop's instructions in order, the branch back
@@ -257,7 +257,7 @@ bool ArmCore::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t
 // same cycles.  A poll of memory or a countdown is skipped only on a
 // measured iteration, which also shows that the memory it read is the
 // memory it will read.
-std::uint64_t ArmCore::iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival) {
+std::uint64_t BoardCpu::iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival) {
     if (measured) {
         if (slot.poll) {
             // The device read told Timing the cycles up to it: what ran
@@ -289,7 +289,7 @@ constexpr unsigned kMaxWaitMisses = 10;
 // them, is the same one again from there: everything it reads is the same.
 // So the next iterations take its path and cycles until the slice ends.
 // Hooks end a run, so a hooked address in the path is never skipped.
-void ArmCore::waitArrival(LoopSlot& slot, std::uint32_t target) {
+void BoardCpu::waitArrival(LoopSlot& slot, std::uint32_t target) {
     if (watch_.active) [[unlikely]] {
         if (watch_.target == target) {
             if (!endWatch(slot)) return;
@@ -310,7 +310,7 @@ void ArmCore::waitArrival(LoopSlot& slot, std::uint32_t target) {
 // At the watched loop's next arrival: whether its iteration came back to
 // where it began (then the iterations to come are skipped); each miss makes
 // the loop's next watch wait twice as many arrivals.
-bool ArmCore::endWatch(LoopSlot& slot) {
+bool BoardCpu::endWatch(LoopSlot& slot) {
     watch_.active = false;
     cpu_.stopWatching();
     if (watch_.run != cpu_.runs() || cpu_.changed() ||
@@ -324,7 +324,7 @@ bool ArmCore::endWatch(LoopSlot& slot) {
     return true;
 }
 
-void ArmCore::startWatch(std::uint32_t target) {
+void BoardCpu::startWatch(std::uint32_t target) {
     watch_.active = true;
     watch_.target = target;
     watch_.run = cpu_.runs();
@@ -334,7 +334,7 @@ void ArmCore::startWatch(std::uint32_t target) {
     cpu_.watchChanges();
 }
 
-void ArmCore::skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions) {
+void BoardCpu::skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions) {
     const std::uint64_t left = cpu_.cyclesLeftInSlice();
     if (iterationCycles == 0 || left == 0) return;
     const std::uint64_t k = (left - 1) / iterationCycles;
@@ -347,7 +347,7 @@ void ArmCore::skipWait(std::uint64_t iterationCycles, std::uint64_t iterationIns
 
 // `room`: the cycles the skipped iterations may take, all of them ending
 // before the slice's end.
-std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t room, std::uint64_t iterationCycles) {
+std::uint64_t BoardCpu::iterationsToSkip(const LoopSlot& slot, std::uint64_t room, std::uint64_t iterationCycles) {
     const std::uint64_t fit = room / iterationCycles;
     if (slot.countdown) return countdownIterationsToSkip(*slot.countdown, fit);
     if (slot.memoryPoll && inMemory(*slot.memoryPoll)) {
@@ -360,7 +360,7 @@ std::uint64_t ArmCore::iterationsToSkip(const LoopSlot& slot, std::uint64_t room
 
 // Whether every load of the loop reads RAM or ROM, which nothing but the
 // program changes within a run (a device register may change as it is read).
-bool ArmCore::inMemory(const MemoryPollLoop& loop) const {
+bool BoardCpu::inMemory(const MemoryPollLoop& loop) const {
     return std::all_of(loop.loads.begin(), loop.loads.end(), [&](const MemoryPollLoop::Load& load) {
         const std::uint32_t base = load.base == 15 ? 0 : reg(load.base);
         return cpu_.hostMemory((base + static_cast<std::uint32_t>(load.offset)) & ~3u, 4, false) != nullptr;
@@ -369,7 +369,7 @@ bool ArmCore::inMemory(const MemoryPollLoop& loop) const {
 
 // A countdown from c goes on for c - 1 more iterations: the counter is
 // lowered by the ones skipped.
-std::uint64_t ArmCore::countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit) {
+std::uint64_t BoardCpu::countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit) {
     std::uint8_t* counter = cpu_.hostMemory(reg(loop.base) + static_cast<std::uint32_t>(loop.offset), 4, true);
     if (!counter) return 0;
     std::uint32_t c;
@@ -386,7 +386,7 @@ std::uint64_t ArmCore::countdownIterationsToSkip(const CountdownLoop& loop, std:
 // the iterations skipped are those whose read comes before it, each
 // `pollReadAt` cycles into its iteration, and that end before the slice's
 // end (`room`).  The next one reads as it would without skipping.
-std::uint64_t ArmCore::pollIterationsToSkip(const LoopSlot& slot, std::uint64_t room) {
+std::uint64_t BoardCpu::pollIterationsToSkip(const LoopSlot& slot, std::uint64_t room) {
     const PollLoop& loop = *slot.poll;
     const std::uint32_t mask = loop.maskRegister ? reg(*loop.maskRegister) : loop.mask;
     cpu_.syncTiming();

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "cpu/alu.h"
-#include "cpu/arm7tdmi.h"
 #include "cpu/conditions.h"
-#include "cpu/instruction_tables.h"
+#include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/interpreter/instruction_tables.h"
 
 namespace emu {
 
@@ -28,7 +28,7 @@ struct ArmIsa {
     }
 
     // User-bank registers, as LDM and STM with the S bit reach them.
-    static u32& userReg(Arm7tdmi& c, unsigned i) {
+    static u32& userReg(ArmInterpreter& c, unsigned i) {
         CpuState& s = c.state_;
         const Bank bank = bankOf(s.cpsr);
         if (i >= 8 && i <= 12 && bank == kBankFiq) return s.userHigh[i - 8];
@@ -37,7 +37,7 @@ struct ArmIsa {
     }
 
     template <bool Immediate, unsigned Opcode, bool S, unsigned ShiftType, bool RegisterShift>
-    static void dataProcessing(Arm7tdmi& c, u32 op) {
+    static void dataProcessing(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         bool carry = s.cpsr & kCpsrC;
         u32 operand;
@@ -95,7 +95,7 @@ struct ArmIsa {
     }
 
     template <bool Accumulate, bool S>
-    static void multiply(Arm7tdmi& c, u32 op) {
+    static void multiply(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const u32 rs = s.r[(op >> 8) & 15];
         u32 result = s.r[op & 15] * rs;
@@ -106,7 +106,7 @@ struct ArmIsa {
     }
 
     template <bool Signed, bool Accumulate, bool S>
-    static void multiplyLong(Arm7tdmi& c, u32 op) {
+    static void multiplyLong(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const u32 rs = s.r[(op >> 8) & 15], rm = s.r[op & 15];
         const unsigned hi = (op >> 16) & 15, lo = (op >> 12) & 15;
@@ -128,7 +128,7 @@ struct ArmIsa {
     }
 
     template <bool Byte>
-    static void swap(Arm7tdmi& c, u32 op) {
+    static void swap(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const u32 address = s.r[(op >> 16) & 15];
         const u32 source = s.r[op & 15];
@@ -153,7 +153,7 @@ struct ArmIsa {
 
     // LDRH, STRH, LDRSB and LDRSH.
     template <bool P, bool U, bool Immediate, bool W, bool L, unsigned Sh>
-    static void halfwordTransfer(Arm7tdmi& c, u32 op) {
+    static void halfwordTransfer(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
         const u32 offset = Immediate ? (((op >> 4) & 0xf0) | (op & 0xf)) : s.r[op & 15];
@@ -196,7 +196,7 @@ struct ArmIsa {
 
     // LDR, STR, LDRB, STRB (and the T forms, the same without an MMU).
     template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType, Via Path = Via::Host>
-    [[gnu::noinline]] static void singleTransfer(Arm7tdmi& c, u32 op) {
+    [[gnu::noinline]] static void singleTransfer(ArmInterpreter& c, u32 op) {
         using T = std::conditional_t<Byte, std::uint8_t, u32>;
         constexpr unsigned width = Byte ? 0 : 2;
         CpuState& s = c.state_;
@@ -266,7 +266,7 @@ struct ArmIsa {
     // store) are handed from the start to the form that goes through load()
     // and store() per register.
     template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
-    [[gnu::noinline]] static void blockTransfer(Arm7tdmi& c, u32 op) {
+    [[gnu::noinline]] static void blockTransfer(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const unsigned rn = (op >> 16) & 15;
         u32 list = op & 0xffff;
@@ -342,7 +342,7 @@ struct ArmIsa {
     }
 
     template <bool Link>
-    static void branch(Arm7tdmi& c, u32 op) {
+    static void branch(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
         const u32 at = s.pc - 4;
@@ -357,23 +357,23 @@ struct ArmIsa {
     // B and BL with a condition other than AL, decoded to their own handlers
     // because branches are the most common conditional instructions.
     template <unsigned Cond, bool Link>
-    static void conditionalBranch(Arm7tdmi& c, u32 op) {
+    static void conditionalBranch(ArmInterpreter& c, u32 op) {
         if (conditionHolds(Cond, c.state_.cpsr)) branch<Link>(c, op);
     }
 
-    static void branchExchange(Arm7tdmi& c, u32 op) {
+    static void branchExchange(ArmInterpreter& c, u32 op) {
         if ((op & 0x000fff00) != 0x000fff00) return c.undefined();
         c.branchExchange(c.state_.r[op & 15]);
     }
 
     template <bool Spsr>
-    static void moveFromStatus(Arm7tdmi& c, u32 op) {
+    static void moveFromStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x000f0fff) != 0x000f0000) return c.undefined();
         c.state_.r[(op >> 12) & 15] = Spsr ? c.spsr() : c.state_.cpsr;
     }
 
     template <bool Immediate, bool Spsr>
-    static void moveToStatus(Arm7tdmi& c, u32 op) {
+    static void moveToStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
         const u32 value = Immediate ? alu::rotatedImmediate(op) : c.state_.r[op & 15];
         u32 mask = 0;
@@ -391,9 +391,9 @@ struct ArmIsa {
         }
     }
 
-    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
+    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
 
-    static void undefined(Arm7tdmi& c, u32) { c.undefined(); }
+    static void undefined(ArmInterpreter& c, u32) { c.undefined(); }
 
     // Bits 27:20 of the instruction are Key >> 4, bits 7:4 are Key & 15.
     template <u32 Key>
@@ -440,7 +440,7 @@ struct ArmIsa {
         return {handler<Keys>()...};
     }
 
-    static void withR15(Arm7tdmi& c, u32 op) {
+    static void withR15(ArmInterpreter& c, u32 op) {
         c.state_.r[15] = c.state_.pc + 4;
         if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[armKey(op)](c, op);
     }

@@ -1,4 +1,4 @@
-#include "harness/soak.h"
+#include "harness/album/soak.h"
 
 #include <chrono>
 #include <cstdio>

@@ -63,15 +63,15 @@
 
 #include "core/bus.h"
 #include "core/timing.h"
-#include "cpu/block_translator.h"
 #include "cpu/cpu_state.h"
-#include "cpu/decoded_block.h"
+#include "cpu/interpreter/decoded_block.h"
 #include "cpu/memory_timing.h"
+#include "cpu/translator/block_translator.h"
 
 namespace emu {
 
 // Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
-// where a busy-wait loop may begin (ArmCore fast-forwards those), in runs
+// where a busy-wait loop may begin (BoardCpu fast-forwards those), in runs
 // that are not counted in instructions.
 class LoopObserver {
 public:
@@ -81,7 +81,7 @@ public:
     virtual void branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
 };
 
-class Arm7tdmi {
+class ArmInterpreter {
 public:
     static constexpr std::uint32_t kPageBits = 16;
     static constexpr std::uint32_t kPageSize = 1u << kPageBits;
@@ -95,10 +95,10 @@ public:
         Hook,       // the next instruction's address is hooked
     };
 
-    Arm7tdmi(Timing& timing, Bus& bus);
-    ~Arm7tdmi();
-    Arm7tdmi(const Arm7tdmi&) = delete;
-    Arm7tdmi& operator=(const Arm7tdmi&) = delete;
+    ArmInterpreter(Timing& timing, Bus& bus);
+    ~ArmInterpreter();
+    ArmInterpreter(const ArmInterpreter&) = delete;
+    ArmInterpreter& operator=(const ArmInterpreter&) = delete;
 
     // Host memory at `base` (64 KB aligned, a multiple of 64 KB long).
     void mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable);

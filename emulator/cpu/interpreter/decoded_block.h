@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "cpu/instruction_tables.h"
+#include "cpu/interpreter/instruction_tables.h"
 
 namespace emu {
 
@@ -28,7 +28,7 @@ namespace emu {
 // instruction (host bytes `code`) and returns how many instructions ran.
 // The last of them left the block if the core's leaveBlock_ is set, and is
 // not counted in the core's instructions yet.
-using TranslatedBlock = std::uint64_t (*)(Arm7tdmi* core, const std::uint8_t* code);
+using TranslatedBlock = std::uint64_t (*)(ArmInterpreter* core, const std::uint8_t* code);
 
 struct DecodedInstruction {
     InstructionHandler handler;

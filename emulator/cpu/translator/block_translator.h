@@ -26,7 +26,7 @@
 //   the block's cycles at most within the slice's limit, its instructions
 //   within the run's count, its first word unchanged), without leaving.
 // The core runs a translated block only where the interpreter would run it
-// without checks per instruction (Arm7tdmi::fits): the slice's end, the
+// without checks per instruction (ArmInterpreter::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.
 //
 // Host registers while a block runs: rbx the core, r12 the host bytes of
@@ -44,8 +44,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "cpu/code_buffer.h"
-#include "cpu/decoded_block.h"
+#include "cpu/interpreter/decoded_block.h"
+#include "cpu/translator/code_buffer.h"
 
 namespace emu {
 
@@ -61,7 +61,7 @@ public:
     // Room for a few thousand blocks: the album's hot code is well under it.
     static constexpr std::size_t kBufferBytes = 8u << 20;
 
-    BlockTranslator(Arm7tdmi& core, std::size_t bufferBytes = kBufferBytes);
+    BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes = kBufferBytes);
     ~BlockTranslator();
     BlockTranslator(const BlockTranslator&) = delete;
     BlockTranslator& operator=(const BlockTranslator&) = delete;

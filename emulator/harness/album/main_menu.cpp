@@ -1,4 +1,4 @@
-#include "harness/main_menu.h"
+#include "harness/album/main_menu.h"
 
 namespace emu {
 

@@ -5,20 +5,20 @@
 #include <utility>
 
 #include "cpu/alu.h"
-#include "cpu/arm7tdmi.h"
 #include "cpu/conditions.h"
-#include "cpu/instruction_tables.h"
+#include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/interpreter/instruction_tables.h"
 
 namespace emu {
 
 struct ThumbIsa {
     using u32 = std::uint32_t;
 
-    static u32& reg(Arm7tdmi& c, u32 op, unsigned shift) { return c.state_.r[(op >> shift) & 7]; }
+    static u32& reg(ArmInterpreter& c, u32 op, unsigned shift) { return c.state_.r[(op >> shift) & 7]; }
 
     // Format 1: LSL, LSR, ASR Rd, Rs, #offset5.
     template <unsigned Type>
-    static void shiftImmediate(Arm7tdmi& c, u32 op) {
+    static void shiftImmediate(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         bool carry = s.cpsr & kCpsrC;
         const u32 result = alu::shiftByImmediate<Type>(reg(c, op, 3), (op >> 6) & 31, carry);
@@ -28,7 +28,7 @@ struct ThumbIsa {
 
     // Format 2: ADD, SUB Rd, Rs, Rn or #offset3.
     template <bool Immediate, bool Subtract>
-    static void addSubtract(Arm7tdmi& c, u32 op) {
+    static void addSubtract(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const u32 a = reg(c, op, 3);
         const u32 b = Immediate ? (op >> 6) & 7 : reg(c, op, 6);
@@ -40,7 +40,7 @@ struct ThumbIsa {
 
     // Format 3: MOV, CMP, ADD, SUB Rd, #offset8.
     template <unsigned Opcode>
-    static void immediate(Arm7tdmi& c, u32 op) {
+    static void immediate(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         u32& rd = reg(c, op, 8);
         const u32 imm = op & 0xff;
@@ -58,7 +58,7 @@ struct ThumbIsa {
 
     // Format 4: the ALU operations on low registers.
     template <unsigned Opcode>
-    static void aluOperation(Arm7tdmi& c, u32 op) {
+    static void aluOperation(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         u32& rd = reg(c, op, 0);
         const u32 rs = reg(c, op, 3);
@@ -97,7 +97,7 @@ struct ThumbIsa {
 
     // Format 5: ADD, CMP, MOV with a high register, and BX.
     template <unsigned Opcode, bool H1, bool H2>
-    static void highRegister(Arm7tdmi& c, u32 op) {
+    static void highRegister(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         const unsigned d = (op & 7) | (H1 ? 8 : 0), m = ((op >> 3) & 7) | (H2 ? 8 : 0);
         const u32 value = s.r[m];
@@ -120,7 +120,7 @@ struct ThumbIsa {
     }
 
     // Format 6: LDR Rd, [PC, #word8].
-    static void loadPcRelative(Arm7tdmi& c, u32 op) {
+    static void loadPcRelative(ArmInterpreter& c, u32 op) {
         const u32 address = (c.state_.r[15] & ~3u) + 4 * (op & 0xff);
         const u32 value = c.load<u32>(address, false);
         c.internal(1);
@@ -140,7 +140,7 @@ struct ThumbIsa {
     };
 
     template <Access A>
-    static void transfer(Arm7tdmi& c, u32& rd, u32 address) {
+    static void transfer(ArmInterpreter& c, u32& rd, u32 address) {
         if constexpr (A <= kStoreByte) {
             if constexpr (A == kStoreWord) c.store<u32>(address & ~3u, rd, false);
             if constexpr (A == kStoreHalf) c.store<std::uint16_t>(address & ~1u, static_cast<std::uint16_t>(rd), false);
@@ -166,32 +166,32 @@ struct ThumbIsa {
 
     // Formats 7 and 8: [Rb, Ro].
     template <Access A>
-    static void registerOffset(Arm7tdmi& c, u32 op) {
+    static void registerOffset(ArmInterpreter& c, u32 op) {
         transfer<A>(c, reg(c, op, 0), reg(c, op, 3) + reg(c, op, 6));
     }
 
     // Formats 9 and 10: [Rb, #offset5 scaled to the access].
     template <Access A, unsigned Scale>
-    static void immediateOffset(Arm7tdmi& c, u32 op) {
+    static void immediateOffset(ArmInterpreter& c, u32 op) {
         transfer<A>(c, reg(c, op, 0), reg(c, op, 3) + Scale * ((op >> 6) & 31));
     }
 
     // Format 11: [SP, #word8].
     template <Access A>
-    static void stackRelative(Arm7tdmi& c, u32 op) {
+    static void stackRelative(ArmInterpreter& c, u32 op) {
         transfer<A>(c, reg(c, op, 8), c.state_.r[13] + 4 * (op & 0xff));
     }
 
     // Format 12: ADD Rd, PC or SP, #word8.
     template <bool Sp>
-    static void loadAddress(Arm7tdmi& c, u32 op) {
+    static void loadAddress(ArmInterpreter& c, u32 op) {
         const u32 base = Sp ? c.state_.r[13] : c.state_.r[15] & ~3u;
         reg(c, op, 8) = base + 4 * (op & 0xff);
     }
 
     // Format 13: ADD SP, #±word7.
     template <bool Negative>
-    static void adjustStack(Arm7tdmi& c, u32 op) {
+    static void adjustStack(ArmInterpreter& c, u32 op) {
         const u32 offset = 4 * (op & 0x7f);
         c.state_.r[13] = Negative ? c.state_.r[13] - offset : c.state_.r[13] + offset;
     }
@@ -199,7 +199,7 @@ struct ThumbIsa {
     // Formats 14 and 15: PUSH/POP and STMIA/LDMIA, ascending from the
     // lowest register.  `extra` is LR (push) or PC (pop) in the list.
     template <bool L>
-    static void multiple(Arm7tdmi& c, unsigned base, u32 list, u32 address, u32 writeback, int extra) {
+    static void multiple(ArmInterpreter& c, unsigned base, u32 list, u32 address, u32 writeback, int extra) {
         CpuState& s = c.state_;
         bool first = true;
         if constexpr (L) {
@@ -236,7 +236,7 @@ struct ThumbIsa {
     // Format 14: PUSH {Rlist, LR} and POP {Rlist, PC}.  An empty list moves
     // PC alone and SP by 64 bytes, as the ARM7TDMI does.
     template <bool Pop, bool R>
-    static void pushPop(Arm7tdmi& c, u32 op) {
+    static void pushPop(ArmInterpreter& c, u32 op) {
         const u32 list = op & 0xff;
         int extra = R ? (Pop ? 15 : 14) : -1;
         u32 bytes = 4 * static_cast<u32>(alu::bitCount(list) + R);
@@ -254,7 +254,7 @@ struct ThumbIsa {
     // Format 15: STMIA and LDMIA Rb!, {Rlist}.  A loaded base keeps the
     // loaded value; an empty list moves PC and the base by 64 bytes.
     template <bool L>
-    static void multipleTransfer(Arm7tdmi& c, u32 op) {
+    static void multipleTransfer(ArmInterpreter& c, u32 op) {
         const unsigned base = (op >> 8) & 7;
         const u32 list = op & 0xff;
         const u32 address = c.state_.r[base];
@@ -263,7 +263,7 @@ struct ThumbIsa {
     }
 
     // A branch back to where a busy-wait loop may begin.
-    static void branchTo(Arm7tdmi& c, u32 target) {
+    static void branchTo(ArmInterpreter& c, u32 target) {
         const u32 at = c.state_.pc - 2;
         c.branch(target);
         if (c.runObserver_ && at - target <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(target, at);
@@ -271,22 +271,22 @@ struct ThumbIsa {
 
     // Format 16: B<cond> with a signed 8-bit halfword offset.
     template <unsigned Cond>
-    static void conditionalBranch(Arm7tdmi& c, u32 op) {
+    static void conditionalBranch(ArmInterpreter& c, u32 op) {
         if (!conditionHolds(Cond, c.state_.cpsr)) return;
         branchTo(c, c.state_.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
     }
 
-    static void softwareInterrupt(Arm7tdmi& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
+    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
 
     // Format 18: B with a signed 11-bit halfword offset.
-    static void branch(Arm7tdmi& c, u32 op) {
+    static void branch(ArmInterpreter& c, u32 op) {
         branchTo(c, c.state_.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
     }
 
     // Format 19: BL in two halves, the first putting the high part of the
     // offset in LR.
     template <bool Low>
-    static void branchLink(Arm7tdmi& c, u32 op) {
+    static void branchLink(ArmInterpreter& c, u32 op) {
         CpuState& s = c.state_;
         if constexpr (!Low) {
             s.r[14] = s.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 9);
@@ -297,7 +297,7 @@ struct ThumbIsa {
         }
     }
 
-    static void undefined(Arm7tdmi& c, u32) { c.undefined(); }
+    static void undefined(ArmInterpreter& c, u32) { c.undefined(); }
 
     // Bits 15:6 of the instruction are Key.
     template <u32 Key>
@@ -356,7 +356,7 @@ struct ThumbIsa {
         return {handler<Keys>()...};
     }
 
-    static void withR15(Arm7tdmi& c, u32 op) {
+    static void withR15(ArmInterpreter& c, u32 op) {
         c.state_.r[15] = c.state_.pc + 2;
         kThumbHandlers[op >> 6](c, op);
     }

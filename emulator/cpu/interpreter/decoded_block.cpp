@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 

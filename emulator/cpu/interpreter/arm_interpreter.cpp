@@ -1,16 +1,16 @@
-#include "arm7tdmi.h"
+#include "arm_interpreter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "cpu/instruction_tables.h"
+#include "cpu/interpreter/instruction_tables.h"
 
 namespace emu {
 
 namespace {
 
-constexpr std::uint32_t kPageSize = 1u << Arm7tdmi::kPageBits;
+constexpr std::uint32_t kPageSize = 1u << ArmInterpreter::kPageBits;
 constexpr std::uint32_t kPageMask = kPageSize - 1;
 
 std::uint32_t instructionWord(const std::uint8_t* code, bool thumb) {
@@ -39,14 +39,14 @@ CpuMode modeOf(Exception kind) {
 
 }  // namespace
 
-Arm7tdmi::Arm7tdmi(Timing& timing, Bus& bus)
+ArmInterpreter::ArmInterpreter(Timing& timing, Bus& bus)
     : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {
     setTranslation(true);
 }
 
-Arm7tdmi::~Arm7tdmi() = default;
+ArmInterpreter::~ArmInterpreter() = default;
 
-void Arm7tdmi::setTranslation(bool on, std::size_t bufferBytes) {
+void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
     translator_.reset();
     if (on && BlockTranslator::hostSupported()) {
         translator_ = std::make_unique<BlockTranslator>(*this, bufferBytes);
@@ -54,21 +54,21 @@ void Arm7tdmi::setTranslation(bool on, std::size_t bufferBytes) {
     }
 }
 
-void Arm7tdmi::setFlatTiming(bool flat) {
+void ArmInterpreter::setFlatTiming(bool flat) {
     flat_ = flat;
     costs_ = flat ? MemoryTiming::free() : memoryTiming_;
     maxCost_ = costs_.maxCost();
     fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
 }
 
-void Arm7tdmi::setMemoryTiming(const MemoryTiming& timing) {
+void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
     memoryTiming_ = timing;
     if (!flat_) costs_ = timing;
     maxCost_ = costs_.maxCost();
     fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
 }
 
-void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
+void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
     if ((base & kPageMask) != 0 || (size & kPageMask) != 0 || size == 0)
         throw std::invalid_argument("memory must be mapped in whole 64 KB pages");
     for (std::uint32_t offset = 0; offset < size; offset += kPageSize) {
@@ -78,7 +78,7 @@ void Arm7tdmi::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t 
     }
 }
 
-void Arm7tdmi::mapIo(std::uint32_t base, std::uint32_t size) {
+void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {
     io_.push_back({base, size});
     if (size == 0) return;
     const std::uint64_t end = std::uint64_t{base} + size;
@@ -89,7 +89,7 @@ void Arm7tdmi::mapIo(std::uint32_t base, std::uint32_t size) {
     }
 }
 
-std::uint8_t* Arm7tdmi::hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const {
+std::uint8_t* ArmInterpreter::hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const {
     if (size == 0 || size > kPageSize) return nullptr;
     const Page& first = pages_[address >> kPageBits];
     const Page& last = pages_[(address + size - 1) >> kPageBits];
@@ -101,23 +101,23 @@ std::uint8_t* Arm7tdmi::hostMemoryAcrossPages(std::uint32_t address, std::uint32
     return base + (address & kPageMask);
 }
 
-bool Arm7tdmi::isIo(std::uint32_t address) const {
+bool ArmInterpreter::isIo(std::uint32_t address) const {
     const std::uint8_t cover = ioCover_[address >> kPageBits];
     if (cover != kPartlyIo) return cover == kAllIo;
     return std::any_of(io_.begin(), io_.end(), [&](const IoWindow& w) { return address - w.base < w.size; });
 }
 
-void Arm7tdmi::setCpsr(std::uint32_t value) {
+void ArmInterpreter::setCpsr(std::uint32_t value) {
     state_.switchBank(state_.cpsr, value);
     state_.cpsr = value;
     cpsrChanged();
 }
 
-bool Arm7tdmi::bankHasSpsr() const { return bankOf(state_.cpsr) != kBankUser; }
+bool ArmInterpreter::bankHasSpsr() const { return bankOf(state_.cpsr) != kBankUser; }
 
-std::uint32_t Arm7tdmi::spsr() const { return bankHasSpsr() ? state_.spsr[bankOf(state_.cpsr)] : state_.cpsr; }
+std::uint32_t ArmInterpreter::spsr() const { return bankHasSpsr() ? state_.spsr[bankOf(state_.cpsr)] : state_.cpsr; }
 
-void Arm7tdmi::setSpsr(std::uint32_t value) {
+void ArmInterpreter::setSpsr(std::uint32_t value) {
     if (bankHasSpsr()) state_.spsr[bankOf(state_.cpsr)] = value;
 }
 
@@ -135,38 +135,38 @@ static auto& bankedSlot(State& state, CpuMode mode, int index) {
     return state.r13r14[want][index - 13];
 }
 
-std::uint32_t Arm7tdmi::bankedReg(CpuMode mode, int index) const {
+std::uint32_t ArmInterpreter::bankedReg(CpuMode mode, int index) const {
     return index == 15 ? pc() : bankedSlot(state_, mode, index);
 }
 
-void Arm7tdmi::setBankedReg(CpuMode mode, int index, std::uint32_t value) {
+void ArmInterpreter::setBankedReg(CpuMode mode, int index, std::uint32_t value) {
     if (index == 15)
         setPc(value);
     else
         bankedSlot(state_, mode, index) = value;
 }
 
-std::uint32_t Arm7tdmi::bankedSpsr(CpuMode mode) const {
+std::uint32_t ArmInterpreter::bankedSpsr(CpuMode mode) const {
     const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
     return bank == kBankUser ? 0 : state_.spsr[bank];
 }
 
-void Arm7tdmi::setBankedSpsr(CpuMode mode, std::uint32_t value) {
+void ArmInterpreter::setBankedSpsr(CpuMode mode, std::uint32_t value) {
     const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
     if (bank != kBankUser) state_.spsr[bank] = value;
 }
 
-void Arm7tdmi::cpsrChanged() {
+void ArmInterpreter::cpsrChanged() {
     leaveBlock_ = true;
     if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) requestStop();
 }
 
-void Arm7tdmi::watchInterruptEnable(bool irq, bool fiq) {
+void ArmInterpreter::watchInterruptEnable(bool irq, bool fiq) {
     watchIrq_ = irq;
     watchFiq_ = fiq;
 }
 
-void Arm7tdmi::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
+void ArmInterpreter::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
     const std::uint32_t old = state_.cpsr;
     std::uint32_t mask = kCpsrI;
     if (kind == Exception::Fiq || kind == Exception::Reset) mask |= kCpsrF;
@@ -182,14 +182,14 @@ void Arm7tdmi::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t 
     if (onException) onException(kind);
 }
 
-bool Arm7tdmi::takeInterrupt(Exception kind, std::uint32_t vector) {
+bool ArmInterpreter::takeInterrupt(Exception kind, std::uint32_t vector) {
     const std::uint32_t disable = kind == Exception::Fiq ? kCpsrF : kCpsrI;
     if (state_.cpsr & disable) return false;
     enter(kind, state_.pc + 4, vector);
     return true;
 }
 
-void Arm7tdmi::branchExchange(std::uint32_t target) {
+void ArmInterpreter::branchExchange(std::uint32_t target) {
     if (target & 1) {
         state_.cpsr |= kCpsrT;
         branch(target & ~1u);
@@ -199,7 +199,7 @@ void Arm7tdmi::branchExchange(std::uint32_t target) {
     }
 }
 
-void Arm7tdmi::returnFromException() {
+void ArmInterpreter::returnFromException() {
     if (!bankHasSpsr()) return;
     const std::uint32_t value = state_.spsr[bankOf(state_.cpsr)];
     state_.switchBank(state_.cpsr, value);
@@ -207,33 +207,33 @@ void Arm7tdmi::returnFromException() {
     cpsrChanged();
 }
 
-void Arm7tdmi::undefined() {
+void ArmInterpreter::undefined() {
     const std::uint32_t at = executing();
     if (onUndefined) onUndefined(at);
     internal(1);
     enter(Exception::Undefined, at + (thumb() ? 2 : 4), kVectorUndefined);
 }
 
-void Arm7tdmi::busFault(std::uint32_t address, bool fetch) {
+void ArmInterpreter::busFault(std::uint32_t address, bool fetch) {
     changed_ = true;
     leaveBlock_ = true;
     if (onBusFault) onBusFault(address, fetch ? address : executing(), fetch);
     if (!fetch) aborted_ = true;
 }
 
-void Arm7tdmi::enterDataAbort() {
+void ArmInterpreter::enterDataAbort() {
     aborted_ = false;
     enter(Exception::DataAbort, executing() + 8, kVectorDataAbort);
 }
 
-void Arm7tdmi::addHook(std::uint32_t address) {
+void ArmInterpreter::addHook(std::uint32_t address) {
     hooks_.push_back(address);
     hookCount_ = hooks_.size();
     ++hookEpoch_;
     ++hookFilter(address);
 }
 
-void Arm7tdmi::removeHook(std::uint32_t address) {
+void ArmInterpreter::removeHook(std::uint32_t address) {
     auto it = std::find(hooks_.begin(), hooks_.end(), address);
     if (it == hooks_.end()) return;
     hooks_.erase(it);
@@ -242,14 +242,14 @@ void Arm7tdmi::removeHook(std::uint32_t address) {
     --hookFilter(address);
 }
 
-bool Arm7tdmi::hookListed(std::uint32_t address) const {
+bool ArmInterpreter::hookListed(std::uint32_t address) const {
     return std::find(hooks_.begin(), hooks_.end(), address) != hooks_.end();
 }
 
 // The counts are read once: Timing's may alias them for all the compiler
 // knows, and reading both again at once (one wide load) would wait for the
 // store of the count just charged.
-[[gnu::always_inline]] inline void Arm7tdmi::tellTiming() {
+[[gnu::always_inline]] inline void ArmInterpreter::tellTiming() {
     const std::uint64_t cycles = cycles_, instructions = instructions_;
     timing_.addCycles(cycles - committedCycles_);
     timing_.addInstructions(instructions - committedInstructions_);
@@ -259,12 +259,12 @@ bool Arm7tdmi::hookListed(std::uint32_t address) const {
 
 // The slice's end may move (a device access schedules an event), so a block
 // that runs without checks is left.
-[[gnu::always_inline]] inline void Arm7tdmi::updateLimit() {
+[[gnu::always_inline]] inline void ArmInterpreter::updateLimit() {
     limit_ = stop_ ? 0 : cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_);
     leaveBlock_ = true;
 }
 
-void Arm7tdmi::commitCycles() {
+void ArmInterpreter::commitCycles() {
     tellTiming();
     updateLimit();
 }
@@ -272,7 +272,7 @@ void Arm7tdmi::commitCycles() {
 // Timing is told the cycles up to the access, whose device may schedule an
 // event: the slice's limit is worked out after it (a commit leaves it where
 // it was).
-std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
+std::uint32_t ArmInterpreter::ioRead(std::uint32_t address, unsigned size) {
     if (watching_ && !bus_.readIsStable(address, size)) changed_ = true;
     cycles_ += costs_.io();
     tellTiming();
@@ -281,7 +281,7 @@ std::uint32_t Arm7tdmi::ioRead(std::uint32_t address, unsigned size) {
     return value;
 }
 
-void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
+void ArmInterpreter::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
     changed_ = true;
     cycles_ += costs_.io();
     tellTiming();
@@ -290,32 +290,32 @@ void Arm7tdmi::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size
 }
 
 template <typename T>
-T Arm7tdmi::slowLoad(std::uint32_t address) {
+T ArmInterpreter::slowLoad(std::uint32_t address) {
     if (isIo(address)) return static_cast<T>(ioRead(address, sizeof(T)));
     busFault(address, false);
     return 0;
 }
 
 template <typename T>
-void Arm7tdmi::slowStore(std::uint32_t address, T value) {
+void ArmInterpreter::slowStore(std::uint32_t address, T value) {
     if (isIo(address)) return ioWrite(address, value, sizeof(T));
     changed_ = true;
     busFault(address, false);
 }
 
-template std::uint8_t Arm7tdmi::slowLoad<std::uint8_t>(std::uint32_t);
-template std::uint16_t Arm7tdmi::slowLoad<std::uint16_t>(std::uint32_t);
-template std::uint32_t Arm7tdmi::slowLoad<std::uint32_t>(std::uint32_t);
-template void Arm7tdmi::slowStore<std::uint8_t>(std::uint32_t, std::uint8_t);
-template void Arm7tdmi::slowStore<std::uint16_t>(std::uint32_t, std::uint16_t);
-template void Arm7tdmi::slowStore<std::uint32_t>(std::uint32_t, std::uint32_t);
+template std::uint8_t ArmInterpreter::slowLoad<std::uint8_t>(std::uint32_t);
+template std::uint16_t ArmInterpreter::slowLoad<std::uint16_t>(std::uint32_t);
+template std::uint32_t ArmInterpreter::slowLoad<std::uint32_t>(std::uint32_t);
+template void ArmInterpreter::slowStore<std::uint8_t>(std::uint32_t, std::uint8_t);
+template void ArmInterpreter::slowStore<std::uint16_t>(std::uint32_t, std::uint16_t);
+template void ArmInterpreter::slowStore<std::uint32_t>(std::uint32_t, std::uint32_t);
 
-void Arm7tdmi::prefetchAbort(std::uint32_t address) {
+void ArmInterpreter::prefetchAbort(std::uint32_t address) {
     busFault(address, true);
     enter(Exception::PrefetchAbort, address + 4, kVectorPrefetchAbort);
 }
 
-bool Arm7tdmi::hooksClear(DecodedBlock& block) {
+bool ArmInterpreter::hooksClear(DecodedBlock& block) {
     if (block.hookEpoch != hookEpoch_) {
         const std::uint32_t first = block.tag & ~1u, width = block.tag & 1 ? 2 : 4;
         block.hookFree = true;
@@ -329,20 +329,20 @@ bool Arm7tdmi::hooksClear(DecodedBlock& block) {
 // Whether `block` can run without the checks after each instruction: no
 // instruction but its last can reach the slice's limit, the count or a
 // hooked address.  `most` is the block's cycles at most (mostCycles).
-[[gnu::always_inline]] inline bool Arm7tdmi::fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most) {
+[[gnu::always_inline]] inline bool ArmInterpreter::fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most) {
     return budget >= block.count && cycles_ + most < limit_ && (hookCount_ == 0 || hooksClear(block));
 }
 
 // The count cannot come near the top of its range: no overflow.
 template <bool Flat>
-[[gnu::always_inline]] inline std::uint64_t Arm7tdmi::mostCycles(const DecodedBlock& block) const {
+[[gnu::always_inline]] inline std::uint64_t ArmInterpreter::mostCycles(const DecodedBlock& block) const {
     return std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
 }
 
 // The fetch costs of the block starting at PC: one bank and one width hold
 // for all of it.
 template <bool Flat, bool Thumb>
-[[gnu::always_inline]] inline void Arm7tdmi::startBlock() {
+[[gnu::always_inline]] inline void ArmInterpreter::startBlock() {
     fetchCycles_ = costs_.fetch(state_.pc, Thumb) + (Flat ? kFlatCycles : 0);
     fetchPenalty_ = costs_.fetchPenalty(state_.pc, Thumb);
 }
@@ -351,8 +351,8 @@ template <bool Flat, bool Thumb>
 // leaves it, at most `budget` instructions; returns how many ran.  Checked,
 // the slice's end, the count and the hooks end it after any instruction.
 template <bool Flat, bool Checked, bool Thumb>
-[[gnu::always_inline]] inline std::uint64_t Arm7tdmi::runBlock(DecodedBlock& block, const std::uint8_t* code,
-                                                               std::uint64_t budget) {
+[[gnu::always_inline]] inline std::uint64_t ArmInterpreter::runBlock(DecodedBlock& block, const std::uint8_t* code,
+                                                                     std::uint64_t budget) {
     constexpr std::uint32_t width = Thumb ? 2 : 4;
     std::uint32_t at = state_.pc;
     startBlock<Flat, Thumb>();
@@ -386,7 +386,7 @@ template <bool Flat, bool Checked, bool Thumb>
     }
 }
 
-TranslatedBlock Arm7tdmi::translationOf(DecodedBlock& block) {
+TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
     if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
@@ -397,8 +397,8 @@ TranslatedBlock Arm7tdmi::translationOf(DecodedBlock& block) {
 
 // Runs an ARM block's host code where runBlock would run it unchecked.
 template <bool Flat>
-std::uint64_t Arm7tdmi::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
-                                      std::uint64_t most) {
+std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
+                                            std::uint64_t most) {
     startBlock<Flat, false>();
     translatedCycleBound_ = most;
     translatedInstructionLimit_ = instructions_ + std::min(budget, UINT64_MAX - instructions_);
@@ -411,7 +411,7 @@ std::uint64_t Arm7tdmi::runTranslated(const DecodedBlock& block, const std::uint
 }
 
 template <bool Flat, bool Counted>
-Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
+ArmInterpreter::Exit ArmInterpreter::loop(std::uint64_t maxInstructions) {
     // The first instruction of a run always executes, so the core moves on
     // even when the next event is due at once.  A stop request lowers the
     // limit, so that one comparison watches for both.
@@ -454,7 +454,7 @@ Arm7tdmi::Exit Arm7tdmi::loop(std::uint64_t maxInstructions) {
     }
 }
 
-Arm7tdmi::Exit Arm7tdmi::run(std::uint64_t maxInstructions) {
+ArmInterpreter::Exit ArmInterpreter::run(std::uint64_t maxInstructions) {
     stop_ = false;
     ++runs_;
     updateLimit();

@@ -8,9 +8,9 @@
 
 namespace emu {
 
-class Arm7tdmi;
+class ArmInterpreter;
 
-using InstructionHandler = void (*)(Arm7tdmi&, std::uint32_t);
+using InstructionHandler = void (*)(ArmInterpreter&, std::uint32_t);
 
 extern const std::array<InstructionHandler, 4096> kArmHandlers;
 // An ARM instruction's index in kArmHandlers: bits 27:20, then bits 7:4.

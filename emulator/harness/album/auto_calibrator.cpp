@@ -1,4 +1,4 @@
-#include "auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 
 #include <algorithm>
 #include <cstring>

@@ -35,23 +35,23 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
-#include "cpu/countdown_loop.h"
-#include "cpu/memory_poll_loop.h"
-#include "cpu/poll_loop.h"
-#include "cpu/thumb_loop.h"
+#include "cpu/fast_forward/countdown_loop.h"
+#include "cpu/fast_forward/memory_poll_loop.h"
+#include "cpu/fast_forward/poll_loop.h"
+#include "cpu/fast_forward/thumb_loop.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 
-class ArmCore : private LoopObserver {
+class BoardCpu : private LoopObserver {
 public:
     static constexpr std::uint32_t kMaxLoopWords = kMaxLoopBytes / 4 + 1;
 
     enum class Stop { SliceOver, Breakpoint };
 
-    ArmCore(Timing& timing, Bus& bus, Log& log);
-    ArmCore(const ArmCore&) = delete;
-    ArmCore& operator=(const ArmCore&) = delete;
+    BoardCpu(Timing& timing, Bus& bus, Log& log);
+    BoardCpu(const BoardCpu&) = delete;
+    BoardCpu& operator=(const BoardCpu&) = delete;
 
     // Memory backed by a host buffer the caller keeps alive.
     void mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable);
@@ -126,7 +126,7 @@ public:
 
     // The core's registers of every mode, to come back to after a host call.
     class Context {
-        friend class ArmCore;
+        friend class BoardCpu;
         CpuState state_;
     };
     std::unique_ptr<Context> saveContext() const;
@@ -241,7 +241,7 @@ private:
     Timing& timing_;
     Bus& bus_;
     Log& log_;
-    Arm7tdmi cpu_;
+    ArmInterpreter cpu_;
     std::set<std::uint32_t> breakpoints_;
     std::map<int, CodeHook> codeHooks_;
     int nextHookId_ = 1;

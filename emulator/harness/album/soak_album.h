@@ -36,7 +36,7 @@
 #include <optional>
 #include <string>
 
-#include "harness/soak.h"
+#include "harness/album/soak.h"
 
 namespace emu {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cpu/alu.h"
-#include "cpu/arm7tdmi.h"
 #include "cpu/conditions.h"
-#include "cpu/x86_64_assembler.h"
+#include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/translator/x86_64_assembler.h"
 
 namespace emu {
 
@@ -402,7 +402,7 @@ private:
         // rdx <- the page's host memory, or the slow path.
         hostPage(rsi, load, slow);
         chargeAccess(rsi, byte ? 0 : 2, 1, 0);
-        a_.alu32(Alu::And, rsi, Arm7tdmi::kPageSize - 1);
+        a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
         if (load) {
             if (byte)
                 a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
@@ -427,7 +427,7 @@ private:
     // writable and not watched), or the slow path.  Leaves `address`.
     void hostPage(Reg address, bool load, Label slow) {
         a_.mov32(rcx, address);
-        a_.shift32(Shift::Shr, rcx, Arm7tdmi::kPageBits);
+        a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
         a_.shift32(Shift::Shl, rcx, 4);
         a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
         a_.test64(rdx, rdx);
@@ -473,8 +473,8 @@ private:
         a_.alu32(Alu::And, rsi, ~3u);
         hostPage(rsi, load, slow);
         a_.mov32(rdi, rsi);
-        a_.alu32(Alu::And, rdi, Arm7tdmi::kPageSize - 1);
-        a_.alu32(Alu::Cmp, rdi, Arm7tdmi::kPageSize - static_cast<std::uint32_t>(bytes));
+        a_.alu32(Alu::And, rdi, ArmInterpreter::kPageSize - 1);
+        a_.alu32(Alu::Cmp, rdi, ArmInterpreter::kPageSize - static_cast<std::uint32_t>(bytes));
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
         chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
@@ -576,7 +576,7 @@ private:
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(Arm7tdmi& core, std::size_t bufferBytes)
+BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
     : buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
     const auto offset = [&](const void* member) {
         return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
@@ -603,8 +603,8 @@ BlockTranslator::BlockTranslator(Arm7tdmi& core, std::size_t bufferBytes)
     l.sequential = offset(&core.costs_.seq_[0][0]);
     l.internal = offset(&core.costs_.internal_);
     l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
-    static_assert(sizeof(Arm7tdmi::Page) == 16, "a page's entry is found by a shift of 4");
-    l.pageWrite = static_cast<std::int32_t>(offsetof(Arm7tdmi::Page, write));
+    static_assert(sizeof(ArmInterpreter::Page) == 16, "a page's entry is found by a shift of 4");
+    l.pageWrite = static_cast<std::int32_t>(offsetof(ArmInterpreter::Page, write));
 }
 
 BlockTranslator::~BlockTranslator() = default;

@@ -1,4 +1,4 @@
-#include "harness/soak_album.h"
+#include "harness/album/soak_album.h"
 
 #include <unistd.h>
 
