@@ -6,8 +6,8 @@
 //              installed (scripts/bootstrap installs it); its column is
 //              left out where it is not.  Its start-up is measured on a run
 //              of 4 iterations and taken off.
-//   alone      our core alone: Arm7tdmi with its translator, no observer.
-//   board      our core as the board runs it: ArmCore (fast-forward on),
+//   alone      our core alone: ArmInterpreter with its translator, no observer.
+//   board      our core as the board runs it: BoardCpu (fast-forward on),
 //              the data sheet's timing with the boot ROM's memory
 //              controller settings, in slices of 1 virtual ms.
 //
@@ -44,8 +44,8 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
-#include "cpu/arm_core.h"
+#include "cpu/board_cpu.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ Outcome runAlone(const std::vector<std::uint8_t>& image) {
     log.setSink(nullptr);
     emu::Timing timing;
     emu::Bus bus(log, [] { return std::string("loop_bench"); });
-    emu::Arm7tdmi cpu(timing, bus);
+    emu::ArmInterpreter cpu(timing, bus);
     std::vector<std::uint8_t> ram(kRamBytes);
     std::copy(image.begin(), image.end(), ram.begin());
     cpu.mapMemory(kBase, ram.data(), kRamBytes, true);
@@ -149,7 +149,7 @@ Outcome runOnBoard(const std::vector<std::uint8_t>& image) {
     log.setSink(nullptr);
     emu::Timing timing;
     emu::Bus bus(log, [] { return std::string("loop_bench"); });
-    emu::ArmCore cpu(timing, bus, log);
+    emu::BoardCpu cpu(timing, bus, log);
     std::vector<std::uint8_t> ram(kRamBytes);
     std::copy(image.begin(), image.end(), ram.begin());
     cpu.mapMemory(kBase, ram, true);
