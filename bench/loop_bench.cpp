@@ -161,7 +161,7 @@ Outcome runOnBoard(const std::vector<std::uint8_t>& image) {
     cpu.setPc(kBase);
     const auto start = std::chrono::steady_clock::now();
     while (!done) {
-        timing.setSliceEnd(timing.now() + emu::milliseconds(1));
+        timing.setSliceEnd(timing.now() + emu::milliseconds(10));
         cpu.run();
     }
     const double wall = wallSince(start);

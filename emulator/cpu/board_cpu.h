@@ -35,6 +35,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "cpu/fast_forward/changing_loop.h"
 #include "cpu/fast_forward/countdown_loop.h"
 #include "cpu/fast_forward/memory_poll_loop.h"
 #include "cpu/fast_forward/poll_loop.h"
@@ -166,6 +167,9 @@ private:
         std::uint32_t size = 0;  // in bytes; 0 for an empty slot
         bool thumb = false;
         bool skippable = false;  // one of the shapes below
+        // Neither skippable nor ever a wait (changing_loop.h): the core need
+        // not tell of it while its code stays.
+        bool quiet = false;
         // Failed watches of the loop in a row, and arrivals to let pass
         // before the next (ordinary loops are watched ever more rarely).
         std::uint8_t waitMisses = 0;
@@ -208,8 +212,8 @@ private:
         CpuState state;
     };
 
-    void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
-    void arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
+    bool branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
+    bool arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
     bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
     std::uint64_t iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival);
     void waitArrival(LoopSlot& slot, std::uint32_t target);

@@ -386,11 +386,36 @@ template <bool Flat, bool Checked, bool Thumb>
     }
 }
 
+// A new observer's answers are its own: the blocks' answers, and the
+// translations that went round without telling, are dropped.
+void ArmInterpreter::setLoopObserver(LoopObserver* observer) {
+    loopObserver_ = observer;
+    if (!observer || observer == answering_) return;
+    answering_ = observer;
+    ++quietEpoch_;
+    if (translator_) translator_->dropAll();
+}
+
+// A short branch back, told to the loop observer unless it answered before
+// that this loop, within one block, need not be.  A block that is told so
+// is translated again, to go round in host code.
+void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branchAddress) {
+    DecodedBlock& block = blocks_.slot(target);
+    const std::uint32_t width = thumb() ? 2 : 4;
+    const bool inBlock = block.holds(target, width == 2) && branchAddress - target < block.count * width;
+    if (inBlock && block.quietEpoch == quietEpoch_ && block.quietBranch == branchAddress) return;
+    if (runObserver_->branchedBack(target, branchAddress) || !inBlock) return;
+    block.quietBranch = branchAddress;
+    block.quietEpoch = quietEpoch_;
+    block.translation = nullptr;
+}
+
 TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
     if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
-    block.translation = translator_->translate(block);
+    const bool quiet = block.quietEpoch == quietEpoch_;
+    block.translation = translator_->translate(block, quiet ? std::optional(block.quietBranch) : std::nullopt);
     block.translationEpoch = translator_->epoch();
     return block.translation;
 }

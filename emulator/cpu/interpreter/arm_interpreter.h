@@ -72,13 +72,17 @@ namespace emu {
 
 // Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
 // where a busy-wait loop may begin (BoardCpu fast-forwards those), in runs
-// that are not counted in instructions.
+// that are not counted in instructions.  The answer is whether to go on
+// telling of that loop: false says that its code, as it stands, is of no
+// use to the observer, and the core then stops telling of it while the
+// loop lies in one decoded block that stays as it is (a loop across blocks
+// goes on being told of), and lets it go round in host code.
 class LoopObserver {
 public:
     static constexpr std::uint32_t kMaxLoopBytes = 44;
 
     virtual ~LoopObserver() = default;
-    virtual void branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
+    virtual bool branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
 };
 
 class ArmInterpreter {
@@ -220,7 +224,7 @@ public:
     void syncTiming() { commitCycles(); }
     // The cycles run since Timing was last told (at the last device access).
     std::uint64_t unsyncedCycles() const { return cycles_ - committedCycles_; }
-    void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
+    void setLoopObserver(LoopObserver* observer);
 
 private:
     friend struct ArmIsa;
@@ -251,6 +255,7 @@ private:
     std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
                                 std::uint64_t most);
     void prefetchAbort(std::uint32_t address);
+    void loopBranchedBack(std::uint32_t target, std::uint32_t branchAddress);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
 
     // The host memory of `size` bytes at `address` within one RAM or ROM
@@ -364,6 +369,10 @@ private:
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;
     LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run
+    // The observer whose answers the blocks keep (DecodedBlock::quietBranch),
+    // valid in epoch quietEpoch_.
+    LoopObserver* answering_ = nullptr;
+    std::uint32_t quietEpoch_ = 1;
 
     bool aborted_ = false;  // the executing instruction took a data abort
     // Set by whatever ends a block that runs without checks: it is left

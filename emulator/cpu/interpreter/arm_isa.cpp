@@ -350,7 +350,7 @@ struct ArmIsa {
         c.branch(s.pc + 4 + offset);
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
-            if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(s.pc, at);
+            if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.loopBranchedBack(s.pc, at);
         }
     }
 

@@ -266,7 +266,7 @@ struct ThumbIsa {
     static void branchTo(ArmInterpreter& c, u32 target) {
         const u32 at = c.state_.pc - 2;
         c.branch(target);
-        if (c.runObserver_ && at - target <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(target, at);
+        if (c.runObserver_ && at - target <= LoopObserver::kMaxLoopBytes) c.loopBranchedBack(target, at);
     }
 
     // Format 16: B<cond> with a signed 8-bit halfword offset.

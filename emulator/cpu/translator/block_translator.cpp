@@ -57,7 +57,8 @@ class Emitter {
 public:
     using Layout = BlockTranslator::Layout;
 
-    Emitter(const Layout& layout, DecodedBlock& block) : l_(layout), block_(block) {}
+    Emitter(const Layout& layout, DecodedBlock& block, std::optional<std::uint32_t> quietBranch)
+        : l_(layout), block_(block), quietBranch_(quietBranch) {}
 
     const std::vector<std::uint8_t>& emit() {
         prologue();
@@ -518,13 +519,14 @@ private:
     // B and BL: the refill's cycles, then round again (a B to the block's
     // start) or PC to the target and out of the block.  A short branch
     // back is the handler's where the loop observer listens, as it hears
-    // of those.
+    // of those, unless it said it need not (the quiet branch).
     void branch(unsigned i, Label next) {
         const std::uint32_t w = op(i);
         const bool link = w & (1u << 24);
         const std::uint32_t from = address(i);
         const std::uint32_t target = from + 8 + static_cast<std::uint32_t>(static_cast<std::int32_t>(w << 8) >> 6);
-        if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
+        const bool quiet = quietBranch_ == from && target == address(0);
+        if (!link && !quiet && from - target <= LoopObserver::kMaxLoopBytes) {
             a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
             a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
         }
@@ -569,6 +571,7 @@ private:
 
     const Layout& l_;
     DecodedBlock& block_;
+    std::optional<std::uint32_t> quietBranch_;
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
@@ -619,13 +622,17 @@ bool BlockTranslator::hostSupported() {
 #endif
 }
 
-TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
+void BlockTranslator::dropAll() {
+    buffer_.reset();
+    epoch_ = nextEpoch++;
+}
+
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block, std::optional<std::uint32_t> quietBranch) {
     if (!buffer_.usable() || block.tag & 1) return nullptr;
-    const std::vector<std::uint8_t> code = Emitter(*layout_, block).emit();
+    const std::vector<std::uint8_t> code = Emitter(*layout_, block, quietBranch).emit();
     const std::uint8_t* entry = buffer_.append(code);
     if (!entry) {
-        buffer_.reset();
-        epoch_ = nextEpoch++;
+        dropAll();
         entry = buffer_.append(code);
         if (!entry) return nullptr;
     }

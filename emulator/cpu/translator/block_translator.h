@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "cpu/interpreter/decoded_block.h"
 #include "cpu/translator/code_buffer.h"
@@ -72,8 +73,12 @@ public:
 
     // Translates an ARM block; on a full buffer, every translation made so
     // far is dropped (the epoch moves on) and the block is translated into
-    // the emptied buffer.  nullptr if it still cannot be.
-    TranslatedBlock translate(DecodedBlock& block);
+    // the emptied buffer.  nullptr if it still cannot be.  The branch at
+    // `quietBranch`, back to the block's start, goes round without the loop
+    // observer's hearing of it.
+    TranslatedBlock translate(DecodedBlock& block, std::optional<std::uint32_t> quietBranch = std::nullopt);
+    // Drops every translation made so far (the epoch moves on).
+    void dropAll();
     // Translations are valid while they carry the current epoch.
     std::uint32_t epoch() const { return epoch_; }
 
