@@ -55,16 +55,24 @@ void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
 }
 
 void ArmInterpreter::setFlatTiming(bool flat) {
+    const bool was = flat_;
     flat_ = flat;
     costs_ = flat ? MemoryTiming::free() : memoryTiming_;
-    maxCost_ = costs_.maxCost();
-    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
+    costsChanged(was);
 }
 
 void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
     memoryTiming_ = timing;
     if (!flat_) costs_ = timing;
-    maxCost_ = costs_.maxCost();
+    costsChanged(flat_);
+}
+
+// Translated code goes from block to block by their cycles at most, worked
+// out from the costliest cycle and the timing as it was translated.
+void ArmInterpreter::costsChanged(bool wasFlat) {
+    const unsigned most = costs_.maxCost();
+    if (translator_ && (most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
+    maxCost_ = most;
     fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
 }
 
@@ -76,10 +84,12 @@ void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uin
         page.read = bytes + offset;
         page.write = writable ? bytes + offset : nullptr;
     }
+    if (translator_) translator_->dropAll();  // translated code goes to the next block's host code
 }
 
 void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {
     io_.push_back({base, size});
+    if (translator_) translator_->dropAll();
     if (size == 0) return;
     const std::uint64_t end = std::uint64_t{base} + size;
     for (std::uint64_t page = base >> kPageBits; page << kPageBits < end; ++page) {
@@ -381,24 +391,23 @@ template <bool Flat, bool Checked, bool Thumb>
         if (instructionWord(reinterpret_cast<const std::uint8_t*>(host + at), Thumb) != d->op) [[unlikely]] {
             block.count = static_cast<std::uint16_t>(d - first);  // the rest is decoded again when reached
             block.translation = nullptr;
+            block.quietEpoch = 0;
             return block.count;
         }
     }
 }
 
-// A new observer's answers are its own: the blocks' answers, and the
-// translations that went round without telling, are dropped.
+// A new observer's answers are its own: the blocks' answers are dropped.
 void ArmInterpreter::setLoopObserver(LoopObserver* observer) {
     loopObserver_ = observer;
     if (!observer || observer == answering_) return;
     answering_ = observer;
     ++quietEpoch_;
-    if (translator_) translator_->dropAll();
 }
 
 // A short branch back, told to the loop observer unless it answered before
-// that this loop, within one block, need not be.  A block that is told so
-// is translated again, to go round in host code.
+// that this loop, within one block, need not be (translated code looks at
+// the same mark).
 void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     DecodedBlock& block = blocks_.slot(target);
     const std::uint32_t width = thumb() ? 2 : 4;
@@ -407,15 +416,13 @@ void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branch
     if (runObserver_->branchedBack(target, branchAddress) || !inBlock) return;
     block.quietBranch = branchAddress;
     block.quietEpoch = quietEpoch_;
-    block.translation = nullptr;
 }
 
 TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
     if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
-    const bool quiet = block.quietEpoch == quietEpoch_;
-    block.translation = translator_->translate(block, quiet ? std::optional(block.quietBranch) : std::nullopt);
+    block.translation = translator_->translate(block);
     block.translationEpoch = translator_->epoch();
     return block.translation;
 }

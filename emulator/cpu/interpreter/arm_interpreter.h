@@ -333,6 +333,7 @@ private:
     // CPSR <- SPSR, as data processing with S into PC and LDM^ with PC do.
     void returnFromException();
     void cpsrChanged();
+    void costsChanged(bool wasFlat);
     void undefined();
     void internal(unsigned n) { cycles_ += n * costs_.internal(); }
     // The fetch of the next instruction is nonsequential (after a store).

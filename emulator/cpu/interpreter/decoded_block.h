@@ -54,7 +54,7 @@ struct DecodedBlock {
     TranslatedBlock translation = nullptr;
     // A branch of the block back to its first instruction that the loop
     // observer need not hear of (LoopObserver), as of the core's quiet
-    // epoch `quietEpoch` (0: none).
+    // epoch `quietEpoch` (0: none; a block cut short drops it).
     std::uint32_t quietBranch = 0;
     std::uint32_t quietEpoch = 0;
     DecodedInstruction instructions[kMaxInstructions];

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "cpu/alu.h"
@@ -39,7 +40,7 @@ struct BlockTranslator::Layout {
     std::int32_t r, pc, cpsr;
     std::int32_t cycles, instructions, refills;
     std::int32_t fetchCycles, fetchPenalty;
-    std::int32_t leaveBlock, watching, runObserver;
+    std::int32_t leaveBlock, watching, runObserver, quietEpoch;
     // What a loop's round checks before it goes round again.
     std::int32_t hookCount, limit, cycleBound, instructionLimit;
     // The charged memory timing's cycles, by bank (3 bytes apart) and
@@ -51,14 +52,42 @@ struct BlockTranslator::Layout {
 
 namespace {
 
+// A block that an exit may go on in: its slot and its host code.
+struct ChainTarget {
+    const DecodedBlock* slot;
+    const std::uint8_t* code;
+};
+
+// What the exits of a block read, at translation, to go on in the
+// translation of the next block: where an address's block and code are,
+// what a block's cycles at most are made of (ArmInterpreter::mostCycles),
+// the translations' epoch and the offset of a translation's first
+// instruction, past its prologue.
+struct Chaining {
+    std::function<std::optional<ChainTarget>(std::uint32_t address)> target;
+    std::function<const DecodedBlock*(std::uint32_t address)> slot;
+    unsigned maxCost = 0;
+    bool flat = false;
+    std::uint32_t epoch = 0;
+    std::int32_t entryOffset = 0;
+};
+
 // Emits one block: its instructions in order, then the exits and the slow
 // paths out of line.
 class Emitter {
 public:
     using Layout = BlockTranslator::Layout;
 
-    Emitter(const Layout& layout, DecodedBlock& block, std::optional<std::uint32_t> quietBranch)
-        : l_(layout), block_(block), quietBranch_(quietBranch) {}
+    Emitter(const Layout& layout, DecodedBlock& block, const Chaining& chaining)
+        : l_(layout), block_(block), c_(chaining) {}
+
+    // The size of every block's prologue, where its first instruction begins.
+    static std::int32_t prologueBytes(const Layout& layout) {
+        DecodedBlock none;
+        Emitter e(layout, none, Chaining{});
+        e.prologue();
+        return static_cast<std::int32_t>(e.a_.size());
+    }
 
     const std::vector<std::uint8_t>& emit() {
         prologue();
@@ -133,6 +162,7 @@ private:
     }
 
     void exitAtEnd() {
+        chainTo(address(block_.count), block_.count);
         a_.mov32(at(l_.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
@@ -146,6 +176,7 @@ private:
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
+        a_.mov32(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, quietEpoch))}, 0);
         epilogue(index, index);
     }
 
@@ -519,17 +550,14 @@ private:
     // B and BL: the refill's cycles, then round again (a B to the block's
     // start) or PC to the target and out of the block.  A short branch
     // back is the handler's where the loop observer listens, as it hears
-    // of those, unless it said it need not (the quiet branch).
+    // of those, unless it said it need not (quietUnless).
     void branch(unsigned i, Label next) {
         const std::uint32_t w = op(i);
         const bool link = w & (1u << 24);
         const std::uint32_t from = address(i);
         const std::uint32_t target = from + 8 + static_cast<std::uint32_t>(static_cast<std::int32_t>(w << 8) >> 6);
-        const bool quiet = quietBranch_ == from && target == address(0);
-        if (!link && !quiet && from - target <= LoopObserver::kMaxLoopBytes) {
-            a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
-            a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
-        }
+        if (!link && from - target <= LoopObserver::kMaxLoopBytes)
+            quietUnless(from, target, defer(Deferred::Slow, i, next));
         if (link) a_.mov32(reg(14), from + 4);
         a_.alu64(Alu::Add, at(l_.refills), 1);
         const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
@@ -538,6 +566,7 @@ private:
         a_.movzx8(rax, at(l_.sequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
+        chainTo(target, i + 1);
         a_.mov32(at(l_.pc), target);
         a_.mov8(at(l_.leaveBlock), 1);
         a_.jmp(leaving(i));
@@ -567,11 +596,85 @@ private:
         a_.bind(leave);
     }
 
+    // Goes to `told` where the loop observer listens and has not said that
+    // the loop of the branch at `from` back to `target` is none of its
+    // business (the slot of `target` holds that block with the branch
+    // marked quiet in the current quiet epoch: ArmInterpreter::
+    // loopBranchedBack).  Looked at as the branch is taken, so a block
+    // decoded again, or truncated, is told of again.
+    void quietUnless(std::uint32_t from, std::uint32_t target, Label told) {
+        const Label quiet = a_.newLabel();
+        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
+        a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
+        a_.jcc(Cond::Z, quiet);
+        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(c_.slot(target)));
+        a_.mov32(rax, at(l_.quietEpoch));
+        a_.mov32(rdx, field(offsetof(DecodedBlock, quietEpoch)));
+        a_.alu64(Alu::Cmp, rax, rdx);
+        a_.jcc(Cond::NZ, told);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, quietBranch)), from);
+        a_.jcc(Cond::NZ, told);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
+        a_.jcc(Cond::NZ, told);
+        a_.bind(quiet);
+    }
+
+    // Where the block ends for the ARM block at `target`, after `ran`
+    // instructions: goes on in that block's translation without the run
+    // loop where the run loop would run it next unchecked.  That is: the
+    // slot holds the block at `target`, translated in this epoch, its first
+    // word is what it was decoded from, no hook is set, its instructions
+    // stay within the run's count and its cycles at most within the slice's
+    // limit.  A target in another bank (other fetch cycles) or in no memory
+    // is the run loop's.  Every other word the translation compares as it
+    // comes to it, as always.
+    void chainTo(std::uint32_t target, unsigned ran) {
+        if (!c_.target || target >> 25 != address(0) >> 25) return;
+        const std::optional<ChainTarget> to = c_.target(target);
+        if (!to) return;
+        const Label no = a_.newLabel();
+        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
+        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(to->slot));
+        a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
+        a_.test64(rax, rax);
+        a_.jcc(Cond::Z, no);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
+        a_.jcc(Cond::NZ, no);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
+        a_.jcc(Cond::NZ, no);
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(to->code));
+        a_.mov32(rdx, Mem{rdi});
+        a_.mov32(rsi, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
+        a_.alu64(Alu::Cmp, rdx, rsi);
+        a_.jcc(Cond::NZ, no);
+        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.jcc(Cond::NZ, no);
+        a_.movzx16(rsi, field(offsetof(DecodedBlock, count)));
+        a_.lea64(rdx, Mem{kCount, static_cast<std::int32_t>(ran), rsi, 1});
+        a_.alu64(Alu::Cmp, rdx, at(l_.instructionLimit));
+        a_.jcc(Cond::A, no);
+        a_.movzx16(rdx, field(offsetof(DecodedBlock, costUnits)));
+        a_.imul32(rdx, rdx, c_.maxCost);
+        static_assert(ArmInterpreter::kFlatCycles == 4, "the flat timing's cycles are a scale of 4");
+        if (c_.flat) a_.lea64(rdx, Mem{rdx, 0, rsi, 4});
+        a_.lea64(r8, Mem{kCycles, 0, rdx, 1});
+        a_.alu64(Alu::Cmp, r8, at(l_.limit));
+        a_.jcc(Cond::NC, no);
+        // The target's own rounds check its own bound.
+        a_.mov64(at(l_.cycleBound), rdx);
+        a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
+        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        a_.mov64(kCode, rdi);
+        a_.alu64(Alu::Add, rax, c_.entryOffset);
+        a_.jmp(rax);
+        a_.bind(no);
+    }
+
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
 
     const Layout& l_;
     DecodedBlock& block_;
-    std::optional<std::uint32_t> quietBranch_;
+    const Chaining& c_;
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
@@ -580,7 +683,7 @@ private:
 }  // namespace
 
 BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
-    : buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
+    : core_(core), buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
     const auto offset = [&](const void* member) {
         return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
                                          reinterpret_cast<const std::uint8_t*>(&core));
@@ -598,6 +701,7 @@ BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
     l.leaveBlock = offset(&core.leaveBlock_);
     l.watching = offset(&core.watching_);
     l.runObserver = offset(&core.runObserver_);
+    l.quietEpoch = offset(&core.quietEpoch_);
     l.hookCount = offset(&core.hookCount_);
     l.limit = offset(&core.limit_);
     l.cycleBound = offset(&core.translatedCycleBound_);
@@ -608,6 +712,7 @@ BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
     l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
     static_assert(sizeof(ArmInterpreter::Page) == 16, "a page's entry is found by a shift of 4");
     l.pageWrite = static_cast<std::int32_t>(offsetof(ArmInterpreter::Page, write));
+    entryOffset_ = Emitter::prologueBytes(l);
 }
 
 BlockTranslator::~BlockTranslator() = default;
@@ -627,16 +732,28 @@ void BlockTranslator::dropAll() {
     epoch_ = nextEpoch++;
 }
 
-TranslatedBlock BlockTranslator::translate(DecodedBlock& block, std::optional<std::uint32_t> quietBranch) {
+// The code is emitted for the epoch it is appended in: its exits go on only
+// in translations of that epoch.
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
     if (!buffer_.usable() || block.tag & 1) return nullptr;
-    const std::vector<std::uint8_t> code = Emitter(*layout_, block, quietBranch).emit();
-    const std::uint8_t* entry = buffer_.append(code);
-    if (!entry) {
+    Chaining chaining;
+    chaining.target = [this](std::uint32_t address) -> std::optional<ChainTarget> {
+        const std::uint8_t* code = core_.hostForLoad(address, 4);
+        if (!code) return std::nullopt;
+        return ChainTarget{&core_.blocks_.slot(address), code};
+    };
+    chaining.slot = [this](std::uint32_t address) { return &core_.blocks_.slot(address); };
+    chaining.maxCost = core_.maxCost_;
+    chaining.flat = core_.flat_;
+    chaining.entryOffset = entryOffset_;
+    for (bool again : {false, true}) {
+        chaining.epoch = epoch_;
+        const std::uint8_t* entry = buffer_.append(Emitter(*layout_, block, chaining).emit());
+        if (entry) return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
+        if (again) break;
         dropAll();
-        entry = buffer_.append(code);
-        if (!entry) return nullptr;
     }
-    return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
+    return nullptr;
 }
 
 }  // namespace emu

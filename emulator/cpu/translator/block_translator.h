@@ -14,7 +14,8 @@
 //   interpreter's handlers and charge the same cycles; what that path
 //   cannot do (the bus, a fault, a list across a page's end, a watched
 //   store, an unaligned word load, a branch back that the loop observer
-//   must hear of) is handed to the instruction's handler, from its start.
+//   must hear of, not one it said it need not) is handed to the
+//   instruction's handler, from its start.
 // - Every other instruction calls its handler, as the run loop would.
 // - Each instruction after the first compares its word with memory as it
 //   comes to it, as the run loop does, and a write to the block's code
@@ -25,6 +26,15 @@
 //   code where the run loop would run the block again unchecked (no hooks,
 //   the block's cycles at most within the slice's limit, its instructions
 //   within the run's count, its first word unchanged), without leaving.
+// - A block that ends in the same bank, by a B or BL or at its end, goes
+//   on in the next block's translation where the run loop would run that
+//   next unchecked (the same checks, and the slot holding that block
+//   translated in this epoch): the run loop is entered at the slice's end,
+//   a hook, an exception, a device access or a block not yet translated.
+//   The jump is looked up as it is taken, so a translation dropped or made
+//   since is seen; the code it reaches compares its words as always, so
+//   every writer of code is seen as before.  A change of the memory map,
+//   of the costliest cycle or of the flat timing drops every translation.
 // The core runs a translated block only where the interpreter would run it
 // without checks per instruction (ArmInterpreter::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.
@@ -43,7 +53,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "cpu/interpreter/decoded_block.h"
 #include "cpu/translator/code_buffer.h"
@@ -73,18 +82,18 @@ public:
 
     // Translates an ARM block; on a full buffer, every translation made so
     // far is dropped (the epoch moves on) and the block is translated into
-    // the emptied buffer.  nullptr if it still cannot be.  The branch at
-    // `quietBranch`, back to the block's start, goes round without the loop
-    // observer's hearing of it.
-    TranslatedBlock translate(DecodedBlock& block, std::optional<std::uint32_t> quietBranch = std::nullopt);
+    // the emptied buffer.  nullptr if it still cannot be.
+    TranslatedBlock translate(DecodedBlock& block);
     // Drops every translation made so far (the epoch moves on).
     void dropAll();
     // Translations are valid while they carry the current epoch.
     std::uint32_t epoch() const { return epoch_; }
 
 private:
+    ArmInterpreter& core_;
     std::unique_ptr<Layout> layout_;
     CodeBuffer buffer_;
+    std::int32_t entryOffset_ = 0;  // of a translation's first instruction
     std::uint32_t epoch_;
 };
 
