@@ -10,6 +10,7 @@
 #include "headless.h"
 #include "options.h"
 #include "paths.h"
+#include "report.h"
 #include "window.h"
 
 namespace {
@@ -33,12 +34,12 @@ int runWindow(const sim::Options& o) {
         int status = window.run(runner ? &*runner : nullptr);
         recorders.finish(session.now());
         if (recorders.failed()) {
-            std::fprintf(stderr, "album-sim: %s\n", recorders.failure().c_str());
+            sim::report(stderr, recorders.failure());
             status = 1;
         }
         return status;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "album-sim: %s\n", e.what());
+        sim::report(stderr, e.what());
         return 1;
     }
 }

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "harness/image_files.h"
+#include "report.h"
 
 namespace sim {
 
@@ -76,6 +77,7 @@ const char* faultLabel(emu::FirmwareFault::Kind kind) {
         case Kind::ReturnedFromMain: return "MAIN RETURNED";
         case Kind::WatchdogReset: return "WATCHDOG RESET";
         case Kind::ResetLoop: return "RESET LOOP";
+        case Kind::StrictBoard: return "STRICT BOARD FAULT";
     }
     return "FAULT";
 }
@@ -324,32 +326,19 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
-Pacer::Step Window::step(emu::ScenarioRunner* runner, emu::VirtualTime end, int& status) {
+Pacer::Step Window::step(emu::RunStep& run, emu::VirtualTime end) {
     emu::S3cev40& b = session_.board();
     const auto shown = [&] {
         return std::tuple{session_.frameCount(), b.leds().left(), b.leds().right(), b.segs().latch()};
     };
     const auto before = shown();
-    // The run failed: said, the exit status set, the window paused where
-    // the board can go on (a script's or the debugger's failure).
-    const auto failed = [&](const std::string& message, bool pause) {
-        std::fprintf(stderr, "album-sim: %s\n", message.c_str());
-        status = 1;
-        if (pause) paused_ = true;
-        return Pacer::Step::Stopped;
-    };
-    if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
-        const emu::ScenarioRunner::Status s = runner->advance(end);
-        if (s == emu::ScenarioRunner::Status::Failed) return failed(runner->message(), true);
-        if (s == emu::ScenarioRunner::Status::Quit) {
-            quit_ = true;
-            return Pacer::Step::Stopped;
-        }
-    } else if (debugger_) {
-        if (!debugger_->runUntil(end)) return failed(debugger_->haltMessage(), true);
-        if (debugger_->stopped()) return Pacer::Step::Stopped;
-    } else if (!session_.runUntil(end)) {
-        return failed(session_.haltMessage(), false);
+    switch (run.advance(end)) {
+        case emu::RunStep::Outcome::Ran: break;
+        case emu::RunStep::Outcome::Held:
+        case emu::RunStep::Outcome::Halted: return Pacer::Step::Stopped;
+        case emu::RunStep::Outcome::Ended: quit_ = true; return Pacer::Step::Stopped;
+        // Paused where the board can go on, for the person to look at.
+        case emu::RunStep::Outcome::Failed: paused_ = true; return Pacer::Step::Stopped;
     }
     return shown() == before ? Pacer::Step::Unchanged : Pacer::Step::Changed;
 }
@@ -371,17 +360,38 @@ void Window::waitForNextPass() {
     }
 }
 
+void Window::serveDebugger() {
+    if (!debugger_) return;
+    debugger_->serve(0);
+    if (debugger_->killed()) quit_ = true;
+    if (debugger_->stopped()) reanchor();  // virtual time stands still
+}
+
+void Window::pass(emu::RunStep& run, double passStart) {
+    if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
+        pacer_.pass(passStart, session_.now(), end_, [&](emu::VirtualTime end) { return step(run, end); });
+    } else {
+        pacer_.rest(passStart);
+    }
+    if (audio_) audio_->pump(!paused_ && !session_.halted() && pacer_.speed() == 1);
+}
+
+void Window::sampleStatus(double now) {
+    if (now - statusSample_.wall < kStatusPeriod) return;
+    fps_ = static_cast<double>(session_.refreshes() - statusSample_.refreshes) / (now - statusSample_.wall);
+    statusSample_ = {now, session_.refreshes()};
+    statusTime_ = session_.now();
+}
+
 int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
-    int status = 0;
-    std::uint64_t framesAtLastStatus = session_.refreshes();
-    double lastStatus = wallSeconds();
+    emu::RunStep run(session_, faults_, {runner, debugger_, false}, reporter(stderr));
+    statusSample_ = {wallSeconds(), session_.refreshes()};
     statusTime_ = session_.now();
     pacer_.keepTicking(debugger_ != nullptr);  // GDB's packets answered a tick apart
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
-        for (const emu::FirmwareFault& f : faults_.poll())
-            std::fprintf(stderr, "album-sim: %s\n", emu::describe(f).c_str());
+        run.reportFaults();
         const double passStart = wallSeconds();
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
@@ -389,33 +399,17 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
             handle(e);
             pacer_.input(passStart);
         }
-        if (debugger_) {
-            debugger_->serve(0);
-            if (debugger_->killed()) quit_ = true;
-            if (debugger_->stopped()) reanchor();  // virtual time stands still
-        }
-        if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
-            pacer_.pass(passStart, session_.now(), end_,
-                        [&](emu::VirtualTime end) { return step(runner, end, status); });
-        } else {
-            pacer_.rest(passStart);
-        }
-        if (audio_) audio_->pump(!paused_ && !session_.halted() && pacer_.speed() == 1);
+        serveDebugger();
+        pass(run, passStart);
         const double now = wallSeconds();
         if (audio_)
             if (std::optional<double> low = audio_->lowIn()) pacer_.soonest(now + *low);
-        if (now - lastStatus >= kStatusPeriod) {
-            fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
-            framesAtLastStatus = session_.refreshes();
-            lastStatus = now;
-            statusTime_ = session_.now();
-        }
+        sampleStatus(now);
         present();
         if (end_ && session_.now() >= *end_) break;
         waitForNextPass();
     }
-    if (status == 0 && faults_.endedFatally()) status = 1;
-    return status;
+    return run.status();
 }
 
 }  // namespace sim

@@ -43,6 +43,10 @@ S3cev40::S3cev40()
              [this] {
                  idle_ = true;
                  timing_.breakSlice();
+                 if (!intc_.canRequest() && !watchdog_.resets())
+                     bus_.guestError(clock_,
+                                     "IDLE entered with every interrupt masked (INTMSK, INTCON) and no "
+                                     "watchdog reset: nothing can wake the core");
              }),
       watchdog_(bus_, timing_, intc_.line(InterruptSource::Wdt),
                 [this] {

@@ -1,26 +1,13 @@
 // The ARM7TDMI of the S3C44B0X as the board runs it: our interpreter
-// (arm7tdmi.h) with the host's breakpoints and code hooks, the log of the
-// program's faults and the fast-forward of busy-wait loops.
+// (interpreter/arm_interpreter.h) with the host's breakpoints and code
+// hooks, the log of the program's faults and the fast-forward of busy-wait
+// loops (fast_forward/loop_fast_forward.h).
 //
 // Breakpoints and code hooks act at exact instruction boundaries: the run
 // stops before the instruction at their address, the hooks run (they may
 // change registers, PC included, and end the slice), and a breakpoint ends
 // the run.  A run that starts on the breakpoint it last reported goes past
 // it once.
-//
-// The fast-forward: when the program branches back to the start of a
-// countdown loop on a counter in RAM (countdown_loop.h), of a loop polling
-// a device register (poll_loop.h) or of one polling memory that an
-// interrupt handler changes (memory_poll_loop.h), the iterations that fit
-// in the slice are done at once, the counter lowered (the poll's device
-// promising what the reads would give up to a moment of its schedule, which
-// the skipped iterations end before), their instructions and cycles
-// counted.  Any other loop (calls included) is watched now and then: when
-// an iteration comes back to exactly the registers it started from, within
-// one run of the core, having changed no memory, written no device and read
-// only device registers whose reads are stable, the next iterations are
-// the same one again, and those that fit in the slice are counted without
-// running.  Memory, registers and time end exactly as running them would.
 #pragma once
 
 #include <cstdint>
@@ -35,19 +22,13 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/fast_forward/changing_loop.h"
-#include "cpu/fast_forward/countdown_loop.h"
-#include "cpu/fast_forward/memory_poll_loop.h"
-#include "cpu/fast_forward/poll_loop.h"
-#include "cpu/fast_forward/thumb_loop.h"
+#include "cpu/fast_forward/loop_fast_forward.h"
 #include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 
-class BoardCpu : private LoopObserver {
+class BoardCpu {
 public:
-    static constexpr std::uint32_t kMaxLoopWords = kMaxLoopBytes / 4 + 1;
-
     enum class Stop { SliceOver, Breakpoint };
 
     BoardCpu(Timing& timing, Bus& bus, Log& log);
@@ -137,103 +118,29 @@ public:
     // per instruction; the memory controller sets the banks' timing.
     void setFlatTiming(bool flat) {
         cpu_.setFlatTiming(flat);
-        ++timingEpoch_;
+        fastForward_.timingChanged();
     }
     void setMemoryTiming(const MemoryTiming& timing) {
         cpu_.setMemoryTiming(timing);
-        ++timingEpoch_;
+        fastForward_.timingChanged();
     }
 
     // Fast-forwarding of busy-wait loops (on by default).
-    void setLoopSkipping(bool on) { cpu_.setLoopObserver(on ? this : nullptr); }
-    std::uint64_t skippedIterations() const { return skippedIterations_; }
-    std::uint64_t skippedPolls() const { return skippedPolls_; }
-    std::uint64_t skippedMemoryPolls() const { return skippedMemoryPolls_; }
-    std::uint64_t skippedWaits() const { return skippedWaits_; }
+    void setLoopSkipping(bool on) { cpu_.setLoopObserver(on ? &fastForward_ : nullptr); }
+    std::uint64_t skippedIterations() const { return fastForward_.skippedIterations(); }
+    std::uint64_t skippedPolls() const { return fastForward_.skippedPolls(); }
+    std::uint64_t skippedMemoryPolls() const { return fastForward_.skippedMemoryPolls(); }
+    std::uint64_t skippedWaits() const { return fastForward_.skippedWaits(); }
     // The instructions all skipped iterations stand for (counted, not run).
-    std::uint64_t skippedInstructions() const { return skippedInstructions_; }
+    std::uint64_t skippedInstructions() const { return fastForward_.skippedInstructions(); }
 
     // Translates a PC into "symbol+offset" for logs (set by the board).
     void setSymbolizer(std::function<std::string(std::uint32_t)> s) { symbolizer_ = std::move(s); }
     std::string describe(std::uint32_t address) const;
 
 private:
-    // What is known of a loop that may start at an address: its code, the
-    // verdict on it (which shapes it has, kept until the code changes), the
-    // last arrival at its start and the state of the watch for a wait.
-    // Direct-mapped by address.
-    struct LoopSlot {
-        std::uint32_t address = 0;
-        std::uint32_t size = 0;  // in bytes; 0 for an empty slot
-        bool thumb = false;
-        bool skippable = false;  // one of the shapes below
-        // Neither skippable nor ever a wait (changing_loop.h): the core need
-        // not tell of it while its code stays.
-        bool quiet = false;
-        // Failed watches of the loop in a row, and arrivals to let pass
-        // before the next (ordinary loops are watched ever more rarely).
-        std::uint8_t waitMisses = 0;
-        std::uint32_t waitHold = 0;
-        std::uint32_t words[kMaxLoopWords] = {};
-        std::optional<CountdownLoop> countdown;
-        std::optional<PollLoop> poll;
-        std::optional<MemoryPollLoop> memoryPoll;
-        std::uint64_t arrivalCycles = 0;
-        std::uint64_t arrivalInstructions = 0;
-        std::uint64_t arrivalRefills = 0;
-        std::uint64_t arrivalRun = 0;
-        // Whether a breakpoint or code hook lies in the loop, as of the
-        // hooks' epoch `hooksEpoch` (0: not looked at).
-        std::uint32_t hooksEpoch = 0;
-        bool hooked = false;
-        // A poll's iteration as last measured: its cycles, those from its
-        // start to its read of the device, the address it polled and the
-        // memory timing's epoch (the same code on the same address under
-        // the same timing takes the same cycles).
-        std::uint64_t pollCycles = 0;
-        std::uint64_t pollReadAt = 0;
-        std::uint32_t pollAddress = 0;
-        std::uint32_t pollEpoch = 0;
-
-        bool isOf(std::uint32_t target, std::uint32_t bytes, bool isThumb) const {
-            return address == target && size == bytes && thumb == isThumb;
-        }
-        // Whether `code`, the slot's block in memory, is still its words.
-        bool holds(const std::uint8_t* code) const;
-    };
-
-    // The iteration of a loop being watched: where and how it began.
-    struct Watch {
-        bool active = false;
-        std::uint32_t target = 0;
-        std::uint64_t run = 0;
-        std::uint64_t cycles = 0;
-        std::uint64_t instructions = 0;
-        CpuState state;
-    };
-
-    bool branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
-    bool arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
-    bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
-    std::uint64_t iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival);
-    void waitArrival(LoopSlot& slot, std::uint32_t target);
-    bool endWatch(LoopSlot& slot);
-    void startWatch(std::uint32_t target);
-    void skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions);
-    // Makes `slot` that of the loop in `size` bytes of `code` at `target`,
-    // analysed again if its code is not what it was.
-    void check(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
-    static void analyse(LoopSlot& slot, std::uint32_t target, std::uint32_t size, bool thumb, const std::uint8_t* code);
+    // Whether a breakpoint or code hook lies in [first, last].
     bool hookedBetween(std::uint32_t first, std::uint32_t last) const;
-    // Whether a breakpoint or code hook lies in the loop of `slot`.
-    bool hooked(LoopSlot& slot, std::uint32_t first, std::uint32_t last);
-    std::uint64_t iterationsToSkip(const LoopSlot& slot, std::uint64_t room, std::uint64_t iterationCycles);
-    std::uint64_t countdownIterationsToSkip(const CountdownLoop& loop, std::uint64_t fit);
-    std::uint64_t pollIterationsToSkip(const LoopSlot& slot, std::uint64_t room);
-    std::uint32_t polledAddress(const PollLoop& loop) const {
-        return reg(loop.base) + static_cast<std::uint32_t>(loop.offset);
-    }
-    bool inMemory(const MemoryPollLoop& loop) const;
     // Runs the hooks at `address`; whether a breakpoint is there.
     bool runHooks(std::uint32_t address);
 
@@ -242,27 +149,15 @@ private:
         std::function<void()> callback;
     };
 
-    Timing& timing_;
-    Bus& bus_;
     Log& log_;
     ArmInterpreter cpu_;
+    LoopFastForward fastForward_;
     std::set<std::uint32_t> breakpoints_;
     std::map<int, CodeHook> codeHooks_;
     int nextHookId_ = 1;
     std::optional<std::uint32_t> breakpointHit_;
     std::optional<std::uint32_t> reportedBreakpoint_;  // by the last run, which returned Breakpoint
     bool stopPending_ = false;
-    std::vector<LoopSlot> loopSlots_;
-    // Counts changes of what instructions cost (the timing, the memory map).
-    std::uint32_t timingEpoch_ = 1;
-    // Counts changes of the breakpoints and code hooks.
-    std::uint32_t hooksEpoch_ = 1;
-    std::uint64_t skippedIterations_ = 0;
-    std::uint64_t skippedPolls_ = 0;
-    std::uint64_t skippedMemoryPolls_ = 0;
-    std::uint64_t skippedWaits_ = 0;
-    std::uint64_t skippedInstructions_ = 0;
-    Watch watch_;
     std::function<std::string(std::uint32_t)> symbolizer_;
 };
 

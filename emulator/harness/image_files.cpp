@@ -11,13 +11,15 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_bytes.h"
+
 namespace emu {
 
 namespace {
 
 void writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, int colorType, int channels) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) throw ImageError(path + ": cannot create");
+    if (!file) throw ImageError(path + ": cannot create (" + std::strerror(errno) + ")");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -36,7 +38,7 @@ void writePng(const std::string& path, int width, int height, const std::uint8_t
         png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width * channels));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) throw ImageError(path + ": write failed");
+    if (std::fclose(file.release()) != 0) throw ImageError(path + ": cannot write (" + std::strerror(errno) + ")");
 }
 
 }  // namespace
@@ -49,11 +51,22 @@ void writePngRgb(const std::string& path, int width, int height, const std::uint
     writePng(path, width, height, pixels, PNG_COLOR_TYPE_RGB, 3);
 }
 
-GrayImage readPngGray(const std::string& path) {
+GrayImage readPngGray(const std::string& path, int width, int height, const std::string& sizeName) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &std::fclose);
+    try {
+        file = openRegularFile(path);
+    } catch (const FileError& e) {
+        throw ImageError(e.what());
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_stdio(&image, file.get()))
         throw ImageError(path + ": cannot read as PNG (" + image.message + ")");
+    if (image.width != static_cast<png_uint_32>(width) || image.height != static_cast<png_uint_32>(height)) {
+        const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+        png_image_free(&image);
+        throw ImageError(path + ": " + size + " pixels, not " + sizeName);
+    }
     image.format = PNG_FORMAT_GRAY;
     GrayImage gray{static_cast<int>(image.width), static_cast<int>(image.height), {}};
     gray.pixels.resize(PNG_IMAGE_SIZE(image));
@@ -100,9 +113,17 @@ GifWriter::~GifWriter() {
     if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
+// A write or close that failed says what the system said (a full disk);
+// giflib's own errors say what giflib said.
+std::string GifWriter::why(int giflibError, int systemError) {
+    const bool system = (giflibError == E_GIF_ERR_WRITE_FAILED || giflibError == E_GIF_ERR_CLOSE_FAILED) && systemError;
+    return system ? std::strerror(systemError) : GifErrorString(giflibError);
+}
+
 void GifWriter::check(int result, const char* what) {
     if (result == GIF_OK) return;
-    throw ImageError(path_ + ": giflib failed writing the " + what + " (" + GifErrorString(gif_->Error) + ")");
+    const int error = errno;
+    throw ImageError(path_ + ": cannot write the GIF's " + what + " (" + why(gif_->Error, error) + ")");
 }
 
 void GifWriter::addFrame(const std::uint8_t* indices, int delayCentiseconds) {
@@ -122,9 +143,11 @@ void GifWriter::addFrame(const std::uint8_t* indices, int delayCentiseconds) {
 void GifWriter::close() {
     if (!gif_) return;
     int error = 0;
-    int result = EGifCloseFile(gif_, &error);
+    errno = 0;
+    const int result = EGifCloseFile(gif_, &error);
+    const int systemError = errno;
     gif_ = nullptr;
-    if (result != GIF_OK) throw ImageError(path_ + ": giflib failed closing (" + GifErrorString(error) + ")");
+    if (result != GIF_OK) throw ImageError(path_ + ": cannot write the GIF (" + why(error, systemError) + ")");
 }
 
 }  // namespace emu

@@ -30,7 +30,10 @@ struct GrayImage {
     int height = 0;
     std::vector<std::uint8_t> pixels;  // rows from the top
 };
-GrayImage readPngGray(const std::string& path);
+// A PNG of `width` × `height` pixels; one of another size is refused from
+// its header, before any pixel is decoded ("PATH: W x H pixels, not
+// `sizeName`"), so that a huge file costs nothing.
+GrayImage readPngGray(const std::string& path, int width, int height, const std::string& sizeName);
 
 // An animated GIF written frame by frame.  Pixels are palette indices.
 class GifWriter {
@@ -40,11 +43,14 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
+    // Throw ImageError when the file cannot be written (a full disk).
     void addFrame(const std::uint8_t* indices, int delayCentiseconds);
-    // Writes the trailer; the destructor does it when not called.
+    // Writes the trailer and closes the file; the destructor does it when
+    // not called.
     void close();
 
 private:
+    static std::string why(int giflibError, int systemError);
     void check(int result, const char* what);
 
     GifFileType* gif_ = nullptr;

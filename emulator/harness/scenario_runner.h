@@ -6,7 +6,9 @@
 // steps (at the first instruction boundary at or after it, the core's
 // granularity).  Each command runs to its end before the next line starts,
 // which is due when the command's last part ended on the script's clock
-// (scenario_command.h): an `at` equal to it is on time.  A failed command,
+// (scenario_command.h): an `at` equal to it is on time.  The clock counts
+// from reset for a script started with its session (`wait 1` then `at 1`
+// is on time), from the session's time for one started later.  A failed command,
 // or an `at` time before it, ends the run with FILE:LINE: message, any
 // byte that is not printable text shown as an escape; so does a fault of
 // the strict board (core/log.h), a guest error or a use of an unmodelled
@@ -20,11 +22,19 @@
 
 namespace emu {
 
+class Debugger;
+
 class ScenarioRunner {
 public:
     enum class Status { Running, Finished, Quit, Failed };
 
     ScenarioRunner(Session& session, Scenario scenario);
+
+    // Runs the board through `debugger` (harness/run_step.h) instead of
+    // the session: it stops at the debugger's breakpoints, and while the
+    // debugger holds the core the script's time stands still with the
+    // board's.  Null runs the session again.
+    void runThrough(Debugger* debugger) { debugger_ = debugger; }
 
     // Runs the board and the scenario up to virtual time `until`, or less
     // if the scenario ends, quits or fails first.
@@ -32,6 +42,8 @@ public:
     Status status() const { return status_; }
     // Why the run failed (or the halt message of the core).
     const std::string& message() const { return message_; }
+    // The run has failed on a fault of the strict board (said in message()).
+    bool failedOnBoardFault() const { return faultsSeen_ > 0; }
 
 private:
     // Moves the current line on at the current time.
@@ -41,7 +53,12 @@ private:
     // Fails the run on a fault of the board not seen before.
     void checkFaults();
 
+    // Runs the board towards `t`; false once the core has halted.
+    bool runBoard(VirtualTime t);
+    const std::string& haltMessage() const;
+
     Session& session_;
+    Debugger* debugger_ = nullptr;
     Scenario scenario_;
     std::size_t index_ = 0;
     bool waited_ = false;    // the current line's `at` time is set

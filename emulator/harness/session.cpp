@@ -14,7 +14,8 @@ FirmwareOptions firmwareOptions(const SessionOptions& o) {
 
 }  // namespace
 
-Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)), calibrator_(board()) {
+Session::Session(const SessionOptions& options)
+    : firmware_(firmwareOptions(options)), startedAt_(firmware_.now()), calibrator_(board()) {
     calibrator_.setEnabled(options.autoCalibrate);
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);
@@ -57,7 +58,7 @@ void Session::published() {
 }
 
 void Session::appendConsole(std::string_view text) {
-    console_ += text;
+    console_.append(text);
     for (auto& l : consoleListeners_) l(text);
 }
 

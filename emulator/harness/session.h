@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_tail.h"
 #include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
@@ -49,6 +50,9 @@ public:
     Firmware& firmware() { return firmware_; }
     S3cev40& board() { return firmware_.board(); }
     VirtualTime now() { return firmware_.now(); }
+    // When the session began: the firmware at `main`, some microseconds
+    // after reset.
+    VirtualTime startedAt() const { return startedAt_; }
 
     // Runs the board up to virtual time `t`.  False once the core has
     // halted (haltMessage() says why); the session then stays where it is.
@@ -72,7 +76,12 @@ public:
     const LcdFrame& frame() const { return frame_; }
     std::uint64_t frameCount() const { return frameCount_; }
     std::uint64_t refreshes() { return board().lcd().frameCount(); }
-    const std::string& console() const { return console_; }
+    // The console text: its last kConsoleKept bytes at least (listeners
+    // hear every byte); consoleBytes() counts all of them.
+    static constexpr std::size_t kConsoleKept = 1 << 20;
+    const std::string& console() const { return console_.text(); }
+    std::uint64_t consoleBytes() const { return console_.total(); }
+    const TextTail& consoleTail() const { return console_; }
     void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
     void addConsoleListener(ConsoleListener l) { consoleListeners_.push_back(std::move(l)); }
 
@@ -86,13 +95,14 @@ private:
     void published();
 
     Firmware firmware_;
+    VirtualTime startedAt_;
     AutoCalibrator calibrator_;
     LcdFrame frame_;
     // LcdController::imageChanges() when frame_ last took the LCD's picture
     // (or found it the same), kNotSeen until then.
     std::uint64_t imageChangesSeen_ = kNotSeen;
     std::uint64_t frameCount_ = 0;
-    std::string console_;
+    TextTail console_{kConsoleKept};
     std::string haltMessage_;
     std::vector<FrameListener> frameListeners_;
     std::vector<ConsoleListener> consoleListeners_;

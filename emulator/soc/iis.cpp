@@ -35,9 +35,25 @@ constexpr std::uint32_t kTxFifoDma = 1u << 11;
 
 }  // namespace
 
-Iis::Iis(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {}
+Iis::Iis(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {
+    catchUp_.name = "iis slots";
+    catchUp_.stopsCore = false;
+    catchUp_.callback = [this](VirtualTime) {
+        update();
+        scheduleCatchUp();
+    };
+}
+
+// A running interface is looked at every kStretch slots at least, so that
+// its DMA moves (and reports what it cannot move) whether or not anything
+// listens to the codec or reads a register.
+void Iis::scheduleCatchUp() {
+    if (!running()) return timing_.cancel(catchUp_);
+    if (!catchUp_.scheduled) timing_.scheduleAtCycle(catchUp_, timing_.cycles() + kStretch * slotCycles_);
+}
 
 void Iis::reset() {
+    timing_.cancel(catchUp_);
     enable_ = prescaler_ = rxDmaRequest_ = txDmaRequest_ = false;
     rxFifoOn_ = txFifoOn_ = rxFifoDma_ = txFifoDma_ = false;
     mod_ = psr_ = 0;
@@ -86,7 +102,6 @@ void Iis::detachDma(IisDmaChannel* channel) {
 // and handed to the codec a few thousand slots at a time, so that its
 // samples stay in the cache rather than in one buffer of megabytes.
 void Iis::update() {
-    constexpr std::uint64_t kStretch = 4096;  // slots
     if (working_ || !running()) return;
     const std::uint64_t slots = (timing_.cycles() - anchorCycle_) / slotCycles_;
     while (slots > slotsDone_) workOff(std::min(slots - slotsDone_, kStretch));
@@ -300,6 +315,7 @@ void Iis::writeControl(std::uint32_t offset, std::uint32_t value) {
         checkSettings();
     }
     if (wasRunning != running() || slotCycles_ != oldSlot || offset == IISMOD || offset == IISFCON) repace();
+    scheduleCatchUp();
 }
 
 // The DMA channels learn the new pace, and a transmit channel fills the

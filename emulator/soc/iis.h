@@ -32,8 +32,11 @@
 // mode); the first slot starts one slot after the enable.  Nothing is done
 // per slot as time passes: the slots due are worked off whenever the
 // interface is looked at (a register access, a DMA channel's event, the
-// host taking the codec's output), so a poll of IISFCON sees the counts move
-// and a running interface costs no scheduler events of its own.
+// host taking the codec's output, and at the latest every kStretch slots by
+// an event of its own that does not stop the core), so a poll of IISFCON
+// sees the counts move, a running interface costs one scheduler event in
+// 4096 slots, and what its DMA does (a unit from where nothing answers, say)
+// does not depend on whether anything listens to the codec.
 //
 // DMA: with IISCON bit 5 (or 4) set, a transmit (receive) mode and the FIFO
 // given to DMA, the interface requests a unit whenever the transmit FIFO has
@@ -101,6 +104,8 @@ public:
     static constexpr std::uint32_t kBase = 0x01d18000;
     static constexpr std::uint32_t kSize = 0x14;
     static constexpr std::size_t kFifoDepth = 8;
+    // Slots worked off at a time, and at most between two looks.
+    static constexpr std::uint64_t kStretch = 4096;
 
     // Register offsets from kBase.
     enum Register : std::uint32_t {
@@ -186,6 +191,7 @@ private:
     std::uint64_t playRunFromDma(std::uint64_t slots, std::uint32_t requests);
     void checkSettings();
     void overrun(std::uint64_t samples);
+    void scheduleCatchUp();
 
     Bus& bus_;
     Timing& timing_;
@@ -214,6 +220,7 @@ private:
     std::vector<std::int16_t>* stream_ = nullptr;
     std::vector<std::int16_t> sent_;
     std::vector<std::int16_t> run_;
+    Event catchUp_;
 };
 
 }  // namespace emu

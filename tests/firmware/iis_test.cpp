@@ -234,6 +234,18 @@ TEST_F(Iis, WavSizeIsCountedModulo2To20) {
     EXPECT_EQ(reg(Bdma::kBase + Bdma::BDICNT) & 0xfffff, 0x10u);
 }
 
+// The samples must start at an even address: half-words from an odd one
+// are not what the chip's bus moves, and the board says so.
+TEST_F(Iis, WavWhoseSamplesStartAtAnOddAddressIsAGuestError) {
+    auto wav = wavWithDataInsideAnotherChunk(0x10, 0);
+    wav[20] = 'x';
+    fw->writeBytes(kBuffer + 1, wav);
+    fw->board().log().expectFault("not aligned to the data size");
+    call("iis_init", {kDma});
+    call("iis_playWawFile", {kBuffer + 1, 1});
+    EXPECT_TRUE(fw->board().log().contains("BDMA0: source or destination not aligned"));
+}
+
 TEST_F(Iis, WavWithoutDataInTheMusicWindowPlaysNothing) {
     // "data" only where its size would leave the music's window.
     const std::uint32_t at = MAP_MUSIC_END - 0x100;

@@ -4,12 +4,14 @@
 // board's steps fall, and a console file on a full disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "digit_counter.h"
 #include "harness/recorders.h"
 #include "harness/scenario.h"
 #include "harness/scenario_runner.h"
+#include "support/scratch_dir.h"
 
 namespace emu {
 namespace {
@@ -22,7 +24,7 @@ TEST(ScenarioFiles, ADirectoryAMissingFileAndEndlessInputAreErrors) {
     const Case cases[] = {
         {"/", "/: is a directory, not a file"},
         {"/nonexistent.txt", "/nonexistent.txt: cannot open (No such file or directory)"},
-        {"/dev/zero", "/dev/zero: longer than 1048576 bytes"},
+        {"/dev/zero", "/dev/zero: is not a regular file (a character device)"},
     };
     for (const Case& c : cases) {
         try {
@@ -37,11 +39,13 @@ TEST(ScenarioFiles, ADirectoryAMissingFileAndEndlessInputAreErrors) {
 TEST(ScenarioText, AByteOrderMarkIsSkippedAndJunkIsEscapedInMessages) {
     EXPECT_EQ(parseScenario("\xef\xbb\xbfwait 1\n", "s.txt").lines.size(), 1u);
     struct Case {
-        const char* text;
-        const char* message;
+        std::string text;
+        std::string message;
     };
     const Case cases[] = {
         {"\x01\xff jump", "s.txt:1: unknown command '\\x01\\xff'"},
+        {std::string("ju\0mp 1", 8), "s.txt:1: unknown command 'ju\\x00mp'"},
+        {std::string("wait \"a\0b\"", 11), "s.txt:1: bad duration 'a\\x00b' (seconds, or a number with s or ms)"},
         {"wait 1\n\xef\xbb\xbfwait 1", "s.txt:2: unknown command '\xef\xbb\xbfwait'"},  // a mark inside is text
         {"wait 1\xc3\xa9", "s.txt:1: bad duration '1\xc3\xa9' (seconds, or a number with s or ms)"},  // UTF-8 kept
         {"wait 1\xc3", "s.txt:1: bad duration '1\\xc3' (seconds, or a number with s or ms)"},
@@ -52,7 +56,7 @@ TEST(ScenarioText, AByteOrderMarkIsSkippedAndJunkIsEscapedInMessages) {
             parseScenario(c.text, "s.txt");
             ADD_FAILURE() << c.text << ": parsed";
         } catch (const ScenarioError& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), c.message);
         }
     }
 }
@@ -98,6 +102,39 @@ TEST_F(ScenarioTimes, AConsoleFileOnAFullDiskIsAFailureNotLostText) {
     EXPECT_FALSE(recorders.failed());
     session.appendConsole("*** ERROR FATAL");
     EXPECT_EQ(recorders.failure(), "/dev/full: cannot write the console text (No space left on device)");
+}
+
+// Every recorder checks its writes: a full disk, or a frame file that cannot
+// be created, is the recorder's failure for the front end to report, never
+// an exception out of the board's run nor a file cut without a word.
+TEST_F(ScenarioTimes, EveryRecorderThatCannotWriteIsAFailure) {
+    const tests::ScratchDir scratch;
+    // The second picture's name is taken by a folder.
+    std::filesystem::create_directories(scratch.path("frames/frame-000002.png"));
+    struct Case {
+        RecordOptions options;
+        std::string failure;
+    };
+    Case cases[4];
+    cases[0].options.gif = "/dev/full";
+    cases[0].failure = "/dev/full: cannot write the GIF (No space left on device)";
+    cases[1].options.audioFile = "/dev/full";
+    cases[1].failure = "/dev/full: cannot write the audio (No space left on device)";
+    cases[2].options.consoleFile = "/dev/full";
+    cases[2].failure = "/dev/full: cannot write the console text (No space left on device)";
+    cases[3].options.frameDir = scratch.path("frames");
+    cases[3].failure = scratch.path("frames/frame-000002.png") + ": cannot create (Is a directory)";
+    for (Case& c : cases) {
+        Session s(digitCounterSession());
+        Recorders recorders(s, c.options);
+        LcdFrame black;
+        black.codes.fill(0xf);
+        s.publishFrame(black);
+        s.appendConsole("text\n");
+        ASSERT_TRUE(s.runUntil(s.now() + milliseconds(100)));
+        recorders.finish(s.now());
+        EXPECT_EQ(recorders.failure(), c.failure);
+    }
 }
 
 }  // namespace

@@ -116,6 +116,16 @@ TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
         << runner->message();
 }
 
+// The script's clock counts from reset and adds up what the script asked
+// for, whatever instruction boundary the board stopped at.
+TEST_F(Runs, WaitsAndAtTimesAreExactOnTheScriptsClock) {
+    for (const char* script : {"at 0 quit", "wait 1\nat 1 quit", "wait 0.25\nwait 250ms\nat 0.5 wait 0.5\nat 1 quit"}) {
+        Session fresh(digitCounterSession());
+        ScenarioRunner r(fresh, parseScenario(script, "s.txt"));
+        EXPECT_EQ(r.advance(seconds(5)), ScenarioRunner::Status::Quit) << script << ": " << r.message();
+    }
+}
+
 // What a key, a touch and a button name: the keypad code (4 × row +
 // column, hex digit), the middle of the LCD pixel, the push button.
 TEST_F(Runs, HeldInputsAreTheOnesNamed) {

@@ -2,12 +2,11 @@
 
 #include <array>
 
+#include "cpu/arm_instruction.h"
+
 namespace emu {
 
 namespace {
-
-constexpr std::uint32_t kAlways = 0xe;
-constexpr std::uint32_t kNotEqual = 0x1;
 
 // What a register holds inside the block: its value at entry (not usable),
 // or the counter's entry value minus `minus`.
@@ -21,11 +20,10 @@ struct Value {
 std::optional<CountdownLoop> recogniseCountdownLoop(std::uint32_t address, std::span<const std::uint32_t> words) {
     if (words.size() < 3) return std::nullopt;
     // The last instruction: bne back to the block's start.
-    const std::uint32_t branch = words.back();
+    const arm::Branch branch{words.back()};
     const auto branchAt = address + 4 * static_cast<std::uint32_t>(words.size() - 1);
-    if ((branch >> 28) != kNotEqual || ((branch >> 24) & 0xf) != 0xa) return std::nullopt;
-    const auto offset24 = static_cast<std::int32_t>(branch << 8) >> 8;
-    if (branchAt + 8 + static_cast<std::uint32_t>(offset24 * 4) != address) return std::nullopt;
+    if (branch.condition() != arm::kNotEqual || !arm::isBranch(branch.word) || branch.link()) return std::nullopt;
+    if (branch.target(branchAt) != address) return std::nullopt;
 
     std::array<Value, 16> regs{};
     std::optional<int> base;
@@ -34,13 +32,13 @@ std::optional<CountdownLoop> recogniseCountdownLoop(std::uint32_t address, std::
     std::optional<Value> flags;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::uint32_t w = words[i];
-        if ((w >> 28) != kAlways) return std::nullopt;
-        const int rn = (w >> 16) & 0xf, rd = (w >> 12) & 0xf;
-        if ((w & 0x0f700000) == 0x05100000 || (w & 0x0f700000) == 0x05000000) {
+        const arm::SingleTransfer transfer{w};
+        if (transfer.condition() != arm::kAlways) return std::nullopt;
+        const int rn = static_cast<int>(transfer.rn()), rd = static_cast<int>(transfer.rd());
+        if ((w & 0x0f600000) == 0x05000000) {
             // ldr/str rd, [rn, #±imm12], word, offset addressing, no writeback.
-            const bool load = (w >> 20) & 1;
-            const std::int32_t off =
-                (w >> 23) & 1 ? static_cast<std::int32_t>(w & 0xfff) : -static_cast<std::int32_t>(w & 0xfff);
+            const bool load = transfer.load();
+            const std::int32_t off = transfer.signedOffset12();
             if (!base) {
                 if (regs[rn].counter || rn == 15) return std::nullopt;
                 base = rn;
@@ -55,11 +53,10 @@ std::optional<CountdownLoop> recogniseCountdownLoop(std::uint32_t address, std::
             }
         } else if ((w & 0x0fe00000) == 0x02400000) {
             // sub(s) rd, rn, #imm (rotated immediate)
-            const std::uint32_t rot = ((w >> 8) & 0xf) * 2;
-            const std::uint32_t imm = ((w & 0xff) >> rot) | ((w & 0xff) << ((32 - rot) & 31));
+            const arm::DataProcessing sub{w};
             if (!regs[rn].counter || rd == 15 || (base && rd == *base)) return std::nullopt;
-            regs[rd] = Value{true, regs[rn].minus + imm};
-            if ((w >> 20) & 1) flags = regs[rd];
+            regs[rd] = Value{true, regs[rn].minus + sub.rotatedImmediate()};
+            if (sub.setsFlags()) flags = regs[rd];
         } else if ((w & 0x0ff0f000) == 0x03500000 && (w & 0xfff) == 0) {
             // cmp rn, #0
             if (!regs[rn].counter) return std::nullopt;

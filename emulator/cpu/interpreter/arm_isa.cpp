@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
 #include "cpu/conditions.h"
 #include "cpu/interpreter/arm_interpreter.h"
 #include "cpu/interpreter/instruction_tables.h"
@@ -21,70 +22,71 @@ struct ArmIsa {
     static constexpr u32 kPsrBits = 0xf00000ff;
 
     // The immediate and the shifter's carry it gives: bit 31 where rotated.
-    static u32 rotatedImmediate(u32 op, bool& carry) {
-        const u32 value = alu::rotatedImmediate(op);
-        if (op & 0xf00) carry = value >> 31;
+    static u32 rotatedImmediate(arm::DataProcessing i, bool& carry) {
+        const u32 value = i.rotatedImmediate();
+        if (i.immediateRotates()) carry = value >> 31;
         return value;
     }
 
     // User-bank registers, as LDM and STM with the S bit reach them.
     static u32& userReg(ArmInterpreter& c, unsigned i) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const Bank bank = bankOf(s.cpsr);
         if (i >= 8 && i <= 12 && bank == kBankFiq) return s.userHigh[i - 8];
         if (i >= 13 && i <= 14 && bank != kBankUser) return s.r13r14[kBankUser][i - 13];
         return s.r[i];
     }
 
-    template <bool Immediate, unsigned Opcode, bool S, unsigned ShiftType, bool RegisterShift>
+    template <bool Immediate, arm::Opcode Opcode, bool S, unsigned ShiftType, bool RegisterShift>
     static void dataProcessing(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        using enum arm::Opcode;
+        CpuState& s = c.exec_.cpu;
+        const arm::DataProcessing i{op};
         bool carry = s.cpsr & kCpsrC;
         u32 operand;
-        u32 rn = s.r[(op >> 16) & 15];
+        u32 rn = s.r[i.rn()];
         if constexpr (Immediate) {
-            operand = rotatedImmediate(op, carry);
+            operand = rotatedImmediate(i, carry);
         } else if constexpr (RegisterShift) {
             // The extra cycle moves PC on: it reads 12 ahead.
-            const unsigned m = op & 15;
-            const u32 rm = m == 15 ? s.r[15] + 4 : s.r[m];
-            if (((op >> 16) & 15) == 15) rn += 4;
-            operand = alu::shiftByRegister<ShiftType>(rm, s.r[(op >> 8) & 15] & 0xff, carry);
+            const u32 rm = i.rm() == arm::kPc ? s.r[15] + 4 : s.r[i.rm()];
+            if (i.rn() == arm::kPc) rn += 4;
+            operand = alu::shiftByRegister<ShiftType>(rm, s.r[i.rs()] & 0xff, carry);
             c.internal(1);
         } else {
-            operand = alu::shiftByImmediate<ShiftType>(s.r[op & 15], (op >> 7) & 31, carry);
+            operand = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
         }
         bool overflow = s.cpsr & kCpsrV;
         const bool carryIn = s.cpsr & kCpsrC;
         u32 result;
-        constexpr bool arithmetic = !(Opcode <= 1 || Opcode == 8 || Opcode == 9 || Opcode >= 12);
         switch (Opcode) {
-            case 0x0: result = rn & operand; break;
-            case 0x1: result = rn ^ operand; break;
-            case 0x2: result = alu::sub(rn, operand, true, carry, overflow); break;
-            case 0x3: result = alu::sub(operand, rn, true, carry, overflow); break;
-            case 0x4: result = alu::add(rn, operand, false, carry, overflow); break;
-            case 0x5: result = alu::add(rn, operand, carryIn, carry, overflow); break;
-            case 0x6: result = alu::sub(rn, operand, carryIn, carry, overflow); break;
-            case 0x7: result = alu::sub(operand, rn, carryIn, carry, overflow); break;
-            case 0x8: result = rn & operand; break;
-            case 0x9: result = rn ^ operand; break;
-            case 0xa: result = alu::sub(rn, operand, true, carry, overflow); break;
-            case 0xb: result = alu::add(rn, operand, false, carry, overflow); break;
-            case 0xc: result = rn | operand; break;
-            case 0xd: result = operand; break;
-            case 0xe: result = rn & ~operand; break;
-            default: result = ~operand; break;
+            case And:
+            case Tst: result = rn & operand; break;
+            case Eor:
+            case Teq: result = rn ^ operand; break;
+            case Sub:
+            case Cmp: result = alu::sub(rn, operand, true, carry, overflow); break;
+            case Rsb: result = alu::sub(operand, rn, true, carry, overflow); break;
+            case Add:
+            case Cmn: result = alu::add(rn, operand, false, carry, overflow); break;
+            case Adc: result = alu::add(rn, operand, carryIn, carry, overflow); break;
+            case Sbc: result = alu::sub(rn, operand, carryIn, carry, overflow); break;
+            case Rsc: result = alu::sub(operand, rn, carryIn, carry, overflow); break;
+            case Orr: result = rn | operand; break;
+            case Mov: result = operand; break;
+            case Bic: result = rn & ~operand; break;
+            case Mvn: result = ~operand; break;
         }
-        constexpr bool test = Opcode >= 8 && Opcode <= 11;
-        const unsigned rd = (op >> 12) & 15;
+        constexpr bool test = arm::isTest(Opcode);
+        const unsigned rd = i.rd();
         if constexpr (S) {
             if (rd == 15 && !test) {
                 c.returnFromException();
                 c.branch(result & (c.thumb() ? ~1u : ~3u));
                 return;
             }
-            s.cpsr = arithmetic ? alu::withNzcv(s.cpsr, result, carry, overflow) : alu::withNzc(s.cpsr, result, carry);
+            s.cpsr = arm::isLogical(Opcode) ? alu::withNzc(s.cpsr, result, carry)
+                                            : alu::withNzcv(s.cpsr, result, carry, overflow);
         }
         if constexpr (!test) {
             if (rd == 15)
@@ -96,20 +98,22 @@ struct ArmIsa {
 
     template <bool Accumulate, bool S>
     static void multiply(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
-        const u32 rs = s.r[(op >> 8) & 15];
-        u32 result = s.r[op & 15] * rs;
-        if constexpr (Accumulate) result += s.r[(op >> 12) & 15];
+        CpuState& s = c.exec_.cpu;
+        const arm::Multiply i{op};
+        const u32 rs = s.r[i.rs()];
+        u32 result = s.r[i.rm()] * rs;
+        if constexpr (Accumulate) result += s.r[i.addend()];
         c.internal(alu::multiplyCycles(rs, true) + Accumulate);
-        s.r[(op >> 16) & 15] = result;
+        s.r[i.destination()] = result;
         if constexpr (S) s.cpsr = alu::withNz(s.cpsr, result);
     }
 
     template <bool Signed, bool Accumulate, bool S>
     static void multiplyLong(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
-        const u32 rs = s.r[(op >> 8) & 15], rm = s.r[op & 15];
-        const unsigned hi = (op >> 16) & 15, lo = (op >> 12) & 15;
+        CpuState& s = c.exec_.cpu;
+        const arm::Multiply i{op};
+        const u32 rs = s.r[i.rs()], rm = s.r[i.rm()];
+        const unsigned hi = i.destinationHigh(), lo = i.destinationLow();
         std::uint64_t result;
         if constexpr (Signed)
             result = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(rm)} *
@@ -129,9 +133,10 @@ struct ArmIsa {
 
     template <bool Byte>
     static void swap(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
-        const u32 address = s.r[(op >> 16) & 15];
-        const u32 source = s.r[op & 15];
+        CpuState& s = c.exec_.cpu;
+        const arm::Instruction i{op};
+        const u32 address = s.r[i.rn()];
+        const u32 source = s.r[i.rm()];
         u32 value;
         if constexpr (Byte) {
             value = c.load<std::uint8_t>(address, false);
@@ -144,7 +149,7 @@ struct ArmIsa {
         }
         c.internal(1);
         if (c.aborted_) return;
-        const unsigned rd = (op >> 12) & 15;
+        const unsigned rd = i.rd();
         if (rd == 15)
             c.branch(value & ~3u);
         else
@@ -154,9 +159,10 @@ struct ArmIsa {
     // LDRH, STRH, LDRSB and LDRSH.
     template <bool P, bool U, bool Immediate, bool W, bool L, unsigned Sh>
     static void halfwordTransfer(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
-        const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-        const u32 offset = Immediate ? (((op >> 4) & 0xf0) | (op & 0xf)) : s.r[op & 15];
+        CpuState& s = c.exec_.cpu;
+        const arm::HalfwordTransfer i{op};
+        const unsigned rn = i.rn(), rd = i.rd();
+        const u32 offset = Immediate ? i.offset8() : s.r[i.rm()];
         const u32 base = s.r[rn];
         const u32 moved = U ? base + offset : base - offset;
         const u32 address = P ? moved : base;
@@ -199,14 +205,15 @@ struct ArmIsa {
     [[gnu::noinline]] static void singleTransfer(ArmInterpreter& c, u32 op) {
         using T = std::conditional_t<Byte, std::uint8_t, u32>;
         constexpr unsigned width = Byte ? 0 : 2;
-        CpuState& s = c.state_;
-        const unsigned rn = (op >> 16) & 15, rd = (op >> 12) & 15;
+        CpuState& s = c.exec_.cpu;
+        const arm::SingleTransfer i{op};
+        const unsigned rn = i.rn(), rd = i.rd();
         u32 offset;
         if constexpr (RegisterOffset) {
             bool carry = s.cpsr & kCpsrC;
-            offset = alu::shiftByImmediate<ShiftType>(s.r[op & 15], (op >> 7) & 31, carry);
+            offset = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
         } else {
-            offset = op & 0xfff;
+            offset = i.offset12();
         }
         const u32 base = s.r[rn];
         const u32 moved = U ? base + offset : base - offset;
@@ -222,7 +229,7 @@ struct ArmIsa {
                     return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
                 }
                 std::memcpy(&raw, host, sizeof raw);
-                c.cycles_ += c.costs_.access(at, width, false) + c.costs_.internal();
+                c.exec_.cycles += c.exec_.costs.access(at, width, false) + c.exec_.costs.internal();
             } else {
                 raw = Path == Via::Io ? static_cast<T>(c.ioRead(at, sizeof(T))) : c.load<T>(at, false);
                 c.internal(1);
@@ -245,9 +252,9 @@ struct ArmIsa {
                 }
                 // Worked out before the host store, which may alias them for
                 // all the compiler knows.
-                const unsigned cycles = c.costs_.access(at, width, false) + c.fetchPenalty_;
+                const unsigned cycles = c.exec_.costs.access(at, width, false) + c.exec_.fetchPenalty;
                 std::memcpy(host, &value, sizeof value);
-                c.cycles_ += cycles;
+                c.exec_.cycles += cycles;
             } else {
                 if constexpr (Path == Via::Io)
                     c.ioWrite(at, value, sizeof(T));
@@ -267,9 +274,10 @@ struct ArmIsa {
     // and store() per register.
     template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
     [[gnu::noinline]] static void blockTransfer(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
-        const unsigned rn = (op >> 16) & 15;
-        u32 list = op & 0xffff;
+        CpuState& s = c.exec_.cpu;
+        const arm::BlockTransfer i{op};
+        const unsigned rn = i.rn();
+        u32 list = i.list();
         u32 bytes = 4 * static_cast<u32>(alu::bitCount(list));
         if (list == 0) {
             list = 1u << 15;
@@ -288,9 +296,9 @@ struct ArmIsa {
                 host = c.hostForLoad(start, bytes);
             else
                 host = c.hostForStore(start, bytes);
-            if (!host || (op & 0xffff) == 0) [[unlikely]]
+            if (!host || i.list() == 0) [[unlikely]]
                 return blockTransfer<P, U, S, W, L, false>(c, op);
-            cycles = c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
+            cycles = c.exec_.costs.access(start, 2, false) + (bytes / 4 - 1) * c.exec_.costs.access(start, 2, true);
         }
         if constexpr (L) {
             if (W) s.r[rn] = final;
@@ -313,17 +321,17 @@ struct ArmIsa {
                 else
                     s.r[i] = value;
             }
-            c.cycles_ += cycles + c.costs_.internal();
+            c.exec_.cycles += cycles + c.exec_.costs.internal();
             if (!OnHost && c.aborted_) {
                 if ((op >> rn) & 1) s.r[rn] = base;
                 return;
             }
-            if (op & (1u << 15) || (op & 0xffff) == 0) {
+            if (i.list() & (1u << 15) || i.list() == 0) {
                 if (S) c.returnFromException();
                 c.branch(pc & (c.thumb() ? ~1u : ~3u));
             }
         } else {
-            cycles += c.fetchPenalty_;
+            cycles += c.exec_.fetchPenalty;
             for (u32 rest = list; rest; rest &= rest - 1) {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
@@ -337,20 +345,19 @@ struct ArmIsa {
                 if (first && W) s.r[rn] = final;
                 first = false;
             }
-            c.cycles_ += cycles;
+            c.exec_.cycles += cycles;
         }
     }
 
     template <bool Link>
     static void branch(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
-        const u32 offset = static_cast<u32>(static_cast<std::int32_t>(op << 8) >> 6);
+        CpuState& s = c.exec_.cpu;
         const u32 at = s.pc - 4;
         if constexpr (Link) s.r[14] = s.pc;
-        c.branch(s.pc + 4 + offset);
+        c.branch(arm::Branch{op}.target(at));
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
-            if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.loopBranchedBack(s.pc, at);
+            if (c.exec_.runObserver && at - s.pc <= LoopObserver::kMaxLoopBytes) c.loopBranchedBack(s.pc, at);
         }
     }
 
@@ -358,40 +365,41 @@ struct ArmIsa {
     // because branches are the most common conditional instructions.
     template <unsigned Cond, bool Link>
     static void conditionalBranch(ArmInterpreter& c, u32 op) {
-        if (conditionHolds(Cond, c.state_.cpsr)) branch<Link>(c, op);
+        if (conditionHolds(Cond, c.exec_.cpu.cpsr)) branch<Link>(c, op);
     }
 
     static void branchExchange(ArmInterpreter& c, u32 op) {
         if ((op & 0x000fff00) != 0x000fff00) return c.undefined();
-        c.branchExchange(c.state_.r[op & 15]);
+        c.branchExchange(c.exec_.cpu.r[arm::Instruction{op}.rm()]);
     }
 
     template <bool Spsr>
     static void moveFromStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x000f0fff) != 0x000f0000) return c.undefined();
-        c.state_.r[(op >> 12) & 15] = Spsr ? c.spsr() : c.state_.cpsr;
+        c.exec_.cpu.r[arm::Instruction{op}.rd()] = Spsr ? c.spsr() : c.exec_.cpu.cpsr;
     }
 
     template <bool Immediate, bool Spsr>
     static void moveToStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
-        const u32 value = Immediate ? alu::rotatedImmediate(op) : c.state_.r[op & 15];
+        const arm::StatusTransfer i{op};
+        const u32 value = Immediate ? i.rotatedImmediate() : c.exec_.cpu.r[i.rm()];
         u32 mask = 0;
-        if (op & (1u << 16)) mask |= 0x000000ff;
-        if (op & (1u << 17)) mask |= 0x0000ff00;
-        if (op & (1u << 18)) mask |= 0x00ff0000;
-        if (op & (1u << 19)) mask |= 0xff000000;
+        if (i.controlField()) mask |= 0x000000ff;
+        if (i.extensionField()) mask |= 0x0000ff00;
+        if (i.statusField()) mask |= 0x00ff0000;
+        if (i.flagsField()) mask |= 0xff000000;
         mask &= kPsrBits;
         if constexpr (Spsr) {
             if (c.bankHasSpsr()) c.setSpsr((c.spsr() & ~mask) | (value & mask));
         } else {
-            if ((c.state_.cpsr & kCpsrModeMask) == static_cast<u32>(CpuMode::User)) mask &= 0xff000000;
+            if ((c.exec_.cpu.cpsr & kCpsrModeMask) == static_cast<u32>(CpuMode::User)) mask &= 0xff000000;
             mask &= ~kCpsrT;
-            c.setCpsr((c.state_.cpsr & ~mask) | (value & mask));
+            c.setCpsr((c.exec_.cpu.cpsr & ~mask) | (value & mask));
         }
     }
 
-    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
+    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.exec_.cpu.pc, kVectorSwi); }
 
     static void undefined(ArmInterpreter& c, u32) { c.undefined(); }
 
@@ -412,8 +420,8 @@ struct ArmIsa {
             return &halfwordTransfer<p, u, b, w, l, sh>;
         } else if constexpr (group <= 1) {
             constexpr bool immediate = group == 1;
-            constexpr unsigned opcode = (hi >> 1) & 15;
-            if constexpr (opcode >= 8 && opcode <= 11 && !l) {
+            constexpr auto opcode = static_cast<arm::Opcode>((hi >> 1) & 15);
+            if constexpr (arm::isTest(opcode) && !l) {
                 if constexpr (!immediate && hi == 0x12 && lo == 0x1) return &branchExchange;
                 if constexpr (!immediate && (hi & 0xfb) == 0x10 && lo == 0) return &moveFromStatus<b>;
                 if constexpr ((hi & 0xdb) == 0x12 && (immediate || lo == 0)) return &moveToStatus<immediate, b>;
@@ -441,8 +449,8 @@ struct ArmIsa {
     }
 
     static void withR15(ArmInterpreter& c, u32 op) {
-        c.state_.r[15] = c.state_.pc + 4;
-        if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[armKey(op)](c, op);
+        c.exec_.cpu.r[15] = c.exec_.cpu.pc + 4;
+        if (conditionPassed(op >> 28, c.exec_.cpu.cpsr)) kArmHandlers[armKey(op)](c, op);
     }
 
     // Indexed by the condition (bits 4:1) and the link bit (bit 0).

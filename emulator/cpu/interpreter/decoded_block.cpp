@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "cpu/arm_instruction.h"
 #include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
@@ -15,15 +16,16 @@ namespace {
 // a list with PC (an empty list stores PC alone).  Branches and SWI work
 // from PC instead.
 bool armReadsR15(std::uint32_t op) {
-    const unsigned group = (op >> 25) & 7;
-    const bool rn = ((op >> 16) & 15) == 15, rd = ((op >> 12) & 15) == 15, rm = (op & 15) == 15;
-    const bool store = !(op & (1u << 20));
-    switch (group) {
-        case 0: return rn || rd || rm || ((op >> 8) & 15) == 15;
-        case 1: return rn;
-        case 2: return rn || (store && rd);
-        case 3: return rn || rm || (store && rd);
-        case 4: return rn || (store && ((op & 0x8000) || (op & 0xffff) == 0));
+    using namespace arm;
+    const BlockTransfer w{op};
+    const bool rn = w.rn() == kPc, rd = w.rd() == kPc, rm = w.rm() == kPc;
+    const bool store = !w.load();
+    switch (w.group()) {
+        case kDataProcessingRegister: return rn || rd || rm || w.rs() == kPc;
+        case kDataProcessingImmediate: return rn;
+        case kTransferImmediate: return rn || (store && rd);
+        case kTransferRegister: return rn || rm || (store && rd);
+        case kBlockTransfer: return rn || (store && ((w.list() & (1u << kPc)) || w.list() == 0));
         default: return false;
     }
 }
@@ -51,24 +53,26 @@ struct Decoded {
 };
 
 Decoded decodeArm(std::uint32_t op) {
-    const bool always = op >> 28 == 0xe;
-    const unsigned group = (op >> 25) & 7, rd = (op >> 12) & 15;
+    using namespace arm;
+    const BlockTransfer w{op};
+    const bool always = w.condition() == kAlways;
+    const unsigned rd = w.rd();
     // The run loop looks at no condition: the instructions that always
     // execute (most of them) pay for none.
     InstructionHandler handler = kArmHandlers[armKey(op)];
-    if (group == 5 && !always)
-        handler = kArmConditionalBranches[(op >> 28) << 1 | ((op >> 24) & 1)];
+    if (w.group() == kBranch && !always)
+        handler = kArmConditionalBranches[w.condition() << 1 | Branch{op}.link()];
     else if (!always || armReadsR15(op))
         handler = kArmHandlerWithR15;
     Decoded d{{handler, op}, kSingleCostUnits, false};
-    const bool load = op & (1u << 20);
-    switch (group) {
-        case 0:
-        case 1: d.endsBlock = rd == 15 || (op & 0x0ffffff0) == 0x012fff10; break;
-        case 2: d.endsBlock = load && rd == 15; break;
-        case 3: d.endsBlock = (load && rd == 15) || (op & 0x10); break;
-        case 4: {
-            const unsigned list = op & 0xffff;
+    const bool load = w.load();
+    switch (w.group()) {
+        case kDataProcessingRegister:
+        case kDataProcessingImmediate: d.endsBlock = rd == kPc || (op & 0x0ffffff0) == 0x012fff10; break;  // or BX
+        case kTransferImmediate: d.endsBlock = load && rd == kPc; break;
+        case kTransferRegister: d.endsBlock = (load && rd == kPc) || w.shiftByRegister(); break;  // undefined
+        case kBlockTransfer: {
+            const unsigned list = w.list();
             d.costUnits = transferCostUnits(list ? std::popcount(list) : 16);
             d.endsBlock = load && (list == 0 || list & 0x8000);
             break;

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
-#include <functional>
 #include <vector>
 
 #include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
 #include "cpu/conditions.h"
 #include "cpu/interpreter/arm_interpreter.h"
 #include "cpu/translator/x86_64_assembler.h"
@@ -21,7 +21,7 @@ using namespace x64;
 // translator since replaced is never taken for current.
 std::atomic<std::uint32_t> nextEpoch{1};
 
-constexpr Reg kCore = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
 
 // Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
 // nibble's bit 3).
@@ -32,40 +32,43 @@ std::uint32_t conditionMask(unsigned cond) {
     return mask;
 }
 
-}  // namespace
+constexpr std::int32_t at32(std::size_t offset) { return static_cast<std::int32_t>(offset); }
 
-// Where the core keeps what translated code reads and writes, as byte
-// offsets from the core, and the page table's host address.
-struct BlockTranslator::Layout {
-    std::int32_t r, pc, cpsr;
-    std::int32_t cycles, instructions, refills;
-    std::int32_t fetchCycles, fetchPenalty;
-    std::int32_t leaveBlock, watching, runObserver, quietEpoch;
+// Where the state's fields lie, from the state's address (kState).
+constexpr struct {
+    std::int32_t r = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, r));
+    std::int32_t pc = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, pc));
+    std::int32_t cpsr = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, cpsr));
+    std::int32_t cycles = at32(offsetof(ExecutionState, cycles));
+    std::int32_t instructions = at32(offsetof(ExecutionState, instructions));
+    std::int32_t refills = at32(offsetof(ExecutionState, refills));
+    std::int32_t fetchCycles = at32(offsetof(ExecutionState, fetchCycles));
+    std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
+    std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
+    std::int32_t watching = at32(offsetof(ExecutionState, watching));
+    std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
+    std::int32_t quietEpoch = at32(offsetof(ExecutionState, quietEpoch));
     // What a loop's round checks before it goes round again.
-    std::int32_t hookCount, limit, cycleBound, instructionLimit;
-    // The charged memory timing's cycles, by bank (3 bytes apart) and
-    // width (byte, halfword, word).
-    std::int32_t nonsequential, sequential, internal;
-    std::uint64_t pages;
-    std::int32_t pageWrite;
-};
+    std::int32_t hookCount = at32(offsetof(ExecutionState, hookCount));
+    std::int32_t limit = at32(offsetof(ExecutionState, limit));
+    std::int32_t cycleBound = at32(offsetof(ExecutionState, translatedCycleBound));
+    std::int32_t instructionLimit = at32(offsetof(ExecutionState, translatedInstructionLimit));
+    // The charged memory timing's cycles, by bank (MemoryTiming::kWidths
+    // bytes apart) and width.
+    std::int32_t nonsequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::nonsequentialOffset());
+    std::int32_t sequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::sequentialOffset());
+    std::int32_t internal = at32(offsetof(ExecutionState, costs) + MemoryTiming::internalOffset());
+} kField;
 
-namespace {
-
-// A block that an exit may go on in: its slot and its host code.
-struct ChainTarget {
-    const DecodedBlock* slot;
-    const std::uint8_t* code;
-};
+constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
 // What the exits of a block read, at translation, to go on in the
-// translation of the next block: where an address's block and code are,
-// what a block's cycles at most are made of (ArmInterpreter::mostCycles),
-// the translations' epoch and the offset of a translation's first
-// instruction, past its prologue.
+// translation of the next block: the core's blocks, what a block's cycles
+// at most are made of (ArmInterpreter::mostCycles), the translations'
+// epoch and the offset of a translation's first instruction, past its
+// prologue.
 struct Chaining {
-    std::function<std::optional<ChainTarget>(std::uint32_t address)> target;
-    std::function<const DecodedBlock*(std::uint32_t address)> slot;
+    BlockCache* blocks = nullptr;
     unsigned maxCost = 0;
     bool flat = false;
     std::uint32_t epoch = 0;
@@ -76,15 +79,14 @@ struct Chaining {
 // paths out of line.
 class Emitter {
 public:
-    using Layout = BlockTranslator::Layout;
-
-    Emitter(const Layout& layout, DecodedBlock& block, const Chaining& chaining)
-        : l_(layout), block_(block), c_(chaining) {}
+    Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block, const Chaining& chaining)
+        : core_(core), pages_(pages), block_(block), c_(chaining) {}
 
     // The size of every block's prologue, where its first instruction begins.
-    static std::int32_t prologueBytes(const Layout& layout) {
+    static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
         DecodedBlock none;
-        Emitter e(layout, none, Chaining{});
+        const Chaining chaining;
+        Emitter e(core, pages, none, chaining);
         e.prologue();
         return static_cast<std::int32_t>(e.a_.size());
     }
@@ -120,8 +122,8 @@ private:
 
     std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + 4 * i; }
     std::uint32_t op(unsigned i) const { return block_.instructions[i].op; }
-    Mem reg(unsigned r) const { return Mem{kCore, l_.r + static_cast<std::int32_t>(4 * r)}; }
-    static Mem at(std::int32_t offset) { return Mem{kCore, offset}; }
+    Mem reg(unsigned r) const { return Mem{kState, kField.r + static_cast<std::int32_t>(4 * r)}; }
+    static Mem at(std::int32_t offset) { return Mem{kState, offset}; }
 
     Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
         const Label label = a_.newLabel();
@@ -139,21 +141,21 @@ private:
         for (Reg r : kSaved) a_.push(r);
         a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
         a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
-        a_.mov64(kCore, rdi);
+        a_.mov64(kState, rdi);
         a_.mov64(kCode, rsi);
-        a_.mov64(kCycles, at(l_.cycles));
-        a_.mov32(kFetch, at(l_.fetchCycles));
-        a_.mov64(kCount, at(l_.instructions));
-        a_.mov64(kPages, l_.pages);
-        a_.mov8(at(l_.leaveBlock), 0);
+        a_.mov64(kCycles, at(kField.cycles));
+        a_.mov32(kFetch, at(kField.fetchCycles));
+        a_.mov64(kCount, at(kField.instructions));
+        a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
+        a_.mov8(at(kField.leaveBlock), 0);
     }
 
     // Returns `ran` (and the rounds gone) with the instruction count at
     // the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
-        a_.mov64(at(l_.cycles), kCycles);
+        a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
-        a_.mov64(at(l_.instructions), rax);
+        a_.mov64(at(kField.instructions), rax);
         a_.mov32(rax, ran);
         a_.alu64(Alu::Add, rax, Mem{rsp});
         a_.alu64(Alu::Add, rsp, 8);
@@ -163,7 +165,7 @@ private:
 
     void exitAtEnd() {
         chainTo(address(block_.count), block_.count);
-        a_.mov32(at(l_.pc), address(block_.count));
+        a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
     // The instruction left the block: the core counts it once it has taken
@@ -172,7 +174,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
-        a_.mov32(at(l_.pc), address(index));
+        a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
@@ -182,20 +184,20 @@ private:
 
     // Runs instruction `index` through its handler, as the run loop does.
     void callHandler(unsigned index) {
-        a_.mov32(at(l_.pc), address(index) + 4);
-        a_.mov64(at(l_.cycles), kCycles);
+        a_.mov32(at(kField.pc), address(index) + 4);
+        a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
-        a_.mov64(at(l_.instructions), rax);
-        a_.mov64(rdi, kCore);
+        a_.mov64(at(kField.instructions), rax);
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(&core_));
         a_.mov32(rsi, op(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(block_.instructions[index].handler));
         a_.call(rax);
         // A handler may charge a fast-forward's cycles and instructions.
-        a_.mov64(kCycles, at(l_.cycles));
-        a_.mov64(kCount, at(l_.instructions));
+        a_.mov64(kCycles, at(kField.cycles));
+        a_.mov64(kCount, at(kField.instructions));
         if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
-        a_.mov32(kFetch, at(l_.fetchCycles));
-        a_.test8(at(l_.leaveBlock), 1);
+        a_.mov32(kFetch, at(kField.fetchCycles));
+        a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
     }
 
@@ -207,16 +209,16 @@ private:
             a_.bind(first_);
         }
         a_.alu64(Alu::Add, kCycles, kFetch);
-        const std::uint32_t w = op(i);
-        if (!nativeForm(w)) return callHandler(i);
+        const arm::Instruction w{op(i)};
+        if (!nativeForm(w.word)) return callHandler(i);
         const Label next = a_.newLabel();
-        if (w >> 28 != 0xe) skipUnless(w >> 28, next);
-        switch ((w >> 25) & 7) {
-            case 0:
-            case 1: dataProcessing(i); break;
-            case 2:
-            case 3: singleTransfer(i, next); break;
-            case 4: blockTransfer(i, next); break;
+        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: dataProcessing(i); break;
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: singleTransfer(i, next); break;
+            case arm::kBlockTransfer: blockTransfer(i, next); break;
             default: branch(i, next); break;
         }
         a_.bind(next);
@@ -224,7 +226,7 @@ private:
 
     // Jumps to `skip` unless condition `cond` holds.
     void skipUnless(unsigned cond, Label skip) {
-        a_.mov32(rax, at(l_.cpsr));
+        a_.mov32(rax, at(kField.cpsr));
         a_.shift32(Shift::Shr, rax, 28);
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
@@ -234,46 +236,42 @@ private:
     // Whether instruction `w` has a native translation.  Its handler is
     // what the slow path calls; a conditional one checks the condition
     // again, which still holds.
-    static bool nativeForm(std::uint32_t w) {
-        if (w >> 28 == 0xf) return false;
-        const unsigned group = (w >> 25) & 7;
-        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15, rm = w & 15;
-        switch (group) {
-            case 0:
-            case 1: return nativeDataProcessing(w);
-            case 2:
-            case 3: {
-                const bool p = w & (1u << 24), writeBack = w & (1u << 21);
+    static bool nativeForm(std::uint32_t word) {
+        const arm::Instruction w{word};
+        if (w.condition() == arm::kNever) return false;
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: return nativeDataProcessing(arm::DataProcessing{word});
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: {
+                const arm::SingleTransfer t{word};
                 // PC as the base only as an offset's (a literal load).
-                if (rd == 15 || (rn == 15 && (!p || writeBack))) return false;
-                return group == 2 || (!(w & 0x10) && rm != 15 && plainShift(w));
+                if (t.rd() == arm::kPc || (t.rn() == arm::kPc && (!t.preIndexed() || t.writeBack()))) return false;
+                return !t.registerOffset() || (!t.shiftByRegister() && t.rm() != arm::kPc && t.plainShift());
             }
-            case 4: {
+            case arm::kBlockTransfer: {
                 // Lists without the user bank (or a return from an
                 // exception), from a base in a register.
-                return rn != 15 && (w & 0xffff) != 0 && !(w & (1u << 22));
+                const arm::BlockTransfer t{word};
+                return t.rn() != arm::kPc && t.list() != 0 && !t.userBank();
             }
-            case 5: return true;
+            case arm::kBranch: return true;
             default: return false;
         }
     }
 
-    static bool nativeDataProcessing(std::uint32_t w) {
-        const unsigned opcode = (w >> 21) & 15, rd = (w >> 12) & 15;
-        const bool s = w & (1u << 20), test = opcode >= 8 && opcode <= 11;
-        if (test && !s) return false;                  // MRS, MSR, BX and the rest of that space
-        if (opcode >= 5 && opcode <= 7) return false;  // ADC, SBC, RSC
-        if (rd == 15) return false;
-        if (w & (1u << 25)) return true;
-        if (w & 0x10) return false;  // a shift by a register, or a multiply or transfer of this space
-        if (!plainShift(w)) return false;
-        const bool logical = opcode <= 1 || opcode == 8 || opcode == 9 || opcode >= 12;
-        return !(s && logical && ((w >> 7) & 31) != 0);  // the shifter's carry would be needed
+    static bool nativeDataProcessing(arm::DataProcessing w) {
+        const arm::Opcode opcode = w.opcode();
+        if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
+        if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
+        if (w.rd() == arm::kPc) return false;
+        if (w.immediate()) return true;
+        // A shift by a register, or a multiply or transfer of this space.
+        if (w.shiftByRegister()) return false;
+        if (!w.plainShift()) return false;
+        // The shifter's carry would be needed.
+        return !(w.setsFlags() && arm::isLogical(opcode) && w.shiftAmount() != 0);
     }
-
-    // Whether a register operand's shift by an immediate is a plain one:
-    // RRX and the shifts by 32 (an amount of 0 but for LSL) are left out.
-    static bool plainShift(std::uint32_t w) { return ((w >> 7) & 31) != 0 || ((w >> 5) & 3) == 0; }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -285,35 +283,36 @@ private:
 
     // `dst` shifted as an operand's register by an immediate (not RRX nor
     // a shift by 32).
-    void shiftByImmediate(Reg dst, std::uint32_t w) {
+    void shiftByImmediate(Reg dst, arm::Instruction w) {
         static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
-        const unsigned amount = (w >> 7) & 31;
-        if (amount != 0) a_.shift32(kShifts[(w >> 5) & 3], dst, static_cast<std::uint8_t>(amount));
+        const unsigned amount = w.shiftAmount();
+        if (amount != 0) a_.shift32(kShifts[w.shiftType()], dst, static_cast<std::uint8_t>(amount));
     }
 
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
-        const std::uint32_t w = op(i);
-        if (w & (1u << 25)) {
-            imm = alu::rotatedImmediate(w);
+        const arm::DataProcessing w{op(i)};
+        if (w.immediate()) {
+            imm = w.rotatedImmediate();
             return true;
         }
-        readRegister(rcx, w & 15, i);
+        readRegister(rcx, w.rm(), i);
         shiftByImmediate(rcx, w);
         return false;
     }
 
     void dataProcessing(unsigned i) {
-        const std::uint32_t w = op(i);
-        const unsigned opcode = (w >> 21) & 15, rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-        const bool s = w & (1u << 20);
+        using enum arm::Opcode;
+        const arm::DataProcessing w{op(i)};
+        const arm::Opcode opcode = w.opcode();
+        const bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
-        const bool arithmetic = (opcode >= 2 && opcode <= 4) || opcode == 10 || opcode == 11;
+        const bool arithmetic = !arm::isLogical(opcode);
         if (s && arithmetic)
             for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
-        if (opcode != 13 && opcode != 15) readRegister(rax, rn, i);
+        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
         // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
         // a subtraction).
         const auto apply = [&](Alu alu) {
@@ -324,31 +323,31 @@ private:
         };
         bool borrow = false;
         switch (opcode) {
-            case 0x0:
-            case 0x8: apply(Alu::And); break;
-            case 0x1:
-            case 0x9: apply(Alu::Xor); break;
-            case 0x2:
-            case 0xa:
+            case And:
+            case Tst: apply(Alu::And); break;
+            case Eor:
+            case Teq: apply(Alu::Xor); break;
+            case Sub:
+            case Cmp:
                 apply(Alu::Sub);
                 borrow = true;
                 break;
-            case 0x3:  // operand - rn
+            case Rsb:  // operand - rn
                 if (immediate) a_.mov32(rcx, imm);
                 a_.alu32(Alu::Sub, rcx, rax);
                 if (s) flagsOfArithmetic(true);
                 a_.mov32(rax, rcx);
                 break;
-            case 0x4:
-            case 0xb: apply(Alu::Add); break;
-            case 0xc: apply(Alu::Or); break;
-            case 0xd:
+            case Add:
+            case Cmn: apply(Alu::Add); break;
+            case Orr: apply(Alu::Or); break;
+            case Mov:
                 if (immediate)
                     a_.mov32(rax, imm);
                 else
                     a_.mov32(rax, rcx);
                 break;
-            case 0xe:
+            case Bic:
                 if (immediate) {
                     a_.alu32(Alu::And, rax, ~imm);
                 } else {
@@ -356,7 +355,7 @@ private:
                     a_.alu32(Alu::And, rax, rcx);
                 }
                 break;
-            default:
+            case Mvn:
                 if (immediate) {
                     a_.mov32(rax, ~imm);
                 } else {
@@ -364,10 +363,14 @@ private:
                     a_.not32(rax);
                 }
                 break;
+            case Adc:
+            case Sbc:
+            case Rsc: break;  // not native
         }
-        if (s && arithmetic && opcode != 3) flagsOfArithmetic(borrow);
-        if (s && !arithmetic) flagsOfLogical(immediate && (w & 0xf00), imm >> 31);  // a rotated immediate's carry
-        if (!(opcode >= 8 && opcode <= 11)) a_.mov32(reg(rd), rax);
+        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
+        if (s && !arithmetic)
+            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31);  // a rotated immediate's carry
+        if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
     // CPSR's N Z C V from the x86 flags of the operation just done, with
@@ -381,10 +384,10 @@ private:
         a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
         a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
         a_.shift32(Shift::Shl, r8, 28);
-        a_.mov32(rdx, at(l_.cpsr));
+        a_.mov32(rdx, at(kField.cpsr));
         a_.alu32(Alu::And, rdx, 0x0fffffffu);
         a_.alu32(Alu::Or, rdx, r8);
-        a_.mov32(at(l_.cpsr), rdx);
+        a_.mov32(at(kField.cpsr), rdx);
     }
 
     // CPSR's N and Z from the result in eax; C from a rotated immediate's
@@ -398,26 +401,25 @@ private:
         a_.shift32(Shift::Shl, r8, 30);
         a_.alu32(Alu::Or, rdx, r8);
         if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
-        a_.mov32(r8, at(l_.cpsr));
+        a_.mov32(r8, at(kField.cpsr));
         a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry ? kCpsrC : 0)));
         a_.alu32(Alu::Or, r8, rdx);
-        a_.mov32(at(l_.cpsr), r8);
+        a_.mov32(at(kField.cpsr), r8);
     }
 
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, on host memory.
     void singleTransfer(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool p = w & (1u << 24), u = w & (1u << 23), byte = w & (1u << 22), writeBack = w & (1u << 21),
-                   load = w & (1u << 20), registerOffset = w & (1u << 25);
-        const unsigned rn = (w >> 16) & 15, rd = (w >> 12) & 15;
-        const std::uint32_t offset = w & 0xfff;
+        const arm::SingleTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), byte = w.byte(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), rd = w.rd();
+        const std::uint32_t offset = w.offset12();
         const Label slow = defer(Deferred::Slow, i, next);
         // eax the base, esi the address, edi the base moved by the offset.
         readRegister(rax, rn, i);
         a_.mov32(rdi, rax);
-        if (registerOffset) {
-            a_.mov32(r9, reg(w & 15));
+        if (w.registerOffset()) {
+            a_.mov32(r9, reg(w.rm()));
             shiftByImmediate(r9, w);
             a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
         } else if (offset) {
@@ -440,7 +442,7 @@ private:
                 a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
             else
                 a_.mov32(r8, Mem{rdx, 0, rsi, 1});
-            a_.mov32(rcx, at(l_.internal));
+            a_.mov32(rcx, at(kField.internal));
             a_.alu64(Alu::Add, kCycles, rcx);
         } else {
             a_.mov32(r8, reg(rd));
@@ -448,7 +450,7 @@ private:
                 a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
             else
                 a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
-            a_.mov32(rcx, at(l_.fetchPenalty));
+            a_.mov32(rcx, at(kField.fetchPenalty));
             a_.alu64(Alu::Add, kCycles, rcx);
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
@@ -461,11 +463,11 @@ private:
         a_.mov32(rcx, address);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
         a_.shift32(Shift::Shl, rcx, 4);
-        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
+        a_.mov64(rdx, Mem{kPages, load ? 0 : kPageWrite, rcx, 1});
         a_.test64(rdx, rdx);
         a_.jcc(Cond::Z, slow);
         if (!load) {
-            a_.test8(at(l_.watching), 1);
+            a_.test8(at(kField.watching), 1);
             a_.jcc(Cond::NZ, slow);
         }
     }
@@ -474,17 +476,18 @@ private:
     // (0 byte, 1 halfword, 2 word) at the bank of `address`.
     void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
         a_.mov32(rcx, address);
-        a_.shift32(Shift::Shr, rcx, 25);
-        a_.alu32(Alu::And, rcx, 7);
+        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
+        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
+        static_assert(MemoryTiming::kWidths == 3, "a bank's row found as bank + 2 * bank");
         a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
         const auto w = static_cast<std::int32_t>(width);
         if (sequential) {
-            a_.movzx8(r10, Mem{kCore, l_.sequential + w, rcx, 1});
+            a_.movzx8(r10, Mem{kState, kField.sequential + w, rcx, 1});
             a_.imul32(r10, r10, sequential);
             a_.alu64(Alu::Add, kCycles, r10);
         }
         if (nonsequential) {
-            a_.movzx8(rcx, Mem{kCore, l_.nonsequential + w, rcx, 1});
+            a_.movzx8(rcx, Mem{kState, kField.nonsequential + w, rcx, 1});
             a_.alu64(Alu::Add, kCycles, rcx);
         }
     }
@@ -493,9 +496,9 @@ private:
     // list lies in one page.  An STM stores PC as the instruction's
     // address + 12; an LDM of PC branches there and leaves the block.
     void blockTransfer(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool p = w & (1u << 24), u = w & (1u << 23), writeBack = w & (1u << 21), load = w & (1u << 20);
-        const unsigned rn = (w >> 16) & 15, list = w & 0xffff;
+        const arm::BlockTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), list = w.list();
         const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(list)));
         const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
         const Label slow = defer(Deferred::Slow, i, next);
@@ -510,7 +513,7 @@ private:
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
         chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
-        a_.mov32(rcx, at(load ? l_.internal : l_.fetchPenalty));
+        a_.mov32(rcx, at(load ? kField.internal : kField.fetchPenalty));
         a_.alu64(Alu::Add, kCycles, rcx);
         // The base written back: before the loads (a loaded base keeps the
         // value loaded), after the first store (a base stored later in
@@ -539,36 +542,38 @@ private:
         }
         if (load && list & 0x8000) {  // PC, the last word loaded, is in r8
             a_.alu32(Alu::And, r8, ~3u);
-            a_.mov32(at(l_.pc), r8);
-            a_.mov8(at(l_.leaveBlock), 1);
-            a_.alu64(Alu::Add, at(l_.refills), 1);
+            a_.mov32(at(kField.pc), r8);
+            a_.mov8(at(kField.leaveBlock), 1);
+            a_.alu64(Alu::Add, at(kField.refills), 1);
             chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
             a_.jmp(leaving(i));
         }
     }
 
     // B and BL: the refill's cycles, then round again (a B to the block's
-    // start) or PC to the target and out of the block.  A short branch
-    // back is the handler's where the loop observer listens, as it hears
-    // of those, unless it said it need not (quietUnless).
+    // start), on in the next block's translation, or PC to the target and
+    // out of the block.  A short branch back is the handler's where the
+    // loop observer listens, as it hears of those, unless it said it need
+    // not (quietUnless).
     void branch(unsigned i, Label next) {
-        const std::uint32_t w = op(i);
-        const bool link = w & (1u << 24);
+        const arm::Branch w{op(i)};
+        const bool link = w.link();
         const std::uint32_t from = address(i);
-        const std::uint32_t target = from + 8 + static_cast<std::uint32_t>(static_cast<std::int32_t>(w << 8) >> 6);
+        const std::uint32_t target = w.target(from);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes)
             quietUnless(from, target, defer(Deferred::Slow, i, next));
         if (link) a_.mov32(reg(14), from + 4);
-        a_.alu64(Alu::Add, at(l_.refills), 1);
-        const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
-        a_.movzx8(rax, at(l_.nonsequential + bank));
+        a_.alu64(Alu::Add, at(kField.refills), 1);
+        const auto bank =
+            static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + 2);  // a word
+        a_.movzx8(rax, at(kField.nonsequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
-        a_.movzx8(rax, at(l_.sequential + bank));
+        a_.movzx8(rax, at(kField.sequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
         chainTo(target, i + 1);
-        a_.mov32(at(l_.pc), target);
-        a_.mov8(at(l_.leaveBlock), 1);
+        a_.mov32(at(kField.pc), target);
+        a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
     }
 
@@ -579,14 +584,14 @@ private:
     // round of `ran` instructions ends here.
     void roundAgain(unsigned ran) {
         const Label leave = a_.newLabel();
-        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, leave);
         a_.mov64(rax, kCycles);
-        a_.alu64(Alu::Add, rax, at(l_.cycleBound));
-        a_.alu64(Alu::Cmp, rax, at(l_.limit));
+        a_.alu64(Alu::Add, rax, at(kField.cycleBound));
+        a_.alu64(Alu::Cmp, rax, at(kField.limit));
         a_.jcc(Cond::NC, leave);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran + block_.count)});
-        a_.alu64(Alu::Cmp, rax, at(l_.instructionLimit));
+        a_.alu64(Alu::Cmp, rax, at(kField.instructionLimit));
         a_.jcc(Cond::A, leave);
         a_.alu32(Alu::Cmp, Mem{kCode}, op(0));
         a_.jcc(Cond::NZ, leave);
@@ -601,14 +606,14 @@ private:
     // business (the slot of `target` holds that block with the branch
     // marked quiet in the current quiet epoch: ArmInterpreter::
     // loopBranchedBack).  Looked at as the branch is taken, so a block
-    // decoded again, or truncated, is told of again.
+    // decoded again, or cut short, is told of again.
     void quietUnless(std::uint32_t from, std::uint32_t target, Label told) {
         const Label quiet = a_.newLabel();
         const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
-        a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
+        a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
         a_.jcc(Cond::Z, quiet);
-        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(c_.slot(target)));
-        a_.mov32(rax, at(l_.quietEpoch));
+        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
+        a_.mov32(rax, at(kField.quietEpoch));
         a_.mov32(rdx, field(offsetof(DecodedBlock, quietEpoch)));
         a_.alu64(Alu::Cmp, rax, rdx);
         a_.jcc(Cond::NZ, told);
@@ -629,12 +634,13 @@ private:
     // is the run loop's.  Every other word the translation compares as it
     // comes to it, as always.
     void chainTo(std::uint32_t target, unsigned ran) {
-        if (!c_.target || target >> 25 != address(0) >> 25) return;
-        const std::optional<ChainTarget> to = c_.target(target);
-        if (!to) return;
+        if (!c_.blocks || MemoryTiming::bankOf(target) != MemoryTiming::bankOf(address(0))) return;
+        const std::uint8_t* page = pages_[target >> ArmInterpreter::kPageBits].read;
+        if (!page) return;
+        const std::uint8_t* code = page + (target & (ArmInterpreter::kPageSize - 1));
         const Label no = a_.newLabel();
         const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
-        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(to->slot));
+        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
         a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
         a_.test64(rax, rax);
         a_.jcc(Cond::Z, no);
@@ -642,26 +648,26 @@ private:
         a_.jcc(Cond::NZ, no);
         a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
         a_.jcc(Cond::NZ, no);
-        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(to->code));
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
         a_.mov32(rdx, Mem{rdi});
         a_.mov32(rsi, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
         a_.alu64(Alu::Cmp, rdx, rsi);
         a_.jcc(Cond::NZ, no);
-        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, no);
         a_.movzx16(rsi, field(offsetof(DecodedBlock, count)));
         a_.lea64(rdx, Mem{kCount, static_cast<std::int32_t>(ran), rsi, 1});
-        a_.alu64(Alu::Cmp, rdx, at(l_.instructionLimit));
+        a_.alu64(Alu::Cmp, rdx, at(kField.instructionLimit));
         a_.jcc(Cond::A, no);
         a_.movzx16(rdx, field(offsetof(DecodedBlock, costUnits)));
         a_.imul32(rdx, rdx, c_.maxCost);
         static_assert(ArmInterpreter::kFlatCycles == 4, "the flat timing's cycles are a scale of 4");
         if (c_.flat) a_.lea64(rdx, Mem{rdx, 0, rsi, 4});
         a_.lea64(r8, Mem{kCycles, 0, rdx, 1});
-        a_.alu64(Alu::Cmp, r8, at(l_.limit));
+        a_.alu64(Alu::Cmp, r8, at(kField.limit));
         a_.jcc(Cond::NC, no);
         // The target's own rounds check its own bound.
-        a_.mov64(at(l_.cycleBound), rdx);
+        a_.mov64(at(kField.cycleBound), rdx);
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
         a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
         a_.mov64(kCode, rdi);
@@ -672,7 +678,8 @@ private:
 
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
 
-    const Layout& l_;
+    const ArmInterpreter& core_;
+    const HostPage* pages_;
     DecodedBlock& block_;
     const Chaining& c_;
     Assembler a_;
@@ -682,38 +689,14 @@ private:
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
-    : core_(core), buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
-    const auto offset = [&](const void* member) {
-        return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
-                                         reinterpret_cast<const std::uint8_t*>(&core));
-    };
-    layout_ = std::make_unique<Layout>();
-    Layout& l = *layout_;
-    l.r = offset(&core.state_.r[0]);
-    l.pc = offset(&core.state_.pc);
-    l.cpsr = offset(&core.state_.cpsr);
-    l.cycles = offset(&core.cycles_);
-    l.instructions = offset(&core.instructions_);
-    l.refills = offset(&core.refills_);
-    l.fetchCycles = offset(&core.fetchCycles_);
-    l.fetchPenalty = offset(&core.fetchPenalty_);
-    l.leaveBlock = offset(&core.leaveBlock_);
-    l.watching = offset(&core.watching_);
-    l.runObserver = offset(&core.runObserver_);
-    l.quietEpoch = offset(&core.quietEpoch_);
-    l.hookCount = offset(&core.hookCount_);
-    l.limit = offset(&core.limit_);
-    l.cycleBound = offset(&core.translatedCycleBound_);
-    l.instructionLimit = offset(&core.translatedInstructionLimit_);
-    l.nonsequential = offset(&core.costs_.nonseq_[0][0]);
-    l.sequential = offset(&core.costs_.seq_[0][0]);
-    l.internal = offset(&core.costs_.internal_);
-    l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
-    static_assert(sizeof(ArmInterpreter::Page) == 16, "a page's entry is found by a shift of 4");
-    l.pageWrite = static_cast<std::int32_t>(offsetof(ArmInterpreter::Page, write));
-    entryOffset_ = Emitter::prologueBytes(l);
-}
+BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, BlockCache& blocks,
+                                 std::size_t bufferBytes)
+    : core_(core),
+      pages_(pages),
+      blocks_(blocks),
+      buffer_(hostSupported() ? bufferBytes : 0),
+      epoch_(nextEpoch++),
+      entryOffset_(Emitter::prologueBytes(core, pages)) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -734,21 +717,12 @@ void BlockTranslator::dropAll() {
 
 // The code is emitted for the epoch it is appended in: its exits go on only
 // in translations of that epoch.
-TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block, unsigned maxCost, bool flat) {
     if (!buffer_.usable() || block.tag & 1) return nullptr;
-    Chaining chaining;
-    chaining.target = [this](std::uint32_t address) -> std::optional<ChainTarget> {
-        const std::uint8_t* code = core_.hostForLoad(address, 4);
-        if (!code) return std::nullopt;
-        return ChainTarget{&core_.blocks_.slot(address), code};
-    };
-    chaining.slot = [this](std::uint32_t address) { return &core_.blocks_.slot(address); };
-    chaining.maxCost = core_.maxCost_;
-    chaining.flat = core_.flat_;
-    chaining.entryOffset = entryOffset_;
+    Chaining chaining{&blocks_, maxCost, flat, 0, entryOffset_};
     for (bool again : {false, true}) {
         chaining.epoch = epoch_;
-        const std::uint8_t* entry = buffer_.append(Emitter(*layout_, block, chaining).emit());
+        const std::uint8_t* entry = buffer_.append(Emitter(core_, pages_, block, chaining).emit());
         if (entry) return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
         if (again) break;
         dropAll();
