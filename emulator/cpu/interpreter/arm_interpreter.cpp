@@ -74,6 +74,7 @@ void ArmInterpreter::costsChanged(bool wasFlat) {
     if (translator_ && (most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
     maxCost_ = most;
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
+    exec_.leaveBlock = true;  // the block's fetch cycles are the next block's to work out
 }
 
 void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
@@ -85,11 +86,13 @@ void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uin
         page.write = writable ? bytes + offset : nullptr;
     }
     if (translator_) translator_->dropAll();  // translated code goes to the next block's host code
+    exec_.leaveBlock = true;
 }
 
 void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {
     io_.push_back({base, size});
     if (translator_) translator_->dropAll();
+    exec_.leaveBlock = true;
     if (size == 0) return;
     const std::uint64_t end = std::uint64_t{base} + size;
     for (std::uint64_t page = base >> kPageBits; page << kPageBits < end; ++page) {
@@ -243,6 +246,7 @@ void ArmInterpreter::addHook(std::uint32_t address) {
     exec_.hookCount = hooks_.size();
     ++hookEpoch_;
     ++hookFilter(address);
+    exec_.leaveBlock = true;  // a block let in without hooks (a device's callback may set one)
 }
 
 void ArmInterpreter::removeHook(std::uint32_t address) {
@@ -251,6 +255,7 @@ void ArmInterpreter::removeHook(std::uint32_t address) {
     hooks_.erase(it);
     exec_.hookCount = hooks_.size();
     ++hookEpoch_;
+    exec_.leaveBlock = true;
     --hookFilter(address);
 }
 
@@ -269,11 +274,14 @@ bool ArmInterpreter::hookListed(std::uint32_t address) const {
     committedInstructions_ = instructions;
 }
 
-// The slice's end may move (a device access schedules an event), so a block
-// that runs without checks is left.
+// The slice's end may come nearer (a device access schedules an event, a
+// stop is asked for): a block that runs without checks was let in by the
+// end before, and is left.  One that moved on lets it go on.
 [[gnu::always_inline]] inline void ArmInterpreter::updateLimit() {
-    exec_.limit = stop_ ? 0 : exec_.cycles + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - exec_.cycles);
-    exec_.leaveBlock = true;
+    const std::uint64_t limit =
+        stop_ ? 0 : exec_.cycles + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - exec_.cycles);
+    if (limit < exec_.limit) exec_.leaveBlock = true;
+    exec_.limit = limit;
 }
 
 void ArmInterpreter::commitCycles() {

@@ -21,11 +21,11 @@
 // (each instruction's fetch, accesses, internal cycles and a refill, all at
 // the costliest memory timing) end before the slice's limit, its
 // instructions within the count, and no hook set on its instructions after
-// the first.  Whatever may change that within the block (a device access,
-// which may move the slice's end, a stop request, a write of PC or CPSR, an
-// exception, a fast-forward's charge) makes the core leave the block after
-// that instruction.  A block that does not fit runs with the checks after
-// every instruction, exactly as an instruction-at-a-time core.
+// the first.  Whatever may change that within the block (a device access
+// that brings the slice's end nearer, a stop request, a write of PC or CPSR,
+// an exception, a fast-forward's charge, a change of the hooks, the timing
+// or the memory map) makes the core leave the block after that instruction.  A block that does not fit runs with the
+// checks after every instruction, exactly as an instruction-at-a-time core.
 //
 // Memory is a table of 64 KB pages: RAM and ROM pages point at the host
 // buffers, so fetches, loads and stores there go straight to host memory;
