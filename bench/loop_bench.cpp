@@ -9,7 +9,8 @@
 //   alone      our core alone: ArmInterpreter with its translator, no observer.
 //   board      our core as the board runs it: BoardCpu (fast-forward on),
 //              the data sheet's timing with the boot ROM's memory
-//              controller settings, in slices of 1 virtual ms.
+//              controller settings, in slices of 10 virtual ms (the
+//              slideshow has some 60 a virtual second).
 //
 // Every engine runs the same image with the same iteration count.  Our
 // cores must run exactly the loop's instruction count (the frame's and the
