@@ -37,9 +37,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/bus.h"
@@ -119,51 +121,40 @@ Registers registersIn(const std::vector<std::uint8_t>& ram) {
     return r;
 }
 
-// Our core alone: the program's first SVC ends the run.
-Outcome runAlone(const std::vector<std::uint8_t>& image) {
+// One of our cores on the image, in slices of `slice`: the program's first
+// SVC ends the run.  Core is ArmInterpreter (the core alone) or BoardCpu
+// (as the board runs it).
+template <typename Core>
+Outcome runOurs(const std::vector<std::uint8_t>& image, emu::VirtualTime slice) {
     emu::Log log;
     log.setSink(nullptr);
     emu::Timing timing;
     emu::Bus bus(log, [] { return std::string("loop_bench"); });
-    emu::ArmInterpreter cpu(timing, bus);
     std::vector<std::uint8_t> ram(kRamBytes);
     std::copy(image.begin(), image.end(), ram.begin());
-    cpu.mapMemory(kBase, ram.data(), kRamBytes, true);
     bool done = false;
-    cpu.onException = [&](emu::Exception) {
+    auto cpu = [&] {
+        if constexpr (std::is_same_v<Core, emu::BoardCpu>)
+            return std::make_unique<Core>(timing, bus, log);
+        else
+            return std::make_unique<Core>(timing, bus);
+    }();
+    const auto stop = [&](emu::Exception) {
         done = true;
-        cpu.requestStop();
+        cpu->requestStop();
     };
-    cpu.setPc(kBase);
-    const auto start = std::chrono::steady_clock::now();
-    while (!done) {
-        timing.setSliceEnd(timing.now() + emu::seconds(1000));
-        cpu.run();
+    if constexpr (std::is_same_v<Core, emu::BoardCpu>) {
+        cpu->mapMemory(kBase, ram, true);
+        cpu->setExceptionObserver(stop);
+    } else {
+        cpu->mapMemory(kBase, ram.data(), kRamBytes, true);
+        cpu->onException = stop;
     }
-    const double wall = wallSince(start);
-    return {timing.instructions(), registersIn(ram), static_cast<double>(timing.instructions()) / wall / 1e6};
-}
-
-// Our core as the board runs it, in the slices a 1 kHz tick would give.
-Outcome runOnBoard(const std::vector<std::uint8_t>& image) {
-    emu::Log log;
-    log.setSink(nullptr);
-    emu::Timing timing;
-    emu::Bus bus(log, [] { return std::string("loop_bench"); });
-    emu::BoardCpu cpu(timing, bus, log);
-    std::vector<std::uint8_t> ram(kRamBytes);
-    std::copy(image.begin(), image.end(), ram.begin());
-    cpu.mapMemory(kBase, ram, true);
-    bool done = false;
-    cpu.setExceptionObserver([&](emu::Exception) {
-        done = true;
-        cpu.requestStop();
-    });
-    cpu.setPc(kBase);
+    cpu->setPc(kBase);
     const auto start = std::chrono::steady_clock::now();
     while (!done) {
-        timing.setSliceEnd(timing.now() + emu::milliseconds(10));
-        cpu.run();
+        timing.setSliceEnd(timing.now() + slice);
+        cpu->run();
     }
     const double wall = wallSince(start);
     return {timing.instructions(), registersIn(ram), static_cast<double>(timing.instructions()) / wall / 1e6};
@@ -296,8 +287,8 @@ int run(const Options& o) {
         const std::uint64_t iterations = std::max<std::uint64_t>(4, target / loop.perFourIterations * 4);
         const std::uint64_t expected = loop.instructions(iterations);
         const std::vector<std::uint8_t> image = loadImage(loop, iterations);
-        const Outcome alone = runAlone(image);
-        const Outcome board = runOnBoard(image);
+        const Outcome alone = runOurs<emu::ArmInterpreter>(image, emu::seconds(1000));
+        const Outcome board = runOurs<emu::BoardCpu>(image, emu::milliseconds(10));
         check(loop, "our core alone", alone, expected, alone.registers);
         check(loop, "our core on the board", board, expected, alone.registers);
         std::optional<Outcome> reference;

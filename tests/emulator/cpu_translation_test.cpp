@@ -93,56 +93,58 @@ TEST_P(CpuTranslated, ADataAbortInTranslatedCodeIsTakenAtItsInstruction) {
     EXPECT_EQ(stored, 40u);
 }
 
-// From the 30th time round, the loop's store rewrites the mov after it in
-// the block: mov r2, #2 becomes mov r2, #5.
+// From the 30th time round, the loop's store rewrites a mov: mov r2, #2
+// becomes mov r2, #5.  The mov comes after the store in its block, or
+// starts the next block, which the first goes on in without the run loop.
 TEST_P(CpuTranslated, AStoreIntoTranslatedCodeRunsTheStoredInstruction) {
-    pair_.each([](BareCpu& b) {
-        b.poke(b.ram, 0,
-               {
-                   0xe2833001,  // add r3, r3, #1
-                   0xe353001e,  // cmp r3, #30
-                   0x05801000,  // streq r1, [r0]
-                   0xe3a02002,  // mov r2, #2
-                   0xe0866002,  // add r6, r6, r2
-                   0xe2544001,  // subs r4, r4, #1
-                   0x1afffff8,  // bne 0
-                   0xeafffffe,  // b .
-               });
-        b.cpu.setReg(0, kRam + 12);
-        b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
-        b.cpu.setReg(4, 40);
-    });
-    pair_.run(40 * 7 + 2);
-    pair_.expectAlike();
-    EXPECT_EQ(pair_.translated.cpu.reg(6), 29u * 2 + 11u * 5);
-    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x1c);
-}
-
-// The same from one block into the next, which the first goes on in
-// without the run loop: from the 30th time round, the store rewrites the
-// mov at the second block's start.
-TEST_P(CpuTranslated, AStoreIntoTheNextBlockRunsTheStoredInstruction) {
-    pair_.each([](BareCpu& b) {
-        b.poke(b.ram, 0,
-               {
-                   0xe2833001,  // add r3, r3, #1
-                   0xe353001e,  // cmp r3, #30
-                   0x05801000,  // streq r1, [r0]
-                   0xeaffffff,  // b 0x10
-                   0xe3a02002,  // 0x10: mov r2, #2
-                   0xe0866002,  // add r6, r6, r2
-                   0xe2544001,  // subs r4, r4, #1
-                   0x1afffff7,  // bne 0
-                   0xeafffffe,  // b .
-               });
-        b.cpu.setReg(0, kRam + 0x10);
-        b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
-        b.cpu.setReg(4, 40);
-    });
-    pair_.run(40 * 8 + 2);
-    pair_.expectAlike();
-    EXPECT_EQ(pair_.translated.cpu.reg(6), 29u * 2 + 11u * 5);
-    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x20);
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> code;
+        std::uint32_t mov;  // the mov's offset
+        std::uint32_t end;  // of the b . after the loop
+    };
+    const Case cases[] = {
+        {"in the block",
+         {
+             0xe2833001,  // add r3, r3, #1
+             0xe353001e,  // cmp r3, #30
+             0x05801000,  // streq r1, [r0]
+             0xe3a02002,  // mov r2, #2
+             0xe0866002,  // add r6, r6, r2
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff8,  // bne 0
+             0xeafffffe,  // b .
+         },
+         12,
+         0x1c},
+        {"in the next block",
+         {
+             0xe2833001,  // add r3, r3, #1
+             0xe353001e,  // cmp r3, #30
+             0x05801000,  // streq r1, [r0]
+             0xeaffffff,  // b 0x10
+             0xe3a02002,  // 0x10: mov r2, #2
+             0xe0866002,  // add r6, r6, r2
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff7,  // bne 0
+             0xeafffffe,  // b .
+         },
+         0x10,
+         0x20},
+    };
+    for (const Case& c : cases) {
+        Pair pair(GetParam());
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0, c.code);
+            b.cpu.setReg(0, kRam + c.mov);
+            b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
+            b.cpu.setReg(4, 40);
+        });
+        pair.run(40 * (c.end / 4) + 2);
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(6), 29u * 2 + 11u * 5) << c.what;
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + c.end) << c.what;
+    }
 }
 
 // Blocks 32 KB apart share a slot of the block cache, and these two begin
