@@ -236,11 +236,12 @@ void Canvas::shade(const Rect& r, std::uint32_t argb, int alpha) {
 }
 
 int Canvas::textWidth(const std::string& s, int size) {
-    return s.empty() ? 0 : (static_cast<int>(s.size()) * kGlyphAdvance - 1) * size;
+    const std::size_t glyphs = codePoints(s).size();
+    return glyphs == 0 ? 0 : (static_cast<int>(glyphs) * kGlyphAdvance - 1) * size;
 }
 
 void Canvas::text(int x, int y, const std::string& s, std::uint32_t argb, int size) {
-    for (char ch : s) {
+    for (char32_t ch : codePoints(s)) {
         const auto& rows = glyph(ch);
         for (int row = 0; row < kGlyphHeight; ++row)
             for (int col = 0; col < kGlyphWidth; ++col)
@@ -337,45 +338,43 @@ void drawBoard(Canvas& c, const BoardLayout& l, const BoardPicture& p) {
 }
 
 std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
-    Canvas& c = canvas_;
-    const BoardLayout& l = layout_;
     std::vector<Rect> changed;
     if (!drawn_) {
-        drawBoard(c, l, p);
+        drawBoard(canvas_, layout_, p);
         drawn_.emplace();
         if (p.frame) drawn_->frame = *p.frame;
-        changed.push_back({0, 0, c.width(), c.height()});
+        changed.push_back({0, 0, canvas_.width(), canvas_.height()});
     } else {
         if (std::optional<Rect> lcd = updateLcd(p)) changed.push_back(*lcd);
-        if (p.segments != drawn_->shown.segments) {
-            drawDigit(c, l.digit(), p.segments);
-            changed.push_back(l.digit());
-        }
-        for (bool right : {false, true}) {
-            const bool lit = right ? p.rightLed : p.leftLed;
-            if (lit != (right ? drawn_->shown.rightLed : drawn_->shown.leftLed)) {
-                drawLed(c, l.led(right), lit);
-                changed.push_back(l.led(right));
-            }
-            const bool down = right ? p.rightButton : p.leftButton;
-            if (down != (right ? drawn_->shown.rightButton : drawn_->shown.leftButton)) {
-                drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2);
-                changed.push_back(l.button(right));
-            }
-        }
-        for (int code = 0; code < 16; ++code)
-            if (p.keys[code] != drawn_->shown.keys[code]) {
-                drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
-                changed.push_back(l.key(code));
-            }
-        if (p.status != drawn_->shown.status) {
-            drawStatus(c, l, p.status);
-            changed.push_back(l.status());
-        }
+        updatePanel(p, changed);
     }
     drawn_->shown = p;
     drawn_->shown.frame = nullptr;  // the frame drawn is drawn_->frame, a copy
     return changed;
+}
+
+// The digit, LEDs, buttons, keys and status line that changed, drawn again.
+void BoardPainter::updatePanel(const BoardPicture& p, std::vector<Rect>& changed) {
+    Canvas& c = canvas_;
+    const BoardLayout& l = layout_;
+    const BoardPicture& was = drawn_->shown;
+    const auto redraw = [&](bool differs, const Rect& r, const auto& draw) {
+        if (!differs) return;
+        draw();
+        changed.push_back(r);
+    };
+    redraw(p.segments != was.segments, l.digit(), [&] { drawDigit(c, l.digit(), p.segments); });
+    for (bool right : {false, true}) {
+        const bool lit = right ? p.rightLed : p.leftLed;
+        redraw(lit != (right ? was.rightLed : was.leftLed), l.led(right), [&] { drawLed(c, l.led(right), lit); });
+        const bool down = right ? p.rightButton : p.leftButton;
+        redraw(down != (right ? was.rightButton : was.leftButton), l.button(right),
+               [&] { drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2); });
+    }
+    for (int code = 0; code < 16; ++code)
+        redraw(p.keys[code] != was.keys[code], l.key(code),
+               [&] { drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3); });
+    redraw(p.status != was.status, l.status(), [&] { drawStatus(c, l, p.status); });
 }
 
 // The LCD's rows that changed; all of them when the help overlay, drawn

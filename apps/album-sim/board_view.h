@@ -127,6 +127,7 @@ public:
 
 private:
     std::optional<Rect> updateLcd(const BoardPicture& picture);
+    void updatePanel(const BoardPicture& picture, std::vector<Rect>& changed);
 
     Canvas& canvas_;
     const BoardLayout& layout_;

@@ -27,6 +27,21 @@ std::string seconds(std::size_t frames, double rate) {
     return text;
 }
 
+// Frames at the board's rate as whole milliseconds, rounded.
+std::string milliseconds(std::size_t frames) {
+    return std::to_string((frames * 1000 + tools::kMusicRate / 2) / tools::kMusicRate);
+}
+
+// Why the music was cut and what to do about it.
+std::string cutWarning(const std::string& length) {
+    const std::string held = seconds(kMaxFrames, tools::kMusicRate);
+    return "the music lasts " + length + ", but the board's memory holds " + held + " of it at the album's " +
+           std::to_string(tools::kMusicRate) + " Hz (" + std::to_string((MAP_MUSIC_END - MAP_MUSIC_FILE) / 1024) +
+           " KiB of RAM for 16-bit stereo), so the first " + held + " are packed and loop with a " +
+           milliseconds(kCrossfade) + " ms crossfade; to choose what plays, cut the music to the part you want (" +
+           held + " at most) before packing it";
+}
+
 std::int16_t toSample(float v) { return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
 
 }  // namespace
@@ -53,8 +68,8 @@ tools::StereoPcm loopable(std::vector<float> stereo, std::string& note) {
                        out = static_cast<float>(std::cos(t * M_PI / 2));
             for (int c = 0; c < 2; ++c) stereo[2 * i + c] = stereo[2 * i + c] * in + stereo[2 * (keep + i) + c] * out;
         }
-        note = "first " + seconds(keep, tools::kMusicRate) + " kept, " +
-               std::to_string(fade * 1000 / tools::kMusicRate) + " ms crossfade at the loop point";
+        note = "first " + seconds(keep, tools::kMusicRate) + " kept, " + milliseconds(fade) +
+               " ms crossfade at the loop point";
     }
     tools::StereoPcm pcm;
     pcm.samples.resize(2 * keep);
@@ -110,10 +125,12 @@ bool loadMusic(const std::string& path, Music& music, std::string& error) {
         return false;
     }
     std::string note;
+    const bool cut = stereo.size() / 2 > kMaxFrames;
     music.pcm = loopable(std::move(stereo), note);
+    const std::string length = seconds(static_cast<std::size_t>(info.frames), info.samplerate);
     music.description = std::to_string(info.samplerate) + " Hz, " + std::to_string(info.channels) + " channel" +
-                        (info.channels == 1 ? "" : "s") + ", " +
-                        seconds(static_cast<std::size_t>(info.frames), info.samplerate) + "; " + note;
+                        (info.channels == 1 ? "" : "s") + ", " + length + "; " + note;
+    if (cut) music.warning = cutWarning(length);
     return true;
 }
 

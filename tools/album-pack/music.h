@@ -19,6 +19,7 @@ namespace pack {
 struct Music {
     tools::StereoPcm pcm;
     std::string description;  // for the manifest: "44100 Hz, 2 channels, 213.4 s; first 8.09 s kept, ..."
+    std::string warning;      // for the person when the music was cut: why, and what to do
 };
 
 extern const std::size_t kMaxFrames;
