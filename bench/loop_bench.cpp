@@ -270,11 +270,58 @@ std::string grouped(std::uint64_t n) {
     return text;
 }
 
+// One loop's figures: a CSV line per engine, or a row of the table.
+void printRow(const Options& o, const LoopProgram& loop, std::uint64_t instructions, const Outcome& alone,
+              const Outcome& board, const std::optional<Outcome>& qemu) {
+    if (o.csv) {
+        const auto line = [&](const char* engine, double value) {
+            std::printf("%s,%s,%llu,%.1f,M instructions/s\n", loop.name, engine,
+                        static_cast<unsigned long long>(instructions), value);
+        };
+        if (qemu) line("qemu", qemu->millionsPerSecond);
+        line("alone", alone.millionsPerSecond);
+        line("board", board.millionsPerSecond);
+    } else {
+        std::printf("%-24s %15s", loop.label, grouped(instructions).c_str());
+        if (qemu)
+            std::printf(" %11.0f", qemu->millionsPerSecond);
+        else
+            std::printf(" %11s", "-");
+        std::printf(" %11.0f %11.0f", alone.millionsPerSecond, board.millionsPerSecond);
+        if (qemu)
+            std::printf(" %12.2f\n", board.millionsPerSecond / qemu->millionsPerSecond);
+        else
+            std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+// Runs `loop` on every engine and checks them; the ratio of the board's
+// core to QEMU, where QEMU ran.
+std::optional<double> runLoop(const Options& o, const LoopProgram& loop, const std::optional<std::string>& qemu) {
+    const std::uint64_t target = o.quick ? 2'000'000 : 1'000'000'000;
+    const std::uint64_t iterations = std::max<std::uint64_t>(4, target / loop.perFourIterations * 4);
+    const std::uint64_t expected = loop.instructions(iterations);
+    const std::vector<std::uint8_t> image = loadImage(loop, iterations);
+    const Outcome alone = runOurs<emu::ArmInterpreter>(image, emu::seconds(1000));
+    const Outcome board = runOurs<emu::BoardCpu>(image, emu::milliseconds(10));
+    check(loop, "our core alone", alone, expected, alone.registers);
+    check(loop, "our core on the board", board, expected, alone.registers);
+    std::optional<Outcome> reference;
+    if (qemu) {
+        reference = runQemu(*qemu, loop, iterations);
+        check(loop, "QEMU", *reference, expected, alone.registers);
+    }
+    printRow(o, loop, expected, alone, board, reference);
+    if (!reference) return std::nullopt;
+    return board.millionsPerSecond / reference->millionsPerSecond;
+}
+
 int run(const Options& o) {
     const std::optional<std::string> qemu = qemuPath();
-    if (o.csv)
+    if (o.csv) {
         std::printf("loop,engine,instructions,value,unit\n");
-    else {
+    } else {
         if (!qemu) std::printf("qemu-system-arm is not installed (scripts/bootstrap installs it): no QEMU column\n");
         std::printf("%-24s %15s %11s %11s %11s %12s\n", "M instructions/s", "instructions", "QEMU TCG", "core alone",
                     "as on board", "board/QEMU");
@@ -283,42 +330,10 @@ int run(const Options& o) {
     int ratios = 0;
     for (const LoopProgram& loop : kLoops) {
         if (!o.only.empty() && std::find(o.only.begin(), o.only.end(), loop.name) == o.only.end()) continue;
-        const std::uint64_t target = o.quick ? 2'000'000 : 1'000'000'000;
-        const std::uint64_t iterations = std::max<std::uint64_t>(4, target / loop.perFourIterations * 4);
-        const std::uint64_t expected = loop.instructions(iterations);
-        const std::vector<std::uint8_t> image = loadImage(loop, iterations);
-        const Outcome alone = runOurs<emu::ArmInterpreter>(image, emu::seconds(1000));
-        const Outcome board = runOurs<emu::BoardCpu>(image, emu::milliseconds(10));
-        check(loop, "our core alone", alone, expected, alone.registers);
-        check(loop, "our core on the board", board, expected, alone.registers);
-        std::optional<Outcome> reference;
-        if (qemu) {
-            reference = runQemu(*qemu, loop, iterations);
-            check(loop, "QEMU", *reference, expected, alone.registers);
-            inverseSum += reference->millionsPerSecond / board.millionsPerSecond;
+        if (const std::optional<double> ratio = runLoop(o, loop, qemu)) {
+            inverseSum += 1 / *ratio;
             ++ratios;
         }
-        if (o.csv) {
-            const auto line = [&](const char* engine, double value) {
-                std::printf("%s,%s,%llu,%.1f,M instructions/s\n", loop.name, engine,
-                            static_cast<unsigned long long>(expected), value);
-            };
-            if (reference) line("qemu", reference->millionsPerSecond);
-            line("alone", alone.millionsPerSecond);
-            line("board", board.millionsPerSecond);
-        } else {
-            std::printf("%-24s %15s", loop.label, grouped(expected).c_str());
-            if (reference)
-                std::printf(" %11.0f", reference->millionsPerSecond);
-            else
-                std::printf(" %11s", "-");
-            std::printf(" %11.0f %11.0f", alone.millionsPerSecond, board.millionsPerSecond);
-            if (reference)
-                std::printf(" %12.2f\n", board.millionsPerSecond / reference->millionsPerSecond);
-            else
-                std::printf("\n");
-        }
-        std::fflush(stdout);
     }
     if (ratios != 0 && !o.csv) std::printf("board/QEMU, harmonic mean over the loops: %.2f\n", ratios / inverseSum);
     return 0;

@@ -38,36 +38,39 @@ std::optional<u32> transferWrites(arm::Transfer t) {
     return writeBack ? maskOf({t.rn()}) : maskOf({});
 }
 
+// Group 000's multiplies, swaps, halfword transfers and MRS, or its data
+// processing.
+std::optional<u32> dataProcessingWrites(u32 w) {
+    const arm::Instruction i{w};
+    if (isMultiply(w)) return maskOf({arm::Multiply{w}.destination()});
+    if (isLongMultiply(w)) return maskOf({arm::Multiply{w}.destinationHigh(), arm::Multiply{w}.destinationLow()});
+    if (isSwap(w) || isStatusRead(w)) return maskOf({i.rd()});
+    if (isHalfwordTransfer(w)) return transferWrites(arm::Transfer{w});
+    if (isOtherWithoutS(w)) return std::nullopt;  // MSR, BX, undefined
+    const arm::DataProcessing d{w};
+    if (arm::isTest(d.opcode())) return d.rd() == arm::kPc ? std::nullopt : maskOf({});
+    return maskOf({d.rd()});
+}
+
+std::optional<u32> blockTransferWrites(arm::BlockTransfer b) {
+    if (b.userBank() || b.list() == 0 || (b.load() && (b.list() & (1u << arm::kPc)))) return std::nullopt;
+    const std::optional<u32> base = b.writeBack() ? maskOf({b.rn()}) : maskOf({});
+    if (!base) return std::nullopt;
+    return *base | (b.load() ? b.list() : 0);
+}
+
 // The registers an instruction may write, as a mask of r0-r14, or nothing
 // where its effect on the registers is not one this reading follows.
 std::optional<u32> registersWritten(u32 w) {
     const arm::Instruction i{w};
     switch (i.group()) {
         case arm::kDataProcessingRegister:
-            if (isMultiply(w)) return maskOf({arm::Multiply{w}.destination()});
-            if (isLongMultiply(w))
-                return maskOf({arm::Multiply{w}.destinationHigh(), arm::Multiply{w}.destinationLow()});
-            if (isSwap(w)) return maskOf({i.rd()});
-            if (isHalfwordTransfer(w)) return transferWrites(arm::Transfer{w});
-            if (isStatusRead(w)) return maskOf({i.rd()});
-            [[fallthrough]];
-        case arm::kDataProcessingImmediate: {
-            if (isOtherWithoutS(w)) return std::nullopt;  // MSR, BX, undefined
-            const arm::DataProcessing d{w};
-            if (arm::isTest(d.opcode())) return d.rd() == arm::kPc ? std::nullopt : maskOf({});
-            return maskOf({d.rd()});
-        }
+        case arm::kDataProcessingImmediate: return dataProcessingWrites(w);
         case arm::kTransferImmediate: return transferWrites(arm::Transfer{w});
         case arm::kTransferRegister:
             if (i.bit(4)) return std::nullopt;  // undefined
             return transferWrites(arm::Transfer{w});
-        case arm::kBlockTransfer: {
-            const arm::BlockTransfer b{w};
-            if (b.userBank() || b.list() == 0 || (b.load() && (b.list() & (1u << arm::kPc)))) return std::nullopt;
-            const std::optional<u32> base = b.writeBack() ? maskOf({b.rn()}) : maskOf({});
-            if (!base) return std::nullopt;
-            return *base | (b.load() ? b.list() : 0);
-        }
+        case arm::kBlockTransfer: return blockTransferWrites(arm::BlockTransfer{w});
         case arm::kBranch: return arm::Branch{w}.link() ? std::nullopt : std::optional<u32>(0);  // BL calls
         default: return std::nullopt;                                                            // coprocessor, SWI
     }
