@@ -1,8 +1,9 @@
 // Fuzz target: the ARM core's translator.  Any bytes are a program (up to
-// 32 ARM words, then a branch back to the first, so that its blocks get hot
-// and are translated; two bytes after 32 words pick the flags and the mode
-// it starts in), run from the same state by a core that translates
-// and by one that interprets; the two must end with the same registers of
+// 128 bytes: ARM words, or Thumb halfwords where the input's size is odd;
+// then a branch back to the first, so that its blocks get hot and are
+// translated; two bytes after the 128 pick the flags and the mode it
+// starts in), run from the same state by a core that translates and by
+// one that interprets; the two must end with the same registers of
 // every bank, memory, cycles, instruction count and refills.  A difference
 // aborts, as would an access outside a buffer.
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace {
 constexpr std::uint32_t kVectors = 0x00000000;  // the exception vectors run what the program leaves there
 constexpr std::uint32_t kRam = 0x0c000000;
 constexpr std::uint32_t kRamSize = 0x10000;
-constexpr unsigned kMaxWords = 32;
+constexpr unsigned kMaxBytes = 128;
 constexpr std::uint64_t kInstructions = 3000;
 
 constexpr emu::CpuMode kModes[] = {emu::CpuMode::User,       emu::CpuMode::Fiq,   emu::CpuMode::Irq,
@@ -30,14 +31,14 @@ constexpr emu::CpuMode kModes[] = {emu::CpuMode::User,       emu::CpuMode::Fiq, 
                                    emu::CpuMode::System};
 
 struct Core {
-    Core(bool translating, const std::vector<std::uint32_t>& program, std::uint32_t cpsr)
+    Core(bool translating, const std::vector<std::uint8_t>& program, std::uint32_t cpsr)
         : bus(log, [] { return std::string("fuzz"); }), vectors(kRamSize), ram(kRamSize) {
         log.setSink(nullptr);
         timing.setSliceEnd(emu::seconds(1000));
         cpu.setTranslation(translating);
         cpu.mapMemory(kVectors, vectors.data(), kRamSize, true);
         cpu.mapMemory(kRam, ram.data(), kRamSize, true);
-        std::memcpy(ram.data(), program.data(), 4 * program.size());
+        std::memcpy(ram.data(), program.data(), program.size());
         // Registers point into the RAM, so that loads and stores mostly reach it.
         for (int r = 0; r < 15; ++r) cpu.setReg(r, kRam + 0x8000 + 0x100 * static_cast<std::uint32_t>(r));
         cpu.setCpsr(cpsr);
@@ -67,19 +68,29 @@ bool alike(const Core& a, const Core& b) {
            a.vectors == b.vectors;
 }
 
+// The instructions of the input, then B back to the first.
+std::vector<std::uint8_t> programOf(const std::uint8_t* data, std::size_t size, bool thumb) {
+    const std::size_t width = thumb ? 2 : 4;
+    const std::size_t count = std::min<std::size_t>(size, kMaxBytes) / width;
+    std::vector<std::uint8_t> program(data, data + count * width);
+    const auto back = static_cast<std::uint32_t>(-static_cast<std::int32_t>(count) - 2);
+    const std::uint32_t branch = thumb ? 0xe000u | (back & 0x7ff) : 0xea000000u | (back & 0xffffff);
+    program.resize(program.size() + width);
+    std::memcpy(program.data() + count * width, &branch, width);
+    return program;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::size_t words = std::min<std::size_t>(size / 4, kMaxWords);
-    std::vector<std::uint32_t> program(words + 1);
-    std::memcpy(program.data(), data, 4 * words);
-    // b to the first word
-    program[words] = 0xea000000u | ((static_cast<std::uint32_t>(-static_cast<std::int32_t>(words) - 2)) & 0xffffff);
+    const bool thumb = size % 2 == 1;
+    const std::vector<std::uint8_t> program = programOf(data, size, thumb);
     std::uint32_t cpsr = static_cast<std::uint32_t>(emu::CpuMode::Supervisor) | emu::kCpsrI | emu::kCpsrF;
-    if (size >= 4 * kMaxWords + 2) {
-        const std::uint8_t flags = data[4 * kMaxWords], mode = data[4 * kMaxWords + 1];
+    if (size >= kMaxBytes + 2) {
+        const std::uint8_t flags = data[kMaxBytes], mode = data[kMaxBytes + 1];
         cpsr = (flags & 0xf0u) << 24 | (flags & 0xc0u) | static_cast<std::uint32_t>(kModes[mode % 7]);
     }
+    if (thumb) cpsr |= emu::kCpsrT;
     const Core translated(true, program, cpsr), interpreted(false, program, cpsr);
     if (!alike(translated, interpreted)) std::abort();
     return 0;

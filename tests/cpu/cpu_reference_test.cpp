@@ -2,8 +2,8 @@
 // streams of ARM and Thumb instructions run in both from the same state
 // (every mode, random flags, loads and stores over a RAM window), and the
 // registers of every bank, the flags and the window must agree after each.
-// Our core also runs each ARM stream interpreted, and the two must agree
-// on the cycles and counts too.
+// Our core also runs each stream interpreted, and the two must agree on
+// the cycles and counts too.
 //
 // The streams keep to what the architecture defines and both cores do
 // alike: no PC as a destination or a stored register, aligned word and
@@ -32,6 +32,7 @@ constexpr std::uint32_t kData = 0x0c200000;
 constexpr std::uint32_t kSize = 0x10000;
 constexpr std::uint32_t kMiddle = kData + kSize / 2;
 constexpr int kStreamLength = 32;
+constexpr int kThumbPointers[] = {5, 6, 7, 13};
 
 constexpr CpuMode kModes[] = {CpuMode::User,  CpuMode::Fiq,       CpuMode::Irq,   CpuMode::Supervisor,
                               CpuMode::Abort, CpuMode::Undefined, CpuMode::System};
@@ -309,7 +310,13 @@ struct OurCore {
 
     // r8-r10 of every mode back to what load() set them to: a stream run
     // again would walk its bases out of the window.
-    void restorePointers(const Snapshot& s) {
+    // The registers the stream's accesses move from: r8-r10 of every bank
+    // in ARM, r5-r7 and SP in Thumb.
+    void restorePointers(const Snapshot& s, bool thumb) {
+        if (thumb) {
+            for (int r : kThumbPointers) cpu.setReg(r, s.current[r]);
+            return;
+        }
         const std::uint32_t now = cpu.cpsr();
         for (int m = 0; m < 7; ++m) {
             cpu.setCpsr((s.cpsr & ~kCpsrModeMask) | modeBits(kModes[m]));
@@ -381,9 +388,13 @@ public:
         for (int r = 0; r < 15; ++r) uc_reg_write(uc_, kUnicornRegisters[r], &s.current[r]);
     }
 
-    void restorePointers(const Snapshot& s) {
-        ours_.restorePointers(s);
-        interpreted_.restorePointers(s);
+    void restorePointers(const Snapshot& s, bool thumb) {
+        ours_.restorePointers(s, thumb);
+        interpreted_.restorePointers(s, thumb);
+        if (thumb) {
+            for (int r : kThumbPointers) uc_reg_write(uc_, kUnicornRegisters[r], &s.current[r]);
+            return;
+        }
         std::uint32_t now = 0;
         uc_reg_read(uc_, UC_ARM_REG_CPSR, &now);
         for (int m = 0; m < 7; ++m) {
@@ -464,12 +475,12 @@ void expectSame(const Snapshot& ours, const Snapshot& ref, const std::string& wh
 
 class CpuReference : public ::testing::TestWithParam<bool> {};
 
-// Each ARM stream runs again and again, as a loop's body does, until our
+// Each stream runs again and again, as a loop's body does, until our
 // core runs it translated; each run must agree with the interpreter's
 // (cycles and counts included) and with Unicorn's.
 TEST_P(CpuReference, RandomStreamsGiveTheSameRegistersFlagsAndMemory) {
     const bool thumb = GetParam();
-    const int runs = thumb ? 1 : BlockTranslator::kRunsBeforeTranslation + 2;
+    const int runs = BlockTranslator::kRunsBeforeTranslation + 2;
     Cores cores;
     for (std::uint32_t seed = 1; seed <= 500; ++seed) {
         Generator g(seed);
@@ -482,7 +493,7 @@ TEST_P(CpuReference, RandomStreamsGiveTheSameRegistersFlagsAndMemory) {
         cores.load(code, start);
         const std::uint32_t end = kCode + width * static_cast<std::uint32_t>(words.size());
         for (int run = 1; run <= runs && !::testing::Test::HasFailure(); ++run) {
-            if (run > 1) cores.restorePointers(start);
+            if (run > 1) cores.restorePointers(start, thumb);
             cores.run(end, thumb);
             const std::string what =
                 "seed " + std::to_string(seed) + ", run " + std::to_string(run) + ": " + listing(words, thumb);

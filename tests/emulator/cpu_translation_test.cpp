@@ -1,4 +1,4 @@
-// Hot ARM blocks run as host code: what the interpreter's run of the same
+// Hot ARM and Thumb blocks run as host code: what the interpreter's run of the same
 // program does must come out the same, register, memory and cycle alike,
 // where the translated code has to hand over (a data abort, a store into
 // its own code, a watched store) and when translations are dropped.
@@ -261,6 +261,79 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
                 if (HasFailure()) return;
             }
         }
+}
+
+// Thumb halfwords as the words that hold them, two a word.
+std::vector<std::uint32_t> thumbWords(const std::vector<std::uint16_t>& halfwords) {
+    std::vector<std::uint32_t> words((halfwords.size() + 1) / 2);
+    std::memcpy(words.data(), halfwords.data(), 2 * halfwords.size());
+    return words;
+}
+
+// Thumb loops go round in host code too, in one block and across two, and
+// stop where the interpreter's run stops.
+TEST_P(CpuTranslated, AThumbLoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEndsAt) {
+    const std::vector<std::uint16_t> oneBlock = {
+        0x6001,  // str r1, [r0]
+        0x3101,  // adds r1, #1
+        0x6041,  // str r1, [r0, #4]
+        0x3c01,  // subs r4, #1
+        0xd1fa,  // bne 0
+        0xe7fe,  // b .
+    };
+    const std::vector<std::uint16_t> twoBlocks = {
+        0x6001,  // str r1, [r0]
+        0x3101,  // adds r1, #1
+        0xe7ff,  // b 6
+        0x6041,  // str r1, [r0, #4]
+        0x3c01,  // subs r4, #1
+        0xd1f9,  // bne 0
+        0xe7fe,  // b .
+    };
+    for (const auto& loop : {oneBlock, twoBlocks})
+        for (std::uint64_t end = 1000; end < 40'000; end += 997) {
+            for (bool counted : {false, true}) {
+                Pair pair(GetParam());
+                pair.each([&](BareCpu& b) {
+                    b.poke(b.ram, 0, thumbWords(loop));
+                    b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+                    b.cpu.setReg(0, kRam + 0x8000);
+                    b.cpu.setReg(4, 2000);
+                    if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
+                    EXPECT_EQ(b.cpu.run(counted ? end / 4 : UINT64_MAX),
+                              counted ? ArmInterpreter::Exit::Stopped : ArmInterpreter::Exit::SliceOver);
+                });
+                pair.expectAlike();
+                if (HasFailure()) return;
+            }
+        }
+}
+
+// From the 30th time round, a Thumb loop's store rewrites the movs after
+// it in its translated block: movs r2, #2 becomes movs r2, #5.
+TEST_P(CpuTranslated, AStoreIntoTranslatedThumbCodeRunsTheStoredInstruction) {
+    pair_.each([](BareCpu& b) {
+        b.poke(b.ram, 0,
+               thumbWords({
+                   0x3301,  // adds r3, #1
+                   0x2b1e,  // cmp r3, #30
+                   0xd100,  // bne 8
+                   0x8001,  // strh r1, [r0]
+                   0x2202,  // 8: movs r2, #2
+                   0x18b6,  // adds r6, r6, r2
+                   0x3c01,  // subs r4, #1
+                   0xd1f7,  // bne 0
+                   0xe7fe,  // b .
+               }));
+        b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+        b.cpu.setReg(0, kRam + 8);
+        b.cpu.setReg(1, 0x2205);  // movs r2, #5
+        b.cpu.setReg(4, 40);
+    });
+    pair_.run(40 * 9 + 2);
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(6), 29u * 2 + 11u * 5);
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 16);
 }
 
 // Forty hot blocks in a buffer that holds a few translations: it fills

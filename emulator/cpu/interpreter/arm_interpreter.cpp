@@ -437,11 +437,11 @@ TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
     return block.translation;
 }
 
-// Runs an ARM block's host code where runBlock would run it unchecked.
-template <bool Flat>
+// Runs a block's host code where runBlock would run it unchecked.
+template <bool Flat, bool Thumb>
 std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
                                             std::uint64_t most) {
-    startBlock<Flat, false>();
+    startBlock<Flat, Thumb>();
     exec_.translatedCycleBound = most;
     exec_.translatedInstructionLimit = exec_.instructions + std::min(budget, UINT64_MAX - exec_.instructions);
     const std::uint64_t ran = block.translation(&exec_, code);
@@ -450,6 +450,23 @@ std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block, const std
         ++exec_.instructions;
     }
     return ran;
+}
+
+// Runs the decoded block at PC (host memory `code`), at most `budget`
+// instructions: translated where it fits and has a translation, else
+// interpreted, with the checks after each instruction where it does not fit.
+template <bool Flat>
+[[gnu::always_inline]] inline std::uint64_t ArmInterpreter::runDecoded(DecodedBlock& block, const std::uint8_t* code,
+                                                                       std::uint64_t budget, bool thumb) {
+    const std::uint64_t most = mostCycles<Flat>(block);
+    const bool unchecked = fits(block, budget, most);
+    if (unchecked && translator_ && translationOf(block))
+        return thumb ? runTranslated<Flat, true>(block, code, budget, most)
+                     : runTranslated<Flat, false>(block, code, budget, most);
+    if (unchecked)
+        return thumb ? runBlock<Flat, false, true>(block, code, budget)
+                     : runBlock<Flat, false, false>(block, code, budget);
+    return thumb ? runBlock<Flat, true, true>(block, code, budget) : runBlock<Flat, true, false>(block, code, budget);
 }
 
 template <bool Flat, bool Counted>
@@ -472,17 +489,7 @@ ArmInterpreter::Exit ArmInterpreter::loop(std::uint64_t maxInstructions) {
             DecodedBlock& block = blocks_.slot(at);
             if (!block.holds(at, thumb) || instructionWord(code, thumb) != block.instructions[0].op)
                 block.decode(code, at, kPageSize - (at & kPageMask), thumb);
-            const std::uint64_t budget = Counted ? maxInstructions - executed : UINT64_MAX;
-            const std::uint64_t most = mostCycles<Flat>(block);
-            const bool unchecked = fits(block, budget, most);
-            if (unchecked && !thumb && translator_ && translationOf(block))
-                executed += runTranslated<Flat>(block, code, budget, most);
-            else if (unchecked)
-                executed += thumb ? runBlock<Flat, false, true>(block, code, budget)
-                                  : runBlock<Flat, false, false>(block, code, budget);
-            else
-                executed += thumb ? runBlock<Flat, true, true>(block, code, budget)
-                                  : runBlock<Flat, true, false>(block, code, budget);
+            executed += runDecoded<Flat>(block, code, Counted ? maxInstructions - executed : UINT64_MAX, thumb);
         }
         if constexpr (Counted) {
             if (executed == maxInstructions) return Exit::Stopped;

@@ -178,7 +178,7 @@ public:
     void addHook(std::uint32_t address);
     void removeHook(std::uint32_t address);
 
-    // Whether hot ARM blocks run as host code (on by default where the host
+    // Whether hot blocks run as host code (on by default where the host
     // allows it), in at most `bufferBytes` of it (when full, everything
     // translated is dropped and translation starts again); off, every
     // instruction runs in the interpreter.  Either way the program sees the
@@ -256,6 +256,8 @@ private:
     bool hooksClear(DecodedBlock& block);
     TranslatedBlock translationOf(DecodedBlock& block);
     template <bool Flat>
+    std::uint64_t runDecoded(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget, bool thumb);
+    template <bool Flat, bool Thumb>
     std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
                                 std::uint64_t most);
     void prefetchAbort(std::uint32_t address);

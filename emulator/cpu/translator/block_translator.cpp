@@ -3,12 +3,14 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cpu/alu.h"
 #include "cpu/arm_instruction.h"
 #include "cpu/conditions.h"
 #include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/thumb_equivalent.h"
 #include "cpu/translator/x86_64_assembler.h"
 
 namespace emu {
@@ -62,6 +64,15 @@ constexpr struct {
 
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
+// The ARM word a Thumb instruction's translation is emitted from, where it
+// has one: the loop recognisers' equivalents (thumb::armEquivalent) and B,
+// given as an ARM B of offset 0 (the target is worked out from the Thumb
+// word, Emitter::branchTarget).  Any other Thumb word calls its handler.
+std::optional<std::uint32_t> thumbNativeWord(std::uint16_t op) {
+    if ((op >> 11) == 0b11100) return std::uint32_t{arm::kAlways} << 28 | 0x0a000000u;  // format 18: B
+    return thumb::armEquivalent(op);
+}
+
 // What the exits of a block read, at translation, to go on in the
 // translation of the next block: the core's blocks, what a block's cycles
 // at most are made of (ArmInterpreter::mostCycles), the translations'
@@ -80,7 +91,7 @@ struct Chaining {
 class Emitter {
 public:
     Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block, const Chaining& chaining)
-        : core_(core), pages_(pages), block_(block), c_(chaining) {}
+        : core_(core), pages_(pages), block_(block), c_(chaining), thumb_(block.tag & 1) {}
 
     // The size of every block's prologue, where its first instruction begins.
     static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
@@ -120,8 +131,24 @@ private:
         Label resume;  // for Slow: where the main line goes on
     };
 
-    std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + 4 * i; }
+    // Thumb instructions are 2 bytes and read PC as their address + 4.
+    std::uint32_t width() const { return thumb_ ? 2 : 4; }
+    std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + width() * i; }
+    // The word of instruction `i` as decoded, and as emitted: a Thumb word's
+    // ARM equivalent (thumbNativeWord), where it has one.
     std::uint32_t op(unsigned i) const { return block_.instructions[i].op; }
+    std::optional<std::uint32_t> word(unsigned i) const {
+        if (!thumb_) return op(i);
+        return thumbNativeWord(static_cast<std::uint16_t>(op(i)));
+    }
+    // A block's tag, for the block of the same instruction set at `target`.
+    std::uint32_t tagOf(std::uint32_t target) const { return DecodedBlock::tagOf(target, thumb_); }
+    // Compares the instruction word at `code` with `expected` (x86 Z where equal).
+    void compareWord(Mem code, std::uint32_t expected) {
+        if (!thumb_) return a_.alu32(Alu::Cmp, code, expected);
+        a_.movzx16(rax, code);
+        a_.alu32(Alu::Cmp, rax, expected);
+    }
     Mem reg(unsigned r) const { return Mem{kState, kField.r + static_cast<std::int32_t>(4 * r)}; }
     static Mem at(std::int32_t offset) { return Mem{kState, offset}; }
 
@@ -184,7 +211,7 @@ private:
 
     // Runs instruction `index` through its handler, as the run loop does.
     void callHandler(unsigned index) {
-        a_.mov32(at(kField.pc), address(index) + 4);
+        a_.mov32(at(kField.pc), address(index) + width());
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
         a_.mov64(at(kField.instructions), rax);
@@ -203,15 +230,16 @@ private:
 
     void instruction(unsigned i) {
         if (i > 0) {
-            a_.alu32(Alu::Cmp, Mem{kCode, static_cast<std::int32_t>(4 * i)}, op(i));
+            compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
             a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
         } else {
             a_.bind(first_);
         }
         a_.alu64(Alu::Add, kCycles, kFetch);
-        const arm::Instruction w{op(i)};
-        const NativeForm* form = nativeForm(w.word);
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
         if (!form) return callHandler(i);
+        const arm::Instruction w{*native};
         const Label next = a_.newLabel();
         if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
         (this->*form->emit)(i, next);
@@ -273,7 +301,7 @@ private:
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
         if (r == 15)
-            a_.mov32(dst, address(i) + 8);
+            a_.mov32(dst, address(i) + 2 * width());
         else
             a_.mov32(dst, reg(r));
     }
@@ -289,7 +317,7 @@ private:
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
-        const arm::DataProcessing w{op(i)};
+        const arm::DataProcessing w{*word(i)};
         if (w.immediate()) {
             imm = w.rotatedImmediate();
             return true;
@@ -361,7 +389,7 @@ private:
 
     void dataProcessing(unsigned i, Label) {
         using enum arm::Opcode;
-        const arm::DataProcessing w{op(i)};
+        const arm::DataProcessing w{*word(i)};
         const arm::Opcode opcode = w.opcode();
         const bool s = w.setsFlags();
         std::uint32_t imm = 0;
@@ -414,7 +442,7 @@ private:
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, on host memory.
     void singleTransfer(unsigned i, Label next) {
-        const arm::SingleTransfer w{op(i)};
+        const arm::SingleTransfer w{*word(i)};
         const bool p = w.preIndexed(), u = w.up(), byte = w.byte(), writeBack = w.writeBack(), load = w.load();
         const unsigned rn = w.rn(), rd = w.rd();
         const std::uint32_t offset = w.offset12();
@@ -500,7 +528,7 @@ private:
     // list lies in one page.  An STM stores PC as the instruction's
     // address + 12; an LDM of PC branches there and leaves the block.
     void blockTransfer(unsigned i, Label next) {
-        const arm::BlockTransfer w{op(i)};
+        const arm::BlockTransfer w{*word(i)};
         const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(w.list())));
         listMemory(w, bytes, defer(Deferred::Slow, i, next));
         moveList(i, w, bytes);
@@ -570,16 +598,15 @@ private:
     // loop observer listens, as it hears of those, unless it said it need
     // not (quietUnless).
     void branch(unsigned i, Label next) {
-        const arm::Branch w{op(i)};
-        const bool link = w.link();
+        const bool link = arm::Branch{*word(i)}.link();
         const std::uint32_t from = address(i);
-        const std::uint32_t target = w.target(from);
+        const std::uint32_t target = branchTarget(i);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes)
             quietUnless(from, target, defer(Deferred::Slow, i, next));
         if (link) a_.mov32(reg(14), from + 4);
         a_.alu64(Alu::Add, at(kField.refills), 1);
-        const auto bank =
-            static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + 2);  // a word
+        // The refill's fetches: halfwords in Thumb, words in ARM.
+        const auto bank = static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + width() / 2);
         a_.movzx8(rax, at(kField.nonsequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         a_.movzx8(rax, at(kField.sequential + bank));
@@ -589,6 +616,18 @@ private:
         a_.mov32(at(kField.pc), target);
         a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
+    }
+
+    // Where branch `i` goes: ARM's B and BL from the instruction's address
+    // + 8 by words, Thumb's B<cond> and B from its address + 4 by halfwords.
+    std::uint32_t branchTarget(unsigned i) const {
+        const std::uint32_t from = address(i);
+        if (!thumb_) return arm::Branch{op(i)}.target(from);
+        const std::uint32_t o = op(i);
+        const bool conditional = (o >> 12) == 0b1101;
+        const auto offset =
+            conditional ? static_cast<std::int32_t>(o << 24) >> 23 : static_cast<std::int32_t>(o << 21) >> 20;
+        return from + 4 + static_cast<std::uint32_t>(offset);
     }
 
     // A branch back to the block's start goes round again without leaving
@@ -607,7 +646,7 @@ private:
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran + block_.count)});
         a_.alu64(Alu::Cmp, rax, at(kField.instructionLimit));
         a_.jcc(Cond::A, leave);
-        a_.alu32(Alu::Cmp, Mem{kCode}, op(0));
+        compareWord(Mem{kCode}, op(0));
         a_.jcc(Cond::NZ, leave);
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
         a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
@@ -633,7 +672,7 @@ private:
         a_.jcc(Cond::NZ, told);
         a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, quietBranch)), from);
         a_.jcc(Cond::NZ, told);
-        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), tagOf(target));
         a_.jcc(Cond::NZ, told);
         a_.bind(quiet);
     }
@@ -660,10 +699,13 @@ private:
         a_.jcc(Cond::Z, no);
         a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
         a_.jcc(Cond::NZ, no);
-        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), tagOf(target));
         a_.jcc(Cond::NZ, no);
         a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
-        a_.mov32(rdx, Mem{rdi});
+        if (thumb_)
+            a_.movzx16(rdx, Mem{rdi});
+        else
+            a_.mov32(rdx, Mem{rdi});
         a_.mov32(rsi, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
         a_.alu64(Alu::Cmp, rdx, rsi);
         a_.jcc(Cond::NZ, no);
@@ -696,6 +738,7 @@ private:
     const HostPage* pages_;
     DecodedBlock& block_;
     const Chaining& c_;
+    const bool thumb_;
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
@@ -757,7 +800,7 @@ void BlockTranslator::dropAll() {
 // The code is emitted for the epoch it is appended in: its exits go on only
 // in translations of that epoch.
 TranslatedBlock BlockTranslator::translate(DecodedBlock& block, unsigned maxCost, bool flat) {
-    if (!buffer_.usable() || block.tag & 1) return nullptr;
+    if (!buffer_.usable()) return nullptr;
     Chaining chaining{&blocks_, maxCost, flat, 0, entryOffset_};
     for (bool again : {false, true}) {
         chaining.epoch = epoch_;

@@ -1,4 +1,4 @@
-// Translates decoded ARM blocks into x86-64 host code, so that a hot block
+// Translates decoded ARM and Thumb blocks into x86-64 host code, so that a hot block
 // runs without the interpreter's dispatch: no indirect call, no decode of
 // operand fields and no reload of the core's counters per instruction.
 //
@@ -13,6 +13,9 @@
 //   across a page's end, a watched store, an unaligned word load, a
 //   branch back that the loop observer must hear of, not one it said it
 //   need not) is handed to the instruction's handler, from its start.
+// - A Thumb instruction that stands for one of those forms
+//   (thumb::armEquivalent, and B) is emitted as that form with Thumb's
+//   2-byte steps, PC, branch targets and halfword refills.
 // - Every other instruction calls its handler, as the run loop would.
 // - Each instruction after the first compares its word with memory as it
 //   comes to it, as the run loop does, and a write to the block's code
@@ -80,7 +83,7 @@ public:
     static bool hostSupported();
     bool usable() const { return buffer_.usable(); }
 
-    // Translates an ARM block; on a full buffer, every translation made so
+    // Translates a block; on a full buffer, every translation made so
     // far is dropped (the epoch moves on) and the block is translated into
     // the emptied buffer.  nullptr if it still cannot be.  `maxCost` and
     // `flat` make a block's cycles at most (ArmInterpreter::mostCycles) as

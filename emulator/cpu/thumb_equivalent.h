@@ -1,0 +1,23 @@
+// The ARM instruction a Thumb instruction stands for, for the forms that
+// both the loop recognisers (fast_forward/thumb_loop.h) and the translator
+// (translator/block_translator.h) read as ARM code.
+//
+// Every Thumb instruction is defined by an ARM one (the data sheet's
+// instruction set summary); the word given has the same effect on
+// registers, flags and memory: ALU operations, loads and stores with an
+// immediate offset (SP-relative included), word and byte ones with a
+// register offset, SP and ADD-from-SP arithmetic, and B<cond>, given as an
+// ARM B<cond> of offset 0 (its target is the reader's to work out, from the
+// Thumb word).  Other forms (PC-relative loads, halfword and signed
+// register offsets, PUSH/POP, LDM and STM, MUL, B, BL, BX, SWI) have none
+// here.  Cycles are not part of the equivalence.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace emu::thumb {
+
+std::optional<std::uint32_t> armEquivalent(std::uint16_t op);
+
+}  // namespace emu::thumb
