@@ -277,26 +277,22 @@ void Window::untouch() {
     session_.release();
 }
 
+void Window::record(const Input& input, bool down) {
+    if (!recorder_) return;
+    if (down)
+        recorder_->press(session_.now(), input);
+    else
+        recorder_->release(session_.now(), input);
+}
+
 void Window::setKey(int code, bool down) {
-    if (recorder_) {
-        const Input input{Input::Kind::Key, code};
-        if (down)
-            recorder_->press(session_.now(), input);
-        else
-            recorder_->release(session_.now(), input);
-    }
+    record({Input::Kind::Key, code}, down);
     session_.setKey(code, down);
 }
 
 void Window::setButton(bool right, bool down) {
     if (down) hints_.buttonPressed();
-    if (recorder_) {
-        const Input input{Input::Kind::Button, right ? 1 : 0};
-        if (down)
-            recorder_->press(session_.now(), input);
-        else
-            recorder_->release(session_.now(), input);
-    }
+    record({Input::Kind::Button, right ? 1 : 0}, down);
     session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
 }
 
