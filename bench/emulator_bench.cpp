@@ -10,6 +10,11 @@
 //             calibration, virtual seconds per wall second (median of runs),
 //             the core's slices and the instructions it ran and skipped
 //             (fast-forwarded) per virtual second, under both timings
+//   slideshow album-sim --headless --script bench/slideshow.txt as a person
+//             runs it: from reset through the calibration and the main
+//             menu into the slideshow with its music, 90 virtual seconds,
+//             under both timings (--flat-timing): virtual seconds per wall
+//             second (median of runs)
 //   window    album-sim's window at 1x: the share of one host core it takes
 //             over 30 wall seconds in the slideshow, with its sound and
 //             muted
@@ -49,6 +54,8 @@
 #include "harness/firmware.h"
 #include "harness/input_schedule.h"
 #include "harness/session.h"
+#include "headless.h"
+#include "options.h"
 #include "window.h"
 
 namespace {
@@ -184,6 +191,32 @@ void headless(Report& report, const Options& o) {
         report.add("headless", what + ", core slices", slices, "per virtual s");
         report.add("headless", what + ", instructions run", run / 1e3, "k per virtual s");
         report.add("headless", what + ", instructions skipped", skipped / 1e3, "k per virtual s");
+    }
+}
+
+void slideshow(Report& report, const Options& o) {
+    const double seconds = o.quick ? 3 : 90;
+    for (bool flat : {false, true}) {
+        std::vector<std::string> args = {"album-sim",           "--headless", "--script",
+                                         ALBUM_BENCH_SLIDESHOW, "--for",      std::to_string(seconds)};
+        if (flat) args.push_back("--flat-timing");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        sim::Options options;
+        std::string error;
+        if (!sim::parseOptions(static_cast<int>(argv.size()), argv.data(), options, error))
+            throw std::runtime_error(error);
+        std::vector<double> ratios;
+        for (int i = 0; i < (o.quick ? 1 : 3); ++i) {
+            FILE* sink = std::fopen("/dev/null", "w");
+            const auto start = std::chrono::steady_clock::now();
+            const int status = sim::runHeadless(options, sink, stderr);
+            ratios.push_back(seconds / wallSince(start));
+            std::fclose(sink);
+            if (status != 0) throw std::runtime_error("album-sim --headless failed on the slideshow's script");
+        }
+        report.add("slideshow", std::string("from reset, with music, ") + timingName(flat) + ", median", median(ratios),
+                   "x real time");
     }
 }
 
@@ -325,8 +358,8 @@ void lcd(Report& report, const Options& o) {
 }
 
 const std::pair<const char*, std::function<void(Report&, const Options&)>> kBenchmarks[] = {
-    {"core", core},   {"hold", hold},       {"headless", headless}, {"window", window},
-    {"sound", sound}, {"effects", effects}, {"lcd", lcd},
+    {"core", core},     {"hold", hold},   {"headless", headless}, {"slideshow", slideshow},
+    {"window", window}, {"sound", sound}, {"effects", effects},   {"lcd", lcd},
 };
 
 }  // namespace
@@ -343,10 +376,11 @@ int main(int argc, char** argv) {
                                [&](const auto& b) { return arg == b.first; })) {
             o.only.push_back(arg);
         } else {
-            std::fprintf(stderr,
-                         "emulator_bench: unknown argument '%s'\n"
-                         "usage: emulator_bench [--csv] [--quick] [core|hold|headless|window|sound|effects|lcd ...]\n",
-                         arg.c_str());
+            std::fprintf(
+                stderr,
+                "emulator_bench: unknown argument '%s'\n"
+                "usage: emulator_bench [--csv] [--quick] [core|hold|headless|slideshow|window|sound|effects|lcd ...]\n",
+                arg.c_str());
             return 2;
         }
     }

@@ -65,6 +65,7 @@ const Flag kFlags[] = {
     {"--headless", nullptr, [](Options& o, const char*) { return put(o.headless, true); }},
     {"--mute", nullptr, [](Options& o, const char*) { return put(o.mute, true); }},
     {"--log", nullptr, [](Options& o, const char*) { return put(o.log, true); }},
+    {"--flat-timing", nullptr, [](Options& o, const char*) { return put(o.flatTiming, true); }},
     {"--gdb-wait", nullptr, [](Options& o, const char*) { return put(o.gdbWait, true); }},
     {"--bare-board", nullptr, [](Options& o, const char*) { return put(o.bareBoard, true); }},
     {"--audio-out-normalize", nullptr, [](Options& o, const char*) { return put(o.audioNormalize, true); }},
@@ -169,6 +170,8 @@ std::string usage() {
            "                      touch panel (default: on in the window, off headless\n"
            "                      and while --record-script records)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
+           "  --flat-timing       every instruction takes 4 cycles (the emulator's first\n"
+           "                      timing) instead of the data sheet's\n"
            "  --gdb PORT          serve GDB's remote protocol on TCP PORT of 127.0.0.1\n"
            "                      (0: any free port, printed); docs/gdb.md\n"
            "  --gdb-host HOST     listen on HOST instead (warned: anyone who reaches it\n"
@@ -218,6 +221,7 @@ emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     so.contactBounce = o.bounce.value_or(inWindow && o.recordScript.empty()) ? kContactBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
+    so.flatTiming = o.flatTiming;
     so.logToStderr = o.log;
     return so;
 }

@@ -34,6 +34,7 @@ struct Options {
     bool bareBoard = false;                       // --bare-board: nothing loaded, held at reset, for GDB to load
     std::optional<bool> autoCalibrate;            // --auto-calibrate / --no-auto-calibrate: a host finger calibrates
     bool log = false;                             // --log: the emulator's log (guest errors, unmodelled features)
+    bool flatTiming = false;                      // --flat-timing: every instruction 4 cycles
     bool help = false;                            // --help
 };
 

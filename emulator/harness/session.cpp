@@ -21,6 +21,7 @@ Session::Session(const SessionOptions& options)
     board().keypad().setBounce(options.contactBounce);
     board().touchPanel().setBounce(options.contactBounce);
     board().touchPanel().setNoise(options.touchNoise);
+    board().cpu().setFlatTiming(options.flatTiming);
     board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });
     // The panel refreshes some 60 times a second; listeners hear of the
     // pictures that differ from the one before.  Once frame_ follows the

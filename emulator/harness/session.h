@@ -37,6 +37,7 @@ struct SessionOptions {
     int touchNoise = 0;             // touch-panel noise amplitude, in ADC codes
     bool autoCalibrate = true;      // a host finger answers the touchscreen's calibration
     bool logToStderr = false;       // the emulator's log of gaps
+    bool flatTiming = false;        // every instruction 4 cycles instead of the data sheet's
 };
 
 class Session {

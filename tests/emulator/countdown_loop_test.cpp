@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cpu/board_cpu.h"
+#include "cpu/fast_forward/changing_loop.h"
 #include "cpu/fast_forward/countdown_loop.h"
 #include "cpu/fast_forward/memory_poll_loop.h"
 #include "cpu/fast_forward/poll_loop.h"
@@ -157,6 +158,65 @@ TEST(MemoryPollLoop, OtherBlocksDoNot) {
 // str r3, [r7, #4]; ldr r3, [r7, #4]; cmp r3, #0; bne), the DMA wait
 // (ldr r3, [r2, #24]; tst r3, r1; bne) and a wait on a byte (ldrb r3, [r4];
 // cmp r3, #0; beq).
+// A copy of words (ldr r5, [r1], #4; str r5, [r2], #4; subs r6, r6, #1;
+// bne back): r6 moves by one every time round.
+const std::vector<std::uint32_t> kCopyLoop = {0xe4915004, 0xe4825004, 0xe2566001, 0x1afffffb};
+
+TEST(ChangingLoop, ALoopThatMovesARegisterEveryTimeRoundQualifies) {
+    EXPECT_TRUE(changesEveryIteration(kCopyLoop));
+    // add r1, r1, r2; add r2, r2, #1; eor r3, r3, r1; subs r4, r4, #1; bne.
+    EXPECT_TRUE(
+        changesEveryIteration(std::vector<std::uint32_t>{0xe0811002, 0xe2822001, 0xe0233001, 0xe2544001, 0x1afffffa}));
+    // tst r4, #1; beq +1; eor r2, r2, r1; subs r4, r4, #1; bne: the forward
+    // branch lands before the step.
+    EXPECT_TRUE(
+        changesEveryIteration(std::vector<std::uint32_t>{0xe3140001, 0x0a000000, 0xe0222001, 0xe2544001, 0x1afffffa}));
+    // subs r6, r6, #4 before an inner loop (ldr r5, [r1], #4; subs r3, r3, #1;
+    // bne the ldr) and b back.
+    EXPECT_TRUE(
+        changesEveryIteration(std::vector<std::uint32_t>{0xe2566004, 0xe4915004, 0xe2533001, 0x1afffffc, 0xeafffffa}));
+    // The Thumb form read as ARM: ldr r5, [r0, #0]; adds r6, #4 (as adds
+    // r6, r6, #4); bne.
+    auto thumb = armEquivalentLoop(std::vector<std::uint16_t>{0x6805, 0x3604, 0xd1fc});
+    ASSERT_TRUE(thumb);
+    EXPECT_TRUE(changesEveryIteration(*thumb));
+}
+
+TEST(ChangingLoop, OtherLoopsDoNot) {
+    struct Case {
+        const char* what;
+        std::size_t index;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"a step of 0", 2, 0xe2566000},
+        {"a conditional step", 2, 0x12566001},
+        {"a step from another register", 2, 0xe2576001},
+        {"a step by a register", 2, 0xe0566007},
+        {"the stepped register also loaded", 0, 0xe4916004},
+        {"the stepped register a base written back", 1, 0xe4865004},
+        {"a call", 1, 0xeb000010},
+        {"an MSR", 1, 0xe129f000},
+        {"a write of PC", 1, 0xe1a0f005},
+        {"an SWI", 1, 0xef000000},
+        {"an LDM of the user bank", 1, 0xe8d20030},
+        {"a coprocessor instruction", 1, 0xee000010},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> words = kCopyLoop;
+        words[c.index] = c.word;
+        EXPECT_FALSE(changesEveryIteration(words)) << c.what;
+    }
+    // tst r4, #1; beq +1 (past the step); subs r6, r6, #1; nop; bne.
+    EXPECT_FALSE(
+        changesEveryIteration(std::vector<std::uint32_t>{0xe3140001, 0x0a000000, 0xe2566001, 0xe1a00000, 0x1afffffa}))
+        << "a step that a branch jumps over";
+    // subs r6, r6, #1; bne the subs (an inner loop); subs r4, r4, #1; bne.
+    EXPECT_FALSE(changesEveryIteration(std::vector<std::uint32_t>{0xe2566001, 0x1afffffd, 0xe1a00000, 0x1afffffb}))
+        << "a step inside an inner loop";
+    EXPECT_FALSE(changesEveryIteration(std::vector<std::uint32_t>{0xeafffffe})) << "b .";
+}
+
 const std::vector<std::uint16_t> kThumbCountdown = {0x687b, 0x3b01, 0x607b, 0x687b, 0x2b00, 0xd1f9};
 const std::vector<std::uint16_t> kThumbDmaWait = {0x6993, 0x420b, 0xd1fc};
 const std::vector<std::uint16_t> kThumbByteWait = {0x7823, 0x2b00, 0xd0fc};
@@ -267,6 +327,24 @@ TEST(ThumbLoop, AHookSetInsideASkippedLoopSeesEveryIteration) {
     EXPECT_GT(fast.core.skippedIterations(), 100u);
     EXPECT_GT(slowCalls, 100);
     EXPECT_EQ(fastCalls, slowCalls);
+    expectTheSame(fast, slow);
+}
+
+// A loop that the fast-forward lets go round untold (it moves r1 every
+// time round), rewritten as it runs into a countdown on the word at
+// [r7, #4] (ldr r3, [r7, #4]; subs r3, r3, #1; str r3, [r7, #4]; bne back)
+// followed by b .: the countdown is seen and skipped.
+TEST(ChangingLoop, AQuietLoopRewrittenIntoACountdownIsSkipped) {
+    // add r1, r1, #1; add r2, r2, #2; mov r0, r0; b back; b .
+    const std::vector<std::uint32_t> quiet = {0xe2811001, 0xe2822002, 0xe1a00000, 0xeafffffb, 0xeafffffe};
+    const std::vector<std::uint32_t> countdown = {0xe5973004, 0xe2533001, 0xe5873004, 0x1afffffb};
+    const auto rewrite = [&](int slice, BareCore& core) {
+        if (slice == 5) std::memcpy(core.ram.data(), countdown.data(), 4 * countdown.size());
+    };
+    BareCore fast(true, quiet, 0, rewrite), slow(false, quiet, 0, rewrite);
+    EXPECT_GT(fast.core.skippedIterations(), 1000u);
+    EXPECT_EQ(fast.word(0x100), 0u) << "the countdown is over";
+    EXPECT_GT(fast.core.reg(1), 500u) << "the first loop went round";
     expectTheSame(fast, slow);
 }
 

@@ -93,29 +93,79 @@ TEST_P(CpuTranslated, ADataAbortInTranslatedCodeIsTakenAtItsInstruction) {
     EXPECT_EQ(stored, 40u);
 }
 
-// From the 30th time round, the loop's store rewrites the mov after it in
-// the block: mov r2, #2 becomes mov r2, #5.
+// From the 30th time round, the loop's store rewrites a mov: mov r2, #2
+// becomes mov r2, #5.  The mov comes after the store in its block, or
+// starts the next block, which the first goes on in without the run loop.
 TEST_P(CpuTranslated, AStoreIntoTranslatedCodeRunsTheStoredInstruction) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> code;
+        std::uint32_t mov;  // the mov's offset
+        std::uint32_t end;  // of the b . after the loop
+    };
+    const Case cases[] = {
+        {"in the block",
+         {
+             0xe2833001,  // add r3, r3, #1
+             0xe353001e,  // cmp r3, #30
+             0x05801000,  // streq r1, [r0]
+             0xe3a02002,  // mov r2, #2
+             0xe0866002,  // add r6, r6, r2
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff8,  // bne 0
+             0xeafffffe,  // b .
+         },
+         12,
+         0x1c},
+        {"in the next block",
+         {
+             0xe2833001,  // add r3, r3, #1
+             0xe353001e,  // cmp r3, #30
+             0x05801000,  // streq r1, [r0]
+             0xeaffffff,  // b 0x10
+             0xe3a02002,  // 0x10: mov r2, #2
+             0xe0866002,  // add r6, r6, r2
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff7,  // bne 0
+             0xeafffffe,  // b .
+         },
+         0x10,
+         0x20},
+    };
+    for (const Case& c : cases) {
+        Pair pair(GetParam());
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0, c.code);
+            b.cpu.setReg(0, kRam + c.mov);
+            b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
+            b.cpu.setReg(4, 40);
+        });
+        pair.run(40 * (c.end / 4) + 2);
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(6), 29u * 2 + 11u * 5) << c.what;
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + c.end) << c.what;
+    }
+}
+
+// Blocks 32 KB apart share a slot of the block cache, and these two begin
+// with the same word: the loop through X runs 100 times, then the loop at
+// Y, whose block takes X's slot, then X's again, and so on.  An exit that
+// goes on in the block at X must not take Y's translation for X's.
+TEST_P(CpuTranslated, BlocksSharingASlotRunAlike) {
     pair_.each([](BareCpu& b) {
-        b.poke(b.ram, 0,
-               {
-                   0xe2833001,  // add r3, r3, #1
-                   0xe353001e,  // cmp r3, #30
-                   0x05801000,  // streq r1, [r0]
-                   0xe3a02002,  // mov r2, #2
-                   0xe0866002,  // add r6, r6, r2
-                   0xe2544001,  // subs r4, r4, #1
-                   0x1afffff8,  // bne 0
-                   0xeafffffe,  // b .
-               });
-        b.cpu.setReg(0, kRam + 12);
-        b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
-        b.cpu.setReg(4, 40);
+        b.poke(b.ram, 0, {0xe2811001, 0xea00000d});  // X: add r1, r1, #1; b A
+        b.poke(b.ram, 0x40,
+               {0xe2544001, 0x1affffed,                 // A: subs r4, r4, #1; bne X
+                0xe3a04064, 0xea001feb});               // mov r4, #100; b Y
+        b.poke(b.ram, 0x60, {0xe3a04064, 0xeaffffe5});  // Z: mov r4, #100; b X
+        b.poke(b.ram, 0x8000,
+               {0xe2811001, 0xe2822001, 0xe2544001,  // Y: add r1, r1, #1; add r2, r2, #1; subs r4, r4, #1
+                0x1afffffb, 0xeaffe012});            // bne Y; b Z
+        b.cpu.setReg(4, 100);
     });
-    pair_.run(40 * 7 + 2);
+    pair_.run(20'000);
     pair_.expectAlike();
-    EXPECT_EQ(pair_.translated.cpu.reg(6), 29u * 2 + 11u * 5);
-    EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x1c);
+    EXPECT_GT(pair_.translated.cpu.reg(2), 1000u) << "Y's loop ran";
 }
 
 // A watched store in host code tells whether it changed memory.
@@ -177,7 +227,7 @@ TEST_P(CpuTranslated, ListsWithPcRunAsTheInterpreterRunsThem) {
 // stops: at a slice's end (the first instruction that reaches it) and at a
 // run's count.
 TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEndsAt) {
-    const std::vector<std::uint32_t> loop = {
+    const std::vector<std::uint32_t> oneBlock = {
         0xe5801000,  // str r1, [r0]
         0xe2811001,  // add r1, r1, #1
         0xe5801004,  // str r1, [r0, #4]
@@ -185,21 +235,32 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
         0x1afffffa,  // bne 0
         0xeafffffe,  // b .
     };
-    for (std::uint64_t end = 1000; end < 40'000; end += 997) {
-        for (bool counted : {false, true}) {
-            Pair pair(GetParam());
-            pair.each([&](BareCpu& b) {
-                b.poke(b.ram, 0, loop);
-                b.cpu.setReg(0, kRam + 0x8000);
-                b.cpu.setReg(4, 2000);
-                if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
-                EXPECT_EQ(b.cpu.run(counted ? end / 4 : UINT64_MAX),
-                          counted ? ArmInterpreter::Exit::Stopped : ArmInterpreter::Exit::SliceOver);
-            });
-            pair.expectAlike();
-            if (HasFailure()) return;
+    // The same in two blocks, the first going on in the second.
+    const std::vector<std::uint32_t> twoBlocks = {
+        0xe5801000,  // str r1, [r0]
+        0xe2811001,  // add r1, r1, #1
+        0xeaffffff,  // b 0xc
+        0xe5801004,  // str r1, [r0, #4]
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff9,  // bne 0
+        0xeafffffe,  // b .
+    };
+    for (const auto& loop : {oneBlock, twoBlocks})
+        for (std::uint64_t end = 1000; end < 40'000; end += 997) {
+            for (bool counted : {false, true}) {
+                Pair pair(GetParam());
+                pair.each([&](BareCpu& b) {
+                    b.poke(b.ram, 0, loop);
+                    b.cpu.setReg(0, kRam + 0x8000);
+                    b.cpu.setReg(4, 2000);
+                    if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
+                    EXPECT_EQ(b.cpu.run(counted ? end / 4 : UINT64_MAX),
+                              counted ? ArmInterpreter::Exit::Stopped : ArmInterpreter::Exit::SliceOver);
+                });
+                pair.expectAlike();
+                if (HasFailure()) return;
+            }
         }
-    }
 }
 
 // Forty hot blocks in a buffer that holds a few translations: it fills

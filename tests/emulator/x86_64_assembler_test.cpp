@@ -63,6 +63,13 @@ TEST(X86Assembler, EncodesEachFormAsTheGnuAssemblerDoes) {
         {"push r12", [](Assembler& a) { a.push(r12); }, {0x41, 0x54}},
         {"pop rbx", [](Assembler& a) { a.pop(rbx); }, {0x5b}},
         {"call rax", [](Assembler& a) { a.call(rax); }, {0xff, 0xd0}},
+        {"jmp rax", [](Assembler& a) { a.jmp(rax); }, {0xff, 0xe0}},
+        {"jmp r8", [](Assembler& a) { a.jmp(r8); }, {0x41, 0xff, 0xe0}},
+        {"movzx edx, word [rcx+0x12]",
+         [](Assembler& a) {
+             a.movzx16(rdx, Mem{rcx, 0x12});
+         },
+         {0x0f, 0xb7, 0x51, 0x12}},
         {"movabs r15, 0x123456789a",
          [](Assembler& a) { a.mov64(r15, std::uint64_t{0x123456789a}); },
          {0x49, 0xbf, 0x9a, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00}},

@@ -69,11 +69,13 @@ void LoopFastForward::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_
     slot.poll = recognisePollLoop(target, words);
     slot.memoryPoll = recogniseMemoryPollLoop(target, words);
     slot.skippable = slot.countdown || slot.poll || slot.memoryPoll;
+    slot.quiet = !slot.skippable && changesEveryIteration(words);
 }
 
 // At the taken branch back to `target`: the state is that of the loop's
-// start, so the iterations to come can be done at once.
-void LoopFastForward::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
+// start, so the iterations to come can be done at once.  A loop that is
+// quiet asks not to be told of again.
+bool LoopFastForward::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const bool thumb = cpu_.thumb();
     const std::uint32_t size = branchAddress + (thumb ? 2 : 4) - target;
     LoopSlot& slot = loopSlots_[(target >> 1) & (kLoopSlots - 1)];
@@ -82,19 +84,21 @@ void LoopFastForward::branchedBack(std::uint32_t target, std::uint32_t branchAdd
     // (analysed again if they changed) when it next is.
     if (slot.waitHold > 0 && !slot.skippable && !watch_.active && slot.isOf(target, size, thumb)) {
         --slot.waitHold;
-        return;
+        return true;
     }
-    arrive(slot, target, branchAddress, size, thumb);
+    return arrive(slot, target, branchAddress, size, thumb);
 }
 
 // Out of line, so that the arrivals above cost no more than they do.
-[[gnu::noinline]] void LoopFastForward::arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,
+[[gnu::noinline]] bool LoopFastForward::arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,
                                                std::uint32_t size, bool thumb) {
     const std::uint8_t* code = cpu_.hostMemory(target, size, false);
-    if (!code) return;
+    if (!code) return true;
     check(slot, target, size, thumb, code);
+    if (slot.quiet) return false;
     const std::uint32_t length = size / (thumb ? 2 : 4);
     if (!slot.skippable || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
+    return true;
 }
 
 bool LoopFastForward::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,

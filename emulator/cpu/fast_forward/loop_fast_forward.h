@@ -23,6 +23,7 @@
 #include "core/bus.h"
 #include "core/timing.h"
 #include "cpu/cpu_state.h"
+#include "cpu/fast_forward/changing_loop.h"
 #include "cpu/fast_forward/countdown_loop.h"
 #include "cpu/fast_forward/memory_poll_loop.h"
 #include "cpu/fast_forward/poll_loop.h"
@@ -49,7 +50,7 @@ public:
     // The breakpoints or code hooks changed: the loops are looked at again.
     void hooksChanged() { ++hooksEpoch_; }
 
-    void branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
+    bool branchedBack(std::uint32_t target, std::uint32_t branchAddress) override;
 
     std::uint64_t skippedIterations() const { return skippedIterations_; }
     std::uint64_t skippedPolls() const { return skippedPolls_; }
@@ -68,6 +69,9 @@ private:
         std::uint32_t size = 0;  // in bytes; 0 for an empty slot
         bool thumb = false;
         bool skippable = false;  // one of the shapes below
+        // Neither skippable nor ever a wait (changing_loop.h): the core need
+        // not tell of it while its code stays.
+        bool quiet = false;
         // Failed watches of the loop in a row, and arrivals to let pass
         // before the next (ordinary loops are watched ever more rarely).
         std::uint8_t waitMisses = 0;
@@ -110,7 +114,7 @@ private:
         CpuState state;
     };
 
-    void arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
+    bool arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
     bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
     std::uint64_t iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival);
     void waitArrival(LoopSlot& slot, std::uint32_t target);

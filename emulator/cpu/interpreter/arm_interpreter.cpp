@@ -49,23 +49,32 @@ ArmInterpreter::~ArmInterpreter() = default;
 void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
     translator_.reset();
     if (on && BlockTranslator::hostSupported()) {
-        translator_ = std::make_unique<BlockTranslator>(*this, pages_.data(), bufferBytes);
+        translator_ = std::make_unique<BlockTranslator>(*this, pages_.data(), blocks_, bufferBytes);
         if (!translator_->usable()) translator_.reset();
     }
 }
 
 void ArmInterpreter::setFlatTiming(bool flat) {
+    const bool was = flat_;
     flat_ = flat;
     exec_.costs = flat ? MemoryTiming::free() : memoryTiming_;
-    maxCost_ = exec_.costs.maxCost();
-    exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
+    costsChanged(was);
 }
 
 void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
     memoryTiming_ = timing;
     if (!flat_) exec_.costs = timing;
-    maxCost_ = exec_.costs.maxCost();
+    costsChanged(flat_);
+}
+
+// Translated code goes from block to block by their cycles at most, worked
+// out from the costliest cycle and the timing as it was translated.
+void ArmInterpreter::costsChanged(bool wasFlat) {
+    const unsigned most = exec_.costs.maxCost();
+    if (translator_ && (most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
+    maxCost_ = most;
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
+    exec_.leaveBlock = true;  // the block's fetch cycles are the next block's to work out
 }
 
 void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
@@ -76,10 +85,14 @@ void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uin
         page.read = bytes + offset;
         page.write = writable ? bytes + offset : nullptr;
     }
+    if (translator_) translator_->dropAll();  // translated code goes to the next block's host code
+    exec_.leaveBlock = true;
 }
 
 void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {
     io_.push_back({base, size});
+    if (translator_) translator_->dropAll();
+    exec_.leaveBlock = true;
     if (size == 0) return;
     const std::uint64_t end = std::uint64_t{base} + size;
     for (std::uint64_t page = base >> kPageBits; page << kPageBits < end; ++page) {
@@ -233,6 +246,7 @@ void ArmInterpreter::addHook(std::uint32_t address) {
     exec_.hookCount = hooks_.size();
     ++hookEpoch_;
     ++hookFilter(address);
+    exec_.leaveBlock = true;  // a block let in without hooks (a device's callback may set one)
 }
 
 void ArmInterpreter::removeHook(std::uint32_t address) {
@@ -241,6 +255,7 @@ void ArmInterpreter::removeHook(std::uint32_t address) {
     hooks_.erase(it);
     exec_.hookCount = hooks_.size();
     ++hookEpoch_;
+    exec_.leaveBlock = true;
     --hookFilter(address);
 }
 
@@ -259,11 +274,14 @@ bool ArmInterpreter::hookListed(std::uint32_t address) const {
     committedInstructions_ = instructions;
 }
 
-// The slice's end may move (a device access schedules an event), so a block
-// that runs without checks is left.
+// The slice's end may come nearer (a device access schedules an event, a
+// stop is asked for): a block that runs without checks was let in by the
+// end before, and is left.  One that moved on lets it go on.
 [[gnu::always_inline]] inline void ArmInterpreter::updateLimit() {
-    exec_.limit = stop_ ? 0 : exec_.cycles + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - exec_.cycles);
-    exec_.leaveBlock = true;
+    const std::uint64_t limit =
+        stop_ ? 0 : exec_.cycles + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - exec_.cycles);
+    if (limit < exec_.limit) exec_.leaveBlock = true;
+    exec_.limit = limit;
 }
 
 void ArmInterpreter::commitCycles() {
@@ -383,16 +401,38 @@ template <bool Flat, bool Checked, bool Thumb>
         if (instructionWord(reinterpret_cast<const std::uint8_t*>(host + at), Thumb) != d->op) [[unlikely]] {
             block.count = static_cast<std::uint16_t>(d - first);  // the rest is decoded again when reached
             block.translation = nullptr;
+            block.quietEpoch = 0;
             return block.count;
         }
     }
+}
+
+// A new observer's answers are its own: the blocks' answers are dropped.
+void ArmInterpreter::setLoopObserver(LoopObserver* observer) {
+    loopObserver_ = observer;
+    if (!observer || observer == answering_) return;
+    answering_ = observer;
+    ++exec_.quietEpoch;
+}
+
+// A short branch back, told to the loop observer unless it answered before
+// that this loop, within one block, need not be (translated code looks at
+// the same mark).
+void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branchAddress) {
+    DecodedBlock& block = blocks_.slot(target);
+    const std::uint32_t width = thumb() ? 2 : 4;
+    const bool inBlock = block.holds(target, width == 2) && branchAddress - target < block.count * width;
+    if (inBlock && block.quietEpoch == exec_.quietEpoch && block.quietBranch == branchAddress) return;
+    if (exec_.runObserver->branchedBack(target, branchAddress) || !inBlock) return;
+    block.quietBranch = branchAddress;
+    block.quietEpoch = exec_.quietEpoch;
 }
 
 TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
     if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
-    block.translation = translator_->translate(block);
+    block.translation = translator_->translate(block, maxCost_, flat_);
     block.translationEpoch = translator_->epoch();
     return block.translation;
 }

@@ -21,11 +21,11 @@
 // (each instruction's fetch, accesses, internal cycles and a refill, all at
 // the costliest memory timing) end before the slice's limit, its
 // instructions within the count, and no hook set on its instructions after
-// the first.  Whatever may change that within the block (a device access,
-// which may move the slice's end, a stop request, a write of PC or CPSR, an
-// exception, a fast-forward's charge) makes the core leave the block after
-// that instruction.  A block that does not fit runs with the checks after
-// every instruction, exactly as an instruction-at-a-time core.
+// the first.  Whatever may change that within the block (a device access
+// that brings the slice's end nearer, a stop request, a write of PC or CPSR,
+// an exception, a fast-forward's charge, a change of the hooks, the timing
+// or the memory map) makes the core leave the block after that instruction.  A block that does not fit runs with the
+// checks after every instruction, exactly as an instruction-at-a-time core.
 //
 // Memory is a table of 64 KB pages: RAM and ROM pages point at the host
 // buffers, so fetches, loads and stores there go straight to host memory;
@@ -81,13 +81,17 @@ namespace emu {
 
 // Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
 // where a busy-wait loop may begin (BoardCpu fast-forwards those), in runs
-// that are not counted in instructions.
+// that are not counted in instructions.  The answer is whether to go on
+// telling of that loop: false says that its code, as it stands, is of no
+// use to the observer, and the core then stops telling of it while the
+// loop lies in one decoded block that stays as it is (a loop across blocks
+// goes on being told of), and lets it go round in host code.
 class LoopObserver {
 public:
     static constexpr std::uint32_t kMaxLoopBytes = 44;
 
     virtual ~LoopObserver() = default;
-    virtual void branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
+    virtual bool branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
 };
 
 class ArmInterpreter {
@@ -228,7 +232,7 @@ public:
     void syncTiming() { commitCycles(); }
     // The cycles run since Timing was last told (at the last device access).
     std::uint64_t unsyncedCycles() const { return exec_.cycles - committedCycles_; }
-    void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
+    void setLoopObserver(LoopObserver* observer);
 
 private:
     friend struct ArmIsa;
@@ -255,6 +259,7 @@ private:
     std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
                                 std::uint64_t most);
     void prefetchAbort(std::uint32_t address);
+    void loopBranchedBack(std::uint32_t target, std::uint32_t branchAddress);
     std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
 
     // The host memory of `size` bytes at `address` within one RAM or ROM
@@ -332,6 +337,7 @@ private:
     // CPSR <- SPSR, as data processing with S into PC and LDM^ with PC do.
     void returnFromException();
     void cpsrChanged();
+    void costsChanged(bool wasFlat);
     void undefined();
     void internal(unsigned n) { exec_.cycles += n * exec_.costs.internal(); }
     // The fetch of the next instruction is nonsequential (after a store).
@@ -356,6 +362,9 @@ private:
     std::unique_ptr<BlockTranslator> translator_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;  // exec_.runObserver in runs that are not counted
+    // The observer whose answers the blocks keep (DecodedBlock::quietBranch,
+    // valid in epoch exec_.quietEpoch).
+    LoopObserver* answering_ = nullptr;
 
     bool aborted_ = false;  // the executing instruction took a data abort
     bool stop_ = false;

@@ -395,8 +395,7 @@ struct ArmIsa {
         c.branch(arm::Branch{op}.target(at));
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
-            if (c.exec_.runObserver && at - s.pc <= LoopObserver::kMaxLoopBytes)
-                c.exec_.runObserver->branchedBack(s.pc, at);
+            if (c.exec_.runObserver && at - s.pc <= LoopObserver::kMaxLoopBytes) c.loopBranchedBack(s.pc, at);
         }
     }
 

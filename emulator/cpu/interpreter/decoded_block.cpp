@@ -116,6 +116,7 @@ void DecodedBlock::decode(const std::uint8_t* code, std::uint32_t address, std::
     hookFree = false;
     runs = 0;
     translation = nullptr;
+    quietEpoch = 0;
     const unsigned width = thumb ? 2 : 4;
     unsigned n = 0, units = 0;
     for (bool ends = false; !ends && n < kMaxInstructions && (n + 1) * width <= bytes; ++n) {

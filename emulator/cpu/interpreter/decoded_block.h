@@ -54,6 +54,11 @@ struct DecodedBlock {
     std::uint16_t runs = 0;
     std::uint32_t translationEpoch = 0;
     TranslatedBlock translation = nullptr;
+    // A branch of the block back to its first instruction that the loop
+    // observer need not hear of (LoopObserver), as of the core's quiet
+    // epoch `quietEpoch` (0: none; a block cut short drops it).
+    std::uint32_t quietBranch = 0;
+    std::uint32_t quietEpoch = 0;
     DecodedInstruction instructions[kMaxInstructions];
 
     static std::uint32_t tagOf(std::uint32_t address, bool thumb) { return address | (thumb ? 1 : 0); }

@@ -41,6 +41,9 @@ struct ExecutionState {
     std::uint64_t hookCount = 0;  // of hooked addresses (0: no hook can stop a block)
     // Told of short branches back, in runs that are not counted; or none.
     LoopObserver* runObserver = nullptr;
+    // The epoch of the loop observer's answers that blocks keep
+    // (DecodedBlock::quietEpoch): it moves on with a new observer.
+    std::uint32_t quietEpoch = 1;
     // What is charged: the memory timing, or nothing with flat timing.
     MemoryTiming costs;
     // What a nonsequential fetch of the running code costs more than a
@@ -66,7 +69,8 @@ static_assert(sizeof(ExecutionState::cycles) == 8 && sizeof(ExecutionState::inst
               sizeof(ExecutionState::translatedCycleBound) == 8 &&
               sizeof(ExecutionState::translatedInstructionLimit) == 8 && sizeof(ExecutionState::hookCount) == 8 &&
               sizeof(ExecutionState::runObserver) == 8);
-static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState::fetchCycles) == 4);
+static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState::fetchCycles) == 4 &&
+              sizeof(ExecutionState::quietEpoch) == 4);
 static_assert(sizeof(ExecutionState::leaveBlock) == 1 && sizeof(ExecutionState::watching) == 1);
 // A page's entry is found by a shift of 4.
 static_assert(sizeof(HostPage) == 16 && std::is_standard_layout_v<HostPage>);

@@ -266,8 +266,7 @@ struct ThumbIsa {
     static void branchTo(ArmInterpreter& c, u32 target) {
         const u32 at = c.exec_.cpu.pc - 2;
         c.branch(target);
-        if (c.exec_.runObserver && at - target <= LoopObserver::kMaxLoopBytes)
-            c.exec_.runObserver->branchedBack(target, at);
+        if (c.exec_.runObserver && at - target <= LoopObserver::kMaxLoopBytes) c.loopBranchedBack(target, at);
     }
 
     // Format 16: B<cond> with a signed 8-bit halfword offset.

@@ -47,6 +47,7 @@ constexpr struct {
     std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
     std::int32_t watching = at32(offsetof(ExecutionState, watching));
     std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
+    std::int32_t quietEpoch = at32(offsetof(ExecutionState, quietEpoch));
     // What a loop's round checks before it goes round again.
     std::int32_t hookCount = at32(offsetof(ExecutionState, hookCount));
     std::int32_t limit = at32(offsetof(ExecutionState, limit));
@@ -61,12 +62,34 @@ constexpr struct {
 
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
+// What the exits of a block read, at translation, to go on in the
+// translation of the next block: the core's blocks, what a block's cycles
+// at most are made of (ArmInterpreter::mostCycles), the translations'
+// epoch and the offset of a translation's first instruction, past its
+// prologue.
+struct Chaining {
+    BlockCache* blocks = nullptr;
+    unsigned maxCost = 0;
+    bool flat = false;
+    std::uint32_t epoch = 0;
+    std::int32_t entryOffset = 0;
+};
+
 // Emits one block: its instructions in order, then the exits and the slow
 // paths out of line.
 class Emitter {
 public:
-    Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block)
-        : core_(core), pages_(pages), block_(block) {}
+    Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block, const Chaining& chaining)
+        : core_(core), pages_(pages), block_(block), c_(chaining) {}
+
+    // The size of every block's prologue, where its first instruction begins.
+    static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
+        DecodedBlock none;
+        const Chaining chaining;
+        Emitter e(core, pages, none, chaining);
+        e.prologue();
+        return static_cast<std::int32_t>(e.a_.size());
+    }
 
     const std::vector<std::uint8_t>& emit() {
         prologue();
@@ -141,6 +164,7 @@ private:
     }
 
     void exitAtEnd() {
+        chainTo(address(block_.count), block_.count);
         a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
@@ -154,6 +178,7 @@ private:
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
+        a_.mov32(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, quietEpoch))}, 0);
         epilogue(index, index);
     }
 
@@ -540,18 +565,17 @@ private:
     }
 
     // B and BL: the refill's cycles, then round again (a B to the block's
-    // start) or PC to the target and out of the block.  A short branch
-    // back is the handler's where the loop observer listens, as it hears
-    // of those.
+    // start), on in the next block's translation, or PC to the target and
+    // out of the block.  A short branch back is the handler's where the
+    // loop observer listens, as it hears of those, unless it said it need
+    // not (quietUnless).
     void branch(unsigned i, Label next) {
         const arm::Branch w{op(i)};
         const bool link = w.link();
         const std::uint32_t from = address(i);
         const std::uint32_t target = w.target(from);
-        if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
-            a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
-            a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
-        }
+        if (!link && from - target <= LoopObserver::kMaxLoopBytes)
+            quietUnless(from, target, defer(Deferred::Slow, i, next));
         if (link) a_.mov32(reg(14), from + 4);
         a_.alu64(Alu::Add, at(kField.refills), 1);
         const auto bank =
@@ -561,6 +585,7 @@ private:
         a_.movzx8(rax, at(kField.sequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
+        chainTo(target, i + 1);
         a_.mov32(at(kField.pc), target);
         a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
@@ -590,11 +615,87 @@ private:
         a_.bind(leave);
     }
 
+    // Goes to `told` where the loop observer listens and has not said that
+    // the loop of the branch at `from` back to `target` is none of its
+    // business (the slot of `target` holds that block with the branch
+    // marked quiet in the current quiet epoch: ArmInterpreter::
+    // loopBranchedBack).  Looked at as the branch is taken, so a block
+    // decoded again, or cut short, is told of again.
+    void quietUnless(std::uint32_t from, std::uint32_t target, Label told) {
+        const Label quiet = a_.newLabel();
+        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
+        a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
+        a_.jcc(Cond::Z, quiet);
+        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
+        a_.mov32(rax, at(kField.quietEpoch));
+        a_.mov32(rdx, field(offsetof(DecodedBlock, quietEpoch)));
+        a_.alu64(Alu::Cmp, rax, rdx);
+        a_.jcc(Cond::NZ, told);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, quietBranch)), from);
+        a_.jcc(Cond::NZ, told);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
+        a_.jcc(Cond::NZ, told);
+        a_.bind(quiet);
+    }
+
+    // Where the block ends for the ARM block at `target`, after `ran`
+    // instructions: goes on in that block's translation without the run
+    // loop where the run loop would run it next unchecked.  That is: the
+    // slot holds the block at `target`, translated in this epoch, its first
+    // word is what it was decoded from, no hook is set, its instructions
+    // stay within the run's count and its cycles at most within the slice's
+    // limit.  A target in another bank (other fetch cycles) or in no memory
+    // is the run loop's.  Every other word the translation compares as it
+    // comes to it, as always.
+    void chainTo(std::uint32_t target, unsigned ran) {
+        if (!c_.blocks || MemoryTiming::bankOf(target) != MemoryTiming::bankOf(address(0))) return;
+        const std::uint8_t* page = pages_[target >> ArmInterpreter::kPageBits].read;
+        if (!page) return;
+        const std::uint8_t* code = page + (target & (ArmInterpreter::kPageSize - 1));
+        const Label no = a_.newLabel();
+        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
+        a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
+        a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
+        a_.test64(rax, rax);
+        a_.jcc(Cond::Z, no);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
+        a_.jcc(Cond::NZ, no);
+        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), target);
+        a_.jcc(Cond::NZ, no);
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
+        a_.mov32(rdx, Mem{rdi});
+        a_.mov32(rsi, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
+        a_.alu64(Alu::Cmp, rdx, rsi);
+        a_.jcc(Cond::NZ, no);
+        a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
+        a_.jcc(Cond::NZ, no);
+        a_.movzx16(rsi, field(offsetof(DecodedBlock, count)));
+        a_.lea64(rdx, Mem{kCount, static_cast<std::int32_t>(ran), rsi, 1});
+        a_.alu64(Alu::Cmp, rdx, at(kField.instructionLimit));
+        a_.jcc(Cond::A, no);
+        a_.movzx16(rdx, field(offsetof(DecodedBlock, costUnits)));
+        a_.imul32(rdx, rdx, c_.maxCost);
+        static_assert(ArmInterpreter::kFlatCycles == 4, "the flat timing's cycles are a scale of 4");
+        if (c_.flat) a_.lea64(rdx, Mem{rdx, 0, rsi, 4});
+        a_.lea64(r8, Mem{kCycles, 0, rdx, 1});
+        a_.alu64(Alu::Cmp, r8, at(kField.limit));
+        a_.jcc(Cond::NC, no);
+        // The target's own rounds check its own bound.
+        a_.mov64(at(kField.cycleBound), rdx);
+        a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
+        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        a_.mov64(kCode, rdi);
+        a_.alu64(Alu::Add, rax, c_.entryOffset);
+        a_.jmp(rax);
+        a_.bind(no);
+    }
+
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
 
     const ArmInterpreter& core_;
     const HostPage* pages_;
     DecodedBlock& block_;
+    const Chaining& c_;
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
@@ -627,8 +728,14 @@ const Emitter::NativeForm* Emitter::nativeForm(std::uint32_t word) {
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, std::size_t bufferBytes)
-    : core_(core), pages_(pages), buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {}
+BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, BlockCache& blocks,
+                                 std::size_t bufferBytes)
+    : core_(core),
+      pages_(pages),
+      blocks_(blocks),
+      buffer_(hostSupported() ? bufferBytes : 0),
+      epoch_(nextEpoch++),
+      entryOffset_(Emitter::prologueBytes(core, pages)) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -642,17 +749,24 @@ bool BlockTranslator::hostSupported() {
 #endif
 }
 
-TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
+void BlockTranslator::dropAll() {
+    buffer_.reset();
+    epoch_ = nextEpoch++;
+}
+
+// The code is emitted for the epoch it is appended in: its exits go on only
+// in translations of that epoch.
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block, unsigned maxCost, bool flat) {
     if (!buffer_.usable() || block.tag & 1) return nullptr;
-    const std::vector<std::uint8_t> code = Emitter(core_, pages_, block).emit();
-    const std::uint8_t* entry = buffer_.append(code);
-    if (!entry) {
-        buffer_.reset();
-        epoch_ = nextEpoch++;
-        entry = buffer_.append(code);
-        if (!entry) return nullptr;
+    Chaining chaining{&blocks_, maxCost, flat, 0, entryOffset_};
+    for (bool again : {false, true}) {
+        chaining.epoch = epoch_;
+        const std::uint8_t* entry = buffer_.append(Emitter(core_, pages_, block, chaining).emit());
+        if (entry) return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
+        if (again) break;
+        dropAll();
     }
-    return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
+    return nullptr;
 }
 
 }  // namespace emu

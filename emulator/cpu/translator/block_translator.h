@@ -11,8 +11,8 @@
 //   same host-memory fast path as the interpreter's handlers and charge
 //   the same cycles; what that path cannot do (the bus, a fault, a list
 //   across a page's end, a watched store, an unaligned word load, a
-//   branch back that the loop observer must hear of) is handed to the
-//   instruction's handler, from its start.
+//   branch back that the loop observer must hear of, not one it said it
+//   need not) is handed to the instruction's handler, from its start.
 // - Every other instruction calls its handler, as the run loop would.
 // - Each instruction after the first compares its word with memory as it
 //   comes to it, as the run loop does, and a write to the block's code
@@ -23,6 +23,15 @@
 //   code where the run loop would run the block again unchecked (no hooks,
 //   the block's cycles at most within the slice's limit, its instructions
 //   within the run's count, its first word unchanged), without leaving.
+// - A block that ends in the same bank, by a B or BL or at its end, goes
+//   on in the next block's translation where the run loop would run that
+//   next unchecked (the same checks, and the slot holding that block
+//   translated in this epoch): the run loop is entered at the slice's end,
+//   a hook, an exception, a device access or a block not yet translated.
+//   The jump is looked up as it is taken, so a translation dropped or made
+//   since is seen; the code it reaches compares its words as always, so
+//   every writer of code is seen as before.  A change of the memory map,
+//   of the costliest cycle or of the flat timing drops every translation.
 // The core runs a translated block only where the interpreter would run it
 // without checks per instruction (ArmInterpreter::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.
@@ -58,9 +67,11 @@ public:
     // Room for a few thousand blocks: the album's hot code is well under it.
     static constexpr std::size_t kBufferBytes = 8u << 20;
 
-    // Code for `core`, whose handlers it calls, on its table of `pages`
-    // (which stays where it is); the code is given the core's state.
-    BlockTranslator(ArmInterpreter& core, const HostPage* pages, std::size_t bufferBytes = kBufferBytes);
+    // Code for `core`, whose handlers it calls, on its table of `pages` and
+    // its `blocks` (which stay where they are); the code is given the core's
+    // state.
+    BlockTranslator(ArmInterpreter& core, const HostPage* pages, BlockCache& blocks,
+                    std::size_t bufferBytes = kBufferBytes);
     ~BlockTranslator();
     BlockTranslator(const BlockTranslator&) = delete;
     BlockTranslator& operator=(const BlockTranslator&) = delete;
@@ -71,16 +82,22 @@ public:
 
     // Translates an ARM block; on a full buffer, every translation made so
     // far is dropped (the epoch moves on) and the block is translated into
-    // the emptied buffer.  nullptr if it still cannot be.
-    TranslatedBlock translate(DecodedBlock& block);
+    // the emptied buffer.  nullptr if it still cannot be.  `maxCost` and
+    // `flat` make a block's cycles at most (ArmInterpreter::mostCycles) as
+    // the core works them out now.
+    TranslatedBlock translate(DecodedBlock& block, unsigned maxCost, bool flat);
+    // Drops every translation made so far (the epoch moves on).
+    void dropAll();
     // Translations are valid while they carry the current epoch.
     std::uint32_t epoch() const { return epoch_; }
 
 private:
     ArmInterpreter& core_;
     const HostPage* pages_;
+    BlockCache& blocks_;
     CodeBuffer buffer_;
     std::uint32_t epoch_;
+    std::int32_t entryOffset_;  // of a translation's first instruction
 };
 
 }  // namespace emu

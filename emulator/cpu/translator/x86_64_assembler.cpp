@@ -60,6 +60,7 @@ void Assembler::mov32(Mem dst, std::uint32_t imm) {
     imm32(imm);
 }
 void Assembler::movzx8(Reg dst, Mem src) { opRegMem(false, {0x0f, 0xb6}, dst, src); }
+void Assembler::movzx16(Reg dst, Mem src) { opRegMem(false, {0x0f, 0xb7}, dst, src); }
 void Assembler::mov8(Mem dst, Reg src) { opRegMem(false, {0x88}, src, dst, true); }
 void Assembler::mov8(Mem dst, std::uint8_t imm) {
     opRegMem(false, {0xc6}, 0, dst);
@@ -158,6 +159,7 @@ void Assembler::pop(Reg r) {
     byte(static_cast<std::uint8_t>(0x58 + low3(r)));
 }
 void Assembler::call(Reg target) { opRegReg(false, {0xff}, 2, target); }
+void Assembler::jmp(Reg target) { opRegReg(false, {0xff}, 4, target); }
 void Assembler::ret() { byte(0xc3); }
 
 Label Assembler::newLabel() {

@@ -45,6 +45,7 @@ public:
     void mov32(Reg dst, std::uint32_t imm);
     void mov32(Mem dst, std::uint32_t imm);
     void movzx8(Reg dst, Mem src);
+    void movzx16(Reg dst, Mem src);
     void mov8(Mem dst, Reg src);
     void mov8(Mem dst, std::uint8_t imm);
     void mov16(Mem dst, std::uint16_t imm);
@@ -76,6 +77,7 @@ public:
     void push(Reg r);
     void pop(Reg r);
     void call(Reg target);
+    void jmp(Reg target);
     void ret();
 
     Label newLabel();

@@ -1,0 +1,31 @@
+// Recognition of loops that can never come back to the registers they
+// began an iteration with, so that the fast-forward need not watch them
+// for a wait (board_cpu.h) and the core may let them go round in host code.
+//
+// The shape: an unconditional ADD or SUB of a nonzero immediate to a
+// register from itself (rX <- rX ± imm), which no other instruction of the
+// loop may write, at a place that every iteration passes exactly once
+// (no branch before it jumps past it, none after it jumps back over it
+// but the loop's own).  Each iteration then moves rX by the same nonzero
+// amount, and the registers at its end are never those of its start:
+//
+//     loop: ldr  r5, [r1], #4
+//           str  r5, [r2], #4
+//           subs r6, r6, #1         r6 moves by -1 every time round
+//           bne  loop
+//
+// A loop with an instruction whose effect on the registers is not read
+// here (a call, an exception, a write of PC or of the CPSR, which may
+// switch the bank, a coprocessor instruction) is not recognised.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace emu {
+
+// `words` are the ARM instructions of a loop whose last one is the branch
+// back to its first.
+bool changesEveryIteration(std::span<const std::uint32_t> words);
+
+}  // namespace emu
