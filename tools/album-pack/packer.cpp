@@ -89,7 +89,7 @@ std::string enlargementWarning(const LoadedPhoto& loaded, Framing framing) {
 int runPack(const Options& o) {
     PhotoList list;
     std::string error;
-    if (!collectPhotos(o, list, error)) {
+    if (!collectPhotos(o, list, error) || !outputReplaceable(o, error)) {
         std::fprintf(stderr, "album-pack: %s\n", error.c_str());
         return 1;
     }
