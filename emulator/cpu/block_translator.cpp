@@ -603,7 +603,8 @@ BlockTranslator::BlockTranslator(Arm7tdmi& core, std::size_t bufferBytes)
     l.sequential = offset(&core.costs_.seq_[0][0]);
     l.internal = offset(&core.costs_.internal_);
     l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
-    static_assert(sizeof(Arm7tdmi::Page) == 16, "a page's entry is found by a shift of 4");
+    // On 64-bit hosts, the only ones translating.
+    static_assert(sizeof(void*) != 8 || sizeof(Arm7tdmi::Page) == 16, "a page's entry is found by a shift of 4");
     l.pageWrite = static_cast<std::int32_t>(offsetof(Arm7tdmi::Page, write));
 }
 

@@ -16,9 +16,9 @@ constexpr int kLastCellX = LcdFrame::kWidth - ScreenText::kCellWidth;
 }  // namespace
 
 std::size_t ScreenText::CellHash::operator()(const Cell& c) const {
-    std::size_t h = 1469598103934665603ull;
+    std::uint64_t h = 1469598103934665603ull;
     for (std::uint8_t b : c) h = (h ^ b) * 1099511628211ull;
-    return h;
+    return static_cast<std::size_t>(h);
 }
 
 ScreenText::ScreenText(const std::vector<std::uint8_t>& font) {
