@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "harness/image_files.h"
+#include "status_hints.h"
 
 namespace sim {
 
@@ -49,35 +50,6 @@ int keypadCode(SDL_Keycode k) {
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 1 + (k - SDLK_KP_1);
     if (k == SDLK_KP_0) return 0;
     return -1;
-}
-
-// What the person is to do while the touchscreen's calibration asks for a
-// box: where the box lies, in words.
-std::string calibrationHint(const emu::AutoCalibrator& calibrator) {
-    std::optional<emu::CalibrationBox> box = calibrator.prompt();
-    if (!box) return calibrator.calibrating() ? "CALIBRATING THE TOUCHSCREEN" : "";
-    if (calibrator.enabled()) return "CALIBRATING: THE BOX IS TOUCHED FOR YOU";
-    const int thirdX = emu::LcdFrame::kWidth / 3, thirdY = emu::LcdFrame::kHeight / 3;
-    std::string where = box->top < thirdY ? "TOP" : box->top >= 2 * thirdY ? "BOTTOM" : "";
-    std::string side = box->left < thirdX ? "LEFT" : box->left >= 2 * thirdX ? "RIGHT" : "";
-    if (where.empty() && side.empty()) where = "CENTRE";
-    if (!where.empty() && !side.empty()) where += " ";
-    return "CALIBRATION: CLICK THE BOX AT THE " + where + side;
-}
-
-// The status line's word for a firmware fault (the window's font has capitals only).
-const char* faultLabel(emu::FirmwareFault::Kind kind) {
-    using Kind = emu::FirmwareFault::Kind;
-    switch (kind) {
-        case Kind::ExceptionWithoutHandler: return "EXCEPTION WITHOUT HANDLER";
-        case Kind::FatalMessage: return "FATAL ERROR";
-        case Kind::CheckFailed: return "CHECK FAILED: E";
-        case Kind::Halted: return "CORE HALTED";
-        case Kind::ReturnedFromMain: return "MAIN RETURNED";
-        case Kind::WatchdogReset: return "WATCHDOG RESET";
-        case Kind::ResetLoop: return "RESET LOOP";
-    }
-    return "FAULT";
 }
 
 }  // namespace
@@ -152,27 +124,12 @@ void Window::setSpeed(double speed) {
 }
 
 std::string Window::statusText() {
-    char text[160];
-    const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
-    std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
-                  emu::toMilliseconds(statusTime_) / 1000, pacer_.speed(), fps_, state);
-    std::string line = text;
-    if (!faults_.seen().empty()) line += std::string("   ") + faultLabel(faults_.seen().back().kind);
-    std::string hint = calibrationHint(session_.calibrator());
-    return hint.empty() ? line : hint + "   " + line;
+    const char* state = paused_ ? "PAUSED" : debugger_ && debugger_->stopped() ? "STOPPED BY DEBUGGER" : "";
+    return statusLine({statusTime_, pacer_.speed(), fps_, state, session_.calibrator(), faults_});
 }
 
 BoardPicture Window::picture() {
-    emu::S3cev40& b = session_.board();
-    BoardPicture p;
-    p.frame = &session_.frame();
-    p.frameVersion = session_.frameCount();
-    for (int k = 0; k < 16; ++k) p.keys[k] = b.keypad().held(k);
-    p.leftButton = b.buttons().held(emu::Button::Left);
-    p.rightButton = b.buttons().held(emu::Button::Right);
-    p.leftLed = b.leds().left();
-    p.rightLed = b.leds().right();
-    p.segments = b.segs().latch();
+    BoardPicture p = boardPicture(session_);
     const emu::AutoCalibrator& calibrator = session_.calibrator();
     const StatusInputs inputs{statusTime_,
                               pacer_.speed(),
