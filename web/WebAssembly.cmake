@@ -31,3 +31,36 @@ add_executable(board-trace web/trace/board_trace.cpp)
 target_link_libraries(board-trace PRIVATE album_harness)
 target_link_options(board-trace PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
 set_target_properties(board-trace PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+add_subdirectory(apps/front-end)
+
+# The page's module (web/wasm) and the page (web/site) with the firmware
+# and the default album: the static folder site/ (docs/web.md).
+add_executable(album-page web/wasm/page_board.cpp web/wasm/page_bindings.cpp)
+target_link_libraries(album-page PRIVATE album_front_end)
+target_link_options(album-page PRIVATE --bind -sMODULARIZE=1 -sEXPORT_NAME=AlbumModule -sENVIRONMENT=web,node
+  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS -sDYNAMIC_EXECUTION=0)
+set(site ${CMAKE_BINARY_DIR}/site)
+set_target_properties(album-page PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
+
+file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/site/*)
+set(album_files "")
+foreach(i RANGE 13)
+  string(LENGTH "${i}" digits)
+  if(digits EQUAL 1)
+    set(i "0${i}")
+  endif()
+  list(APPEND album_files photo${i}.bmp)
+  list(APPEND album_miniatures min${i}.bmp)
+endforeach()
+list(APPEND album_files ${album_miniatures} music.wav)
+list(TRANSFORM album_files PREPEND ${ALBUM_DEFAULT_ALBUM_DIR}/ OUTPUT_VARIABLE album_sources)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/album
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${site}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ALBUM_FIRMWARE_ELF} ${site}/album.elf
+  COMMAND ${CMAKE_COMMAND} -E copy ${album_sources} ${site}/album
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS ${page_files} ${ALBUM_FIRMWARE_ELF} ${album_sources}
+  COMMENT "Gathering the page's files in ${site}")
+add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp album-page)

@@ -32,6 +32,9 @@ public:
     Status status() const { return status_; }
     // Why the run failed (or the halt message of the core).
     const std::string& message() const { return message_; }
+    // The file's line of the command running or due next; 0 once every
+    // line has run.
+    int line() const { return index_ < scenario_.lines.size() ? scenario_.lines[index_].number : 0; }
 
 private:
     // Moves the current line on at the current time.

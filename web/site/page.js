@@ -1,0 +1,294 @@
+// The page: the board's picture on a canvas, the person's mouse, finger and
+// keys as the board's inputs, the run paced against the wall clock, sound,
+// screenshots, another firmware, and scenarios (scenario.js).
+import { Sound } from './sound.js';
+import { ScenarioView } from './scenario.js';
+import { AlbumFiles, loadDefaultFiles } from './files.js';
+
+const kMinSpeed = 1 / 8, kMaxSpeed = 64;
+const kPassBudgetMs = 12;  // wall ms a pass may spend running the board
+const kMaxLagMs = 250;     // virtual ms the board may fall behind before it stops catching up
+const kTextPeriodMs = 500;  // between readings of the LCD's text
+const Hit = { None: 0, Lcd: 1, Key: 2, Button: 3 };
+
+const $ = (id) => document.getElementById(id);
+
+class Page {
+  constructor(module) {
+    this.module = module;
+    this.board = new module.PageBoard();
+    this.files = new AlbumFiles(module.FS);
+    this.canvas = $('board');
+    this.context2d = this.canvas.getContext('2d');
+    this.speed = 1;
+    this.paused = false;
+    this.help = false;
+    this.held = null;       // what the pointer holds: a key, a button or the touch
+    this.keysDown = new Set();
+    this.fps = 0;
+    this.framesThisSecond = 0;
+    this.sound = new Sound(this.board, module);
+    this.scenario = new ScenarioView(this);
+    this.firstFrameAt = null;
+  }
+
+  // Starts a fresh board on the page's firmware and album; a message when it
+  // did not (the board that was running goes on).
+  restart() {
+    const error = this.board.start(this.files.elfPath, this.files.albumPath, $('auto-calibrate').checked);
+    if (error) return error;
+    this.virtualMs = 0;
+    this.resize();
+    return '';
+  }
+
+  resize() {
+    this.board.setScale(Number($('scale').value));
+    this.canvas.width = this.board.width();
+    this.canvas.height = this.board.height();
+    this.image = this.context2d.createImageData(this.canvas.width, this.canvas.height);
+  }
+
+  say(text, error = false) {
+    $('message').textContent = text;
+    $('message').className = error ? 'error' : '';
+  }
+
+  start() {
+    this.bindControls();
+    this.bindPointer();
+    this.bindKeys();
+    this.lastWall = performance.now();
+    this.secondStart = this.lastWall;
+    requestAnimationFrame((t) => this.pass(t));
+  }
+
+  // One animation frame: the board run up to the wall clock's virtual time,
+  // within a budget, then drawn.
+  pass(wall) {
+    const elapsed = Math.min(wall - this.lastWall, 100);
+    this.lastWall = wall;
+    const running = !this.paused && !this.halted;
+    if (running) {
+      this.virtualMs += elapsed * this.speed;
+      const start = performance.now();
+      while (this.board.nowMs() < this.virtualMs && performance.now() - start < kPassBudgetMs) {
+        const target = Math.min(this.virtualMs, this.board.nowMs() + 20);
+        if (!this.board.run(target)) {
+          this.halted = true;
+          this.say(`The core halted: ${this.board.haltMessage()}`, true);
+          break;
+        }
+      }
+      if (this.virtualMs - this.board.nowMs() > kMaxLagMs) this.virtualMs = this.board.nowMs();
+    }
+    this.sound.pump(running && this.speed === 1);
+    this.scenario.update();
+    this.draw();
+    $('volume').textContent = this.volumeText();
+    if (wall - (this.textShownAt || 0) > kTextPeriodMs) {
+      this.textShownAt = wall;
+      const text = this.board.screenText();
+      if ($('screen-text').textContent !== text) $('screen-text').textContent = text;
+    }
+    const faults = this.board.faults();
+    if (faults && faults !== this.faultsShown) {
+      this.faultsShown = faults;
+      this.say(faults.trim(), true);
+    }
+    if (wall - this.secondStart >= 1000) {
+      this.fps = (this.framesThisSecond * 1000) / (wall - this.secondStart);
+      this.framesThisSecond = 0;
+      this.secondStart = wall;
+    }
+    requestAnimationFrame((t) => this.pass(t));
+  }
+
+  draw() {
+    const n = this.board.paint(this.speed, this.fps, this.paused, this.help);
+    if (n === 0) return;
+    this.framesThisSecond++;
+    const heap = this.module.HEAPU8;
+    const base = this.board.pixels();
+    const bytes = this.image.data;
+    const w = this.canvas.width;
+    for (let i = 0; i < n; i++) {
+      const x = this.board.rectX(i), y = this.board.rectY(i), rw = this.board.rectW(i), rh = this.board.rectH(i);
+      for (let row = y; row < y + rh; row++) {
+        const from = base + (row * w + x) * 4;
+        bytes.set(heap.subarray(from, from + rw * 4), (row * w + x) * 4);
+      }
+      this.context2d.putImageData(this.image, 0, 0, x, y, rw, rh);
+    }
+    if (this.firstFrameAt === null) {
+      this.firstFrameAt = performance.now();
+      document.body.dataset.firstFrameMs = this.firstFrameAt.toFixed(0);
+    }
+  }
+
+  volumeText() {
+    const db = this.board.volumeDb();
+    return db <= -1000 ? 'Volume: silent' : `Volume: ${db.toFixed(1)} dB`;
+  }
+
+  setSpeed(speed) {
+    this.speed = Math.min(kMaxSpeed, Math.max(kMinSpeed, speed));
+    $('speed').textContent = `${this.speed}×`;
+  }
+
+  togglePause() {
+    this.paused = !this.paused;
+    $('pause').textContent = this.paused ? 'Run' : 'Pause';
+  }
+
+  screenshot() {
+    this.canvas.toBlob((blob) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      a.download = `album-${this.board.nowMs().toFixed(0)}ms.png`;
+      a.click();
+      setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+    }, 'image/png');
+  }
+
+  // The first gesture starts the sound, as browsers require.
+  gesture() {
+    this.sound.start().catch((e) => this.say(`No sound: ${e.message}`, true));
+  }
+
+  bindControls() {
+    $('pause').onclick = () => this.togglePause();
+    $('slower').onclick = () => this.setSpeed(this.speed / 2);
+    $('faster').onclick = () => this.setSpeed(this.speed * 2);
+    $('scale').onchange = () => this.resize();
+    $('screenshot').onclick = () => this.screenshot();
+    $('mute').onclick = () => {
+      this.sound.muted = !this.sound.muted;
+      $('mute').textContent = this.sound.muted ? 'Unmute' : 'Mute';
+    };
+    $('restart').onclick = () => {
+      this.halted = false;
+      const error = this.restart();
+      this.say(error ? `The board did not restart: ${error}` : 'The board restarted.', !!error);
+    };
+    $('elf-file').onchange = async (e) => {
+      const file = e.target.files[0];
+      if (!file) return;
+      const error = this.files.tryFirmware(new Uint8Array(await file.arrayBuffer()), () => this.restart());
+      this.say(error ? `${file.name}: ${error}; the firmware that was running goes on.` : `${file.name} is running.`,
+               !!error);
+      if (!error) this.halted = false;
+      e.target.value = '';
+    };
+    $('scenario-file').onchange = async (e) => {
+      const file = e.target.files[0];
+      if (!file) return;
+      this.scenario.run(file.name, await file.text());
+      e.target.value = '';
+    };
+    document.addEventListener('pointerdown', () => this.gesture(), { once: true });
+    document.addEventListener('keydown', () => this.gesture(), { once: true });
+  }
+
+  // The LCD as the touchscreen; the keypad and buttons pressed while held.
+  bindPointer() {
+    const at = (e) => {
+      const r = this.canvas.getBoundingClientRect();
+      return [Math.floor((e.clientX - r.left) * this.canvas.width / r.width),
+              Math.floor((e.clientY - r.top) * this.canvas.height / r.height)];
+    };
+    this.canvas.addEventListener('pointerdown', (e) => {
+      if (this.held) return;
+      const [x, y] = at(e);
+      const kind = this.board.hit(x, y);
+      if (kind === Hit.None) return;
+      this.canvas.setPointerCapture(e.pointerId);
+      e.preventDefault();
+      if (kind === Hit.Lcd) {
+        this.held = { kind };
+        this.board.touch(this.board.hitX(), this.board.hitY());
+      } else if (kind === Hit.Key) {
+        this.held = { kind, key: this.board.hitKey() };
+        this.board.setKey(this.held.key, true);
+      } else {
+        this.held = { kind, right: this.board.hitRight() };
+        this.board.setButton(this.held.right, true);
+      }
+    });
+    this.canvas.addEventListener('pointermove', (e) => {
+      if (!this.held || this.held.kind !== Hit.Lcd) return;
+      const [x, y] = at(e);
+      if (this.board.hit(x, y) === Hit.Lcd) this.board.touch(this.board.hitX(), this.board.hitY());
+    });
+    const up = () => {
+      const h = this.held;
+      if (!h) return;
+      this.held = null;
+      if (h.kind === Hit.Lcd) this.board.release();
+      else if (h.kind === Hit.Key && !this.keysDown.has(`key${h.key}`)) this.board.setKey(h.key, false);
+      else if (h.kind === Hit.Button && !this.keysDown.has(`button${h.right}`)) this.board.setButton(h.right, false);
+    };
+    this.canvas.addEventListener('pointerup', up);
+    this.canvas.addEventListener('pointercancel', up);
+  }
+
+  // The window's keys: 0-9 and A-F the keypad, the arrows the push buttons.
+  bindKeys() {
+    const keypadCode = (e) => {
+      if (/^Digit[0-9]$/.test(e.code) || /^Numpad[0-9]$/.test(e.code)) return Number(e.code.slice(-1));
+      if (/^Key[A-F]$/.test(e.code)) return 10 + e.code.charCodeAt(3) - 65;
+      return -1;
+    };
+    const onKey = (e, down) => {
+      if (e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
+      if (e.ctrlKey || e.metaKey || e.altKey) return;
+      const code = keypadCode(e);
+      if (code >= 0) {
+        const name = `key${code}`;
+        if (down) this.keysDown.add(name); else this.keysDown.delete(name);
+        const mouseHolds = this.held && this.held.kind === Hit.Key && this.held.key === code;
+        if (down || !mouseHolds) this.board.setKey(code, down);
+        e.preventDefault();
+        return;
+      }
+      if (e.code === 'ArrowLeft' || e.code === 'ArrowRight') {
+        const right = e.code === 'ArrowRight';
+        const name = `button${right}`;
+        if (down) this.keysDown.add(name); else this.keysDown.delete(name);
+        const mouseHolds = this.held && this.held.kind === Hit.Button && this.held.right === right;
+        if (down || !mouseHolds) this.board.setButton(right, down);
+        e.preventDefault();
+        return;
+      }
+      if (!down || e.repeat) return;
+      switch (e.key) {
+        case ' ': this.togglePause(); break;
+        case '+': case '=': this.setSpeed(this.speed * 2); break;
+        case '-': this.setSpeed(this.speed / 2); break;
+        case 'h': case 'H': case 'F1': this.help = !this.help; break;
+        case 's': case 'S': this.screenshot(); break;
+        default: return;
+      }
+      e.preventDefault();
+    };
+    document.addEventListener('keydown', (e) => onKey(e, true));
+    document.addEventListener('keyup', (e) => onKey(e, false));
+  }
+}
+
+async function main() {
+  const module = await AlbumModule();
+  const page = new Page(module);
+  window.albumPage = page;  // for the browser tests and a curious person's console
+  try {
+    await loadDefaultFiles(page.files);
+  } catch (e) {
+    page.say(`The firmware or the album did not load: ${e.message}`, true);
+    return;
+  }
+  const error = page.restart();
+  if (error) page.say(`The board did not start: ${error}`, true);
+  page.start();
+}
+
+main();

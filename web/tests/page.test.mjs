@@ -1,0 +1,101 @@
+// The page in chromium headless, as a person uses it: it loads, the
+// calibration answers clicks on its boxes, the main menu comes, a push
+// button starts the slideshow whose pictures change, the pause menu's
+// slider changes the volume, and scenarios run and report their result.
+// Screenshots go to ALBUM_WEB_OUTPUTS.
+//
+//   ALBUM_WEB_SITE=build/wasm/site ALBUM_WEB_OUTPUTS=DIR node --test web/tests/
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { buttonPoint, canvasPicture, lcdPoint, openPage, press, screenText, until } from './browser.mjs';
+
+const site = process.env.ALBUM_WEB_SITE;
+const outputs = process.env.ALBUM_WEB_OUTPUTS || 'web-test-outputs';
+const kMainMenu = 'Configura las fotos a visualizar:';
+let b;
+
+before(async () => {
+  assert.ok(site, 'ALBUM_WEB_SITE names the built page folder');
+  b = await openPage(site, outputs);
+  await b.page.goto(b.url);
+});
+
+after(async () => {
+  if (b) await b.close();
+});
+
+test('the page loads and shows the board', async () => {
+  await until(b.page, () => document.body.dataset.firstFrameMs, null, 10000, 'the first frame');
+  await until(b.page, () => window.albumPage.board.nowMs() > 500, null, 10000, 'the board running');
+  await b.shot('loaded');
+  assert.deepEqual(b.errors, []);
+});
+
+test('the calibration answers clicks on its boxes, then the main menu appears', async () => {
+  for (let box = 0; box < 3; box++) {
+    const at = await until(b.page, () => {
+      const board = window.albumPage.board;
+      return board.calibrationLeft() >= 0 && !window.albumPage.held &&
+             [board.calibrationLeft(), board.calibrationTop()];
+    }, null, 20000, `calibration box ${box + 1}`);
+    if (box === 0) await b.shot('calibration');
+    await press(b.page, await lcdPoint(b.page, at[0] + 3, at[1] + 3));
+    // The next box shows once this one has been let go.
+    await until(b.page, ([l, t]) => {
+      const board = window.albumPage.board;
+      return board.calibrationLeft() !== l || board.calibrationTop() !== t;
+    }, at, 10000, `calibration box ${box + 1} answered`);
+  }
+  await until(b.page, (text) => window.albumPage.board.screenText().includes(text), kMainMenu, 20000, 'the main menu');
+  await b.shot('main-menu');
+});
+
+test('a push button starts the slideshow, and its pictures change', async () => {
+  const menu = await canvasPicture(b.page);
+  await press(b.page, await buttonPoint(b.page, false));
+  await until(b.page, (text) => !window.albumPage.board.screenText().includes(text), kMainMenu, 10000,
+              'the slideshow');
+  const first = await canvasPicture(b.page);
+  await b.page.waitForTimeout(5000);
+  const later = await canvasPicture(b.page);
+  assert.notEqual(first, menu);
+  assert.notEqual(later, first, 'the slideshow moved on');
+  await b.shot('slideshow');
+});
+
+test("the pause menu's slider changes the volume", async () => {
+  await press(b.page, await buttonPoint(b.page, true));
+  await until(b.page, () => window.albumPage.board.screenText().includes('Volumen:'), null, 15000, 'the pause menu');
+  const before = await b.page.evaluate(() => window.albumPage.board.volumeDb());
+  await press(b.page, await lcdPoint(b.page, 40, 30), 300);
+  const lower = await until(b.page, (v) => {
+    const now = window.albumPage.board.volumeDb();
+    return now < v && now;
+  }, before, 5000, 'a lower volume');
+  assert.ok(lower < before);
+  await b.shot('pause-menu');
+});
+
+async function runScenario(name, text) {
+  await b.page.setInputFiles('#scenario-file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+  return until(b.page, () => ['passed', 'failed', 'quit'].includes(document.body.dataset.scenario) &&
+                             document.body.dataset.scenario, null, 30000, `the scenario ${name}`);
+}
+
+test('a scenario runs in the page and its result shows', async () => {
+  assert.equal(await runScenario('short.txt', '# a second of the board\nwait 1\n'), 'passed');
+  assert.equal(await runScenario('failing.txt', 'wait 0.5\nexpect text "Nada de esto" at 0 0 within 0.5\n'), 'failed');
+  const message = await b.page.textContent('#message');
+  assert.match(message, /failing\.txt:2:/);
+  assert.equal(await b.page.textContent('#scenario-result'), 'failed');
+  await b.shot('scenario-failed');
+});
+
+test('a scenario that does not parse is reported, and the board goes on', async () => {
+  const before = await b.page.evaluate(() => window.albumPage.board.nowMs());
+  await b.page.setInputFiles('#scenario-file', { name: 'bad.txt', mimeType: 'text/plain', buffer: Buffer.from('fly 3\n') });
+  await until(b.page, () => document.getElementById('message').className === 'error', null, 5000, 'the error');
+  assert.match(await b.page.textContent('#message'), /bad\.txt/);
+  await until(b.page, (t) => window.albumPage.board.nowMs() > t + 500, before, 5000, 'the board running on');
+  assert.deepEqual(b.errors, []);
+});
