@@ -42,11 +42,11 @@
 #include <vector>
 
 #include "board/bootrom/layout.h"
-#include "cpu/arm7tdmi.h"
-#include "harness/auto_calibrator.h"
+#include "cpu/interpreter/arm_interpreter.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/firmware.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 #include "harness/session.h"
 #include "window.h"
 
@@ -109,7 +109,7 @@ void coreLoop(Report& report, const Options& o, const char* what, const std::vec
     log.setSink(nullptr);
     emu::Timing timing;
     emu::Bus bus(log, [] { return std::string("bench"); });
-    emu::Arm7tdmi cpu(timing, bus);
+    emu::ArmInterpreter cpu(timing, bus);
     std::vector<std::uint8_t> ram(1u << 20);
     cpu.mapMemory(0x0c000000, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
     std::memcpy(ram.data(), code.data(), 4 * code.size());
@@ -164,7 +164,7 @@ void headless(Report& report, const Options& o) {
         double slices = 0, run = 0, skipped = 0;
         for (int i = 0; i < (o.quick ? 1 : 3); ++i) {
             emu::Session session;
-            emu::ArmCore& cpu = session.board().cpu();
+            emu::BoardCpu& cpu = session.board().cpu();
             cpu.setFlatTiming(flat);
             emu::InputSchedule in(session.board());
             emu::leaveMainMenu(session.firmware(), in);  // into the slideshow

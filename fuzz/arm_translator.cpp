@@ -15,7 +15,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ struct Core {
     emu::Log log;
     emu::Timing timing;
     emu::Bus bus;
-    emu::Arm7tdmi cpu{timing, bus};
+    emu::ArmInterpreter cpu{timing, bus};
     std::vector<std::uint8_t> vectors, ram;
 };
 
 // r[15] aside: it holds PC as the last instruction that read it through
 // its handler saw it, which translated code reads as a constant.
-emu::CpuState architectural(const emu::Arm7tdmi& cpu) {
+emu::CpuState architectural(const emu::ArmInterpreter& cpu) {
     emu::CpuState s = cpu.state();
     s.r[15] = 0;
     return s;

@@ -1,9 +1,10 @@
 // Fuzz target: album-pack's reading of a person's photo, from the file's
 // first bytes to an upright linear-light image: the choice of decoder by
 // the file's signature, the refusal of absurd sizes before decoding, the
-// EXIF or TIFF orientation and the turn it asks for.  Any file is either an
-// image of at least one pixel, every value in [0, 1], or refused with an
-// error.  The decoders themselves are the libraries' (stb_image, libtiff,
+// EXIF or TIFF orientation and the turn it asks for, then the framing of
+// what loaded to a miniature's size (the resizer takes only a picture of at
+// least one pixel).  Any file is either an image of at least one pixel,
+// every value in [0, 1], or refused with an error.  The decoders themselves are the libraries' (stb_image, libtiff,
 // libwebp, libexif); the input goes through a file, as libtiff reads one.
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "framing.h"
 #include "image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image.width <= 0 || image.height <= 0 || photo.orientation < 1 || photo.orientation > 8) std::abort();
     for (float v : image.y)
         if (!(v >= 0.0f && v <= 1.0001f)) std::abort();  // [0, 1] but for rounding
+    pack::frame(image, 16, 12, pack::Framing::Fit);
     return 0;
 }

@@ -55,7 +55,6 @@ public:
     // While sound plays, the wall seconds from now until the queue falls
     // to kLowWater.
     std::optional<double> lowIn() const;
-    int deviceRate() const { return deviceRate_; }
 
 private:
     void onFrames(const std::int16_t* samples, std::size_t count, double rate);

@@ -10,6 +10,10 @@ std::unique_ptr<emu::gdb::GdbServer> startDebugger(const Options& o, emu::Sessio
                      "the board's memory and registers\n",
                      o.gdbHost.c_str());
     auto server = std::make_unique<emu::gdb::GdbServer>(session.firmware(), o.gdbHost, *o.gdbPort, o.gdbWait);
+    server->setNoticeSink([err](const std::string& notice) {
+        std::fprintf(err, "album-sim: %s\n", notice.c_str());
+        std::fflush(err);
+    });
     std::fprintf(err, "album-sim: GDB stub listening on %s:%d%s\n", o.gdbHost.c_str(), server->port(),
                  o.gdbWait ? ", the firmware held at main until GDB continues" : "");
     std::fflush(err);

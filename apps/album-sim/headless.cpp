@@ -1,12 +1,18 @@
 #include "headless.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "debugger.h"
 #include "harness/firmware_faults.h"
 #include "harness/recorders.h"
+#include "harness/run_step.h"
 #include "harness/scenario_runner.h"
+#include "report.h"
 
 namespace sim {
 
@@ -26,6 +32,51 @@ std::string boardState(emu::S3cev40& board) {
     return s;
 }
 
+// What a headless run prints on `out`: the console's text as it comes,
+// and a line for each change of the digit or the LEDs, on a line of its
+// own.
+class Transcript {
+public:
+    explicit Transcript(FILE* out) : out_(out) {}
+
+    void console(std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), out_);
+        if (!text.empty()) atLineStart_ = text.back() == '\n';
+    }
+
+    void board(emu::Session& session) {
+        std::string state = boardState(session.board());
+        if (state == last_) return;
+        std::fprintf(out_, "%s[%9.3f s] %s\n", atLineStart_ ? "" : "\n", emu::toMilliseconds(session.now()) / 1000,
+                     state.c_str());
+        atLineStart_ = true;
+        last_ = std::move(state);
+    }
+
+private:
+    FILE* out_;
+    bool atLineStart_ = true;
+    std::string last_;
+};
+
+// Answers GDB before a step it drives; false when the run is over: GDB
+// killed the program, or left without --for.
+class DebuggerTurn {
+public:
+    DebuggerTurn(emu::gdb::GdbServer& gdb, bool endsWithDebugger) : gdb_(gdb), endsWithDebugger_(endsWithDebugger) {}
+
+    bool serve() {
+        gdb_.serve(gdb_.stopped() ? kDebuggerWaitMs : 0);
+        debugged_ = debugged_ || gdb_.connected();
+        return !gdb_.killed() && !(endsWithDebugger_ && debugged_ && !gdb_.connected());
+    }
+
+private:
+    emu::gdb::GdbServer& gdb_;
+    bool endsWithDebugger_;
+    bool debugged_ = false;  // a GDB has connected
+};
+
 }  // namespace
 
 int runHeadless(const Options& o, FILE* out, FILE* err) {
@@ -35,16 +86,14 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
 
         emu::Session session(sessionOptions(o, false));
         emu::Recorders recorders(session, recordOptions(o));
-        bool atLineStart = true;
-        session.addConsoleListener([&](std::string_view text) {
-            std::fwrite(text.data(), 1, text.size(), out);
-            if (!text.empty()) atLineStart = text.back() == '\n';
-        });
+        Transcript transcript(out);
+        session.addConsoleListener([&](std::string_view text) { transcript.console(text); });
 
         std::optional<emu::ScenarioRunner> runner;
         if (script) runner.emplace(session, std::move(*script));
         std::unique_ptr<emu::gdb::GdbServer> gdb = startDebugger(o, session, err);
-        bool debugged = false;  // a GDB has connected
+        std::optional<DebuggerTurn> debuggerTurn;
+        if (gdb) debuggerTurn.emplace(*gdb, !o.seconds);
         // Under GDB without --for, the run lasts until GDB leaves.
         const bool untilScriptEnds = runner && !o.seconds;
         const emu::VirtualTime end =
@@ -53,50 +102,18 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
 
         emu::FirmwareFaults faults(session);
-        int status = 0;
-        std::string last;
+        emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds}, reporter(err));
         for (;;) {
             const emu::VirtualTime target = std::min(end, session.now() + kStep);
-            bool running = true;
-            if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
-                emu::ScenarioRunner::Status s = runner->advance(target);
-                if (s == emu::ScenarioRunner::Status::Failed) {
-                    std::fprintf(err, "album-sim: %s\n", runner->message().c_str());
-                    status = 1;
-                    running = false;
-                } else if (s == emu::ScenarioRunner::Status::Quit ||
-                           (s == emu::ScenarioRunner::Status::Finished && untilScriptEnds)) {
-                    running = false;
-                }
-            } else if (gdb) {
-                gdb->serve(gdb->stopped() ? kDebuggerWaitMs : 0);
-                debugged = debugged || gdb->connected();
-                if (gdb->killed() || (debugged && !gdb->connected() && !o.seconds)) {
-                    running = false;
-                } else if (!gdb->runUntil(target)) {
-                    std::fprintf(err, "album-sim: %s\n", gdb->haltMessage().c_str());
-                    status = 1;
-                    running = false;
-                }
-            } else if (untilScriptEnds) {
-                running = false;  // a script with no command: nothing to wait for
-            } else if (!session.runUntil(target)) {
-                std::fprintf(err, "album-sim: %s\n", session.haltMessage().c_str());
-                status = 1;
-                running = false;
+            bool running = !debuggerTurn || step.scriptRunning() || debuggerTurn->serve();
+            if (running) {
+                const emu::RunStep::Outcome r = step.advance(target);
+                running = r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held;
             }
-            for (const emu::FirmwareFault& f : faults.poll())
-                std::fprintf(err, "album-sim: %s\n", emu::describe(f).c_str());
-            std::string state = boardState(session.board());
-            if (state != last) {
-                std::fprintf(out, "%s[%9.3f s] %s\n", atLineStart ? "" : "\n",
-                             emu::toMilliseconds(session.now()) / 1000, state.c_str());
-                atLineStart = true;
-                last = state;
-            }
+            step.reportFaults();
+            transcript.board(session);
             if (recorders.failed()) {
-                std::fprintf(err, "album-sim: %s\n", recorders.failure().c_str());
-                status = 1;
+                step.fail(recorders.failure());
                 running = false;
             }
             if (!running || session.now() >= end) break;
@@ -104,10 +121,9 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         recorders.finish(session.now());
         std::fflush(out);
         if (o.log) std::fputs(session.board().log().repeats().c_str(), err);
-        if (status == 0 && faults.endedFatally()) status = 1;
-        return status;
+        return step.status();
     } catch (const std::exception& e) {
-        std::fprintf(err, "album-sim: %s\n", e.what());
+        report(err, e.what());
         return 1;
     }
 }

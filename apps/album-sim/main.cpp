@@ -9,6 +9,8 @@
 #include "harness/scenario_runner.h"
 #include "headless.h"
 #include "options.h"
+#include "paths.h"
+#include "report.h"
 #include "window.h"
 
 namespace {
@@ -32,12 +34,12 @@ int runWindow(const sim::Options& o) {
         int status = window.run(runner ? &*runner : nullptr);
         recorders.finish(session.now());
         if (recorders.failed()) {
-            std::fprintf(stderr, "album-sim: %s\n", recorders.failure().c_str());
+            sim::report(stderr, recorders.failure());
             status = 1;
         }
         return status;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "album-sim: %s\n", e.what());
+        sim::report(stderr, e.what());
         return 1;
     }
 }
@@ -54,6 +56,10 @@ int main(int argc, char** argv) {
     if (o.help) {
         std::fputs(sim::usage().c_str(), stdout);
         return 0;
+    }
+    if (!sim::checkPaths(o, error)) {
+        std::fprintf(stderr, "album-sim: %s\n", error.c_str());
+        return 1;
     }
     if (o.headless) return sim::runHeadless(o, stdout, stderr);
     return runWindow(o);

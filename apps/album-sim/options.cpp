@@ -1,113 +1,127 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace sim {
 
 namespace {
 
-bool number(const char* text, double lo, double hi, double& out) {
-    if (!text) return false;
+// `text` read whole as a number from `lo` to `hi`.
+std::optional<double> number(const char* text, double lo, double hi) {
+    if (!text) return std::nullopt;
     char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end || !std::isfinite(v) || v < lo || v > hi) return false;
-    out = v;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end || !std::isfinite(v) || v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+std::optional<int> whole(const char* text, int lo, int hi) {
+    const std::optional<double> v = number(text, lo, hi);
+    if (!v || *v != std::floor(*v)) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+// One flag of the command line: its name, what its value must be (none for
+// a switch), and how it fills the options; false when `value` is not what
+// the flag needs (it is null when the flag came last).  A new option is a
+// field of Options, a line here and a line of usage().
+struct Flag {
+    std::string_view name;
+    const char* needs;
+    bool (*apply)(Options& o, const char* value);
+};
+
+// Sets a text field from a value that is there.
+bool text(std::string& field, const char* value) {
+    if (!value) return false;
+    field = value;
     return true;
+}
+
+// Sets a switch's field.
+template <typename T, typename V>
+bool put(T& field, V value) {
+    field = value;
+    return true;
+}
+
+// Sets a field from a value that is a number as the flag needs.
+template <typename T>
+bool set(T& field, std::optional<T> value) {
+    if (value) field = *value;
+    return value.has_value();
+}
+
+template <typename T>
+bool set(std::optional<T>& field, std::optional<T> value) {
+    if (value) field = value;
+    return value.has_value();
+}
+
+const Flag kFlags[] = {
+    {"--help", nullptr, [](Options& o, const char*) { return put(o.help, true); }},
+    {"-h", nullptr, [](Options& o, const char*) { return put(o.help, true); }},
+    {"--headless", nullptr, [](Options& o, const char*) { return put(o.headless, true); }},
+    {"--mute", nullptr, [](Options& o, const char*) { return put(o.mute, true); }},
+    {"--log", nullptr, [](Options& o, const char*) { return put(o.log, true); }},
+    {"--gdb-wait", nullptr, [](Options& o, const char*) { return put(o.gdbWait, true); }},
+    {"--bounce", nullptr, [](Options& o, const char*) { return put(o.bounce, true); }},
+    {"--no-bounce", nullptr, [](Options& o, const char*) { return put(o.bounce, false); }},
+    {"--auto-calibrate", nullptr, [](Options& o, const char*) { return put(o.autoCalibrate, true); }},
+    {"--no-auto-calibrate", nullptr, [](Options& o, const char*) { return put(o.autoCalibrate, false); }},
+    {"--audio-out", "a WAV file", [](Options& o, const char* v) { return text(o.audioFile, v); }},
+    {"--script", "a script file", [](Options& o, const char* v) { return text(o.script, v); }},
+    {"--record", "a directory", [](Options& o, const char* v) { return text(o.recordDir, v); }},
+    {"--gif", "a file", [](Options& o, const char* v) { return text(o.gif, v); }},
+    {"--console", "a file", [](Options& o, const char* v) { return text(o.consoleFile, v); }},
+    {"--elf", "a firmware ELF file", [](Options& o, const char* v) { return text(o.elf, v); }},
+    {"--album", "an album directory", [](Options& o, const char* v) { return text(o.album, v); }},
+    {"--gdb-host", "an address to listen on", [](Options& o, const char* v) { return text(o.gdbHost, v); }},
+    {"--for", "a positive number of virtual seconds",
+     [](Options& o, const char* v) { return set(o.seconds, number(v, 1e-6, 1e6)); }},
+    {"--record-rate", "a rate in pictures per virtual second (0.01 to 1000)",
+     [](Options& o, const char* v) { return set(o.recordRate, number(v, 0.01, 1000)); }},
+    {"--speed", "a speed from 0.01 to 1000",
+     [](Options& o, const char* v) { return set(o.speed, number(v, 0.01, 1000)); }},
+    {"--scale", "a whole scale from 1 to 8", [](Options& o, const char* v) { return set(o.scale, whole(v, 1, 8)); }},
+    {"--touch-noise", "a whole amplitude from 0 to 100",
+     [](Options& o, const char* v) { return set(o.touchNoise, whole(v, 0, 100)); }},
+    {"--gdb", "a TCP port from 0 to 65535",
+     [](Options& o, const char* v) { return set(o.gdbPort, whole(v, 0, 65535)); }},
+};
+
+// The options that need another, or exclude one: the message, or none.
+const char* badCombination(const Options& o) {
+    if (o.recordRate > 0 && o.recordDir.empty()) return "--record-rate needs --record DIR";
+    if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) return "--gdb-wait and --gdb-host need --gdb PORT";
+    if (o.gdbPort && !o.script.empty()) return "--gdb and --script cannot be combined (the debugger drives the run)";
+    return nullptr;
 }
 
 }  // namespace
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        auto text = [&](std::string& field, const char* what) {
-            const char* v = value();
-            if (!v) {
-                error = std::string(a) + " needs " + what;
-                return false;
-            }
-            field = v;
-            return true;
-        };
-        auto real = [&](double lo, double hi, double& out, const char* what) {
-            if (number(value(), lo, hi, out)) return true;
-            error = std::string(a) + " needs " + what;
-            return false;
-        };
-        double v = 0;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--mute") {
-            o.mute = true;
-        } else if (a == "--audio-out") {
-            if (!text(o.audioFile, "a WAV file")) return false;
-        } else if (a == "--log") {
-            o.log = true;
-        } else if (a == "--bounce" || a == "--no-bounce") {
-            o.bounce = a == "--bounce";
-        } else if (a == "--auto-calibrate" || a == "--no-auto-calibrate") {
-            o.autoCalibrate = a == "--auto-calibrate";
-        } else if (a == "--for") {
-            if (!real(1e-6, 1e6, v, "a positive number of virtual seconds")) return false;
-            o.seconds = v;
-        } else if (a == "--script") {
-            if (!text(o.script, "a script file")) return false;
-        } else if (a == "--record") {
-            if (!text(o.recordDir, "a directory")) return false;
-        } else if (a == "--record-rate") {
-            if (!real(0.01, 1000, o.recordRate, "a rate in pictures per virtual second (0.01 to 1000)")) return false;
-        } else if (a == "--gif") {
-            if (!text(o.gif, "a file")) return false;
-        } else if (a == "--console") {
-            if (!text(o.consoleFile, "a file")) return false;
-        } else if (a == "--elf") {
-            if (!text(o.elf, "a firmware ELF file")) return false;
-        } else if (a == "--album") {
-            if (!text(o.album, "an album directory")) return false;
-        } else if (a == "--scale") {
-            if (!real(1, 8, v, "a whole scale from 1 to 8") || v != std::floor(v)) {
-                error = "--scale needs a whole scale from 1 to 8";
-                return false;
-            }
-            o.scale = static_cast<int>(v);
-        } else if (a == "--speed") {
-            if (!real(0.01, 1000, o.speed, "a speed from 0.01 to 1000")) return false;
-        } else if (a == "--touch-noise") {
-            if (!real(0, 100, v, "a whole amplitude from 0 to 100") || v != std::floor(v)) {
-                error = "--touch-noise needs a whole amplitude from 0 to 100";
-                return false;
-            }
-            o.touchNoise = static_cast<int>(v);
-        } else if (a == "--gdb") {
-            if (!real(0, 65535, v, "a TCP port from 0 to 65535") || v != std::floor(v)) {
-                error = "--gdb needs a TCP port from 0 to 65535";
-                return false;
-            }
-            o.gdbPort = static_cast<int>(v);
-        } else if (a == "--gdb-host") {
-            if (!text(o.gdbHost, "an address to listen on")) return false;
-        } else if (a == "--gdb-wait") {
-            o.gdbWait = true;
-        } else {
+        const std::string_view a = argv[i];
+        const Flag* flag =
+            std::find_if(std::begin(kFlags), std::end(kFlags), [&](const Flag& f) { return f.name == a; });
+        if (flag == std::end(kFlags)) {
             error = "unknown option '" + std::string(a) + "'";
             return false;
         }
+        const char* value = flag->needs && i + 1 < argc ? argv[++i] : nullptr;
+        if (!flag->apply(o, value)) {
+            error = std::string(a) + " needs " + flag->needs;
+            return false;
+        }
     }
-    if (o.recordRate > 0 && o.recordDir.empty()) {
-        error = "--record-rate needs --record DIR";
-        return false;
-    }
-    if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) {
-        error = "--gdb-wait and --gdb-host need --gdb PORT";
-        return false;
-    }
-    if (o.gdbPort && !o.script.empty()) {
-        error = "--gdb and --script cannot be combined (the debugger drives the run)";
+    if (const char* bad = badCombination(o)) {
+        error = bad;
         return false;
     }
     return true;

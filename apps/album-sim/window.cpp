@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "harness/image_files.h"
+#include "report.h"
 #include "status_hints.h"
 
 namespace sim {
@@ -281,32 +282,19 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
-Pacer::Step Window::step(emu::ScenarioRunner* runner, emu::VirtualTime end, int& status) {
+Pacer::Step Window::step(emu::RunStep& run, emu::VirtualTime end) {
     emu::S3cev40& b = session_.board();
     const auto shown = [&] {
         return std::tuple{session_.frameCount(), b.leds().left(), b.leds().right(), b.segs().latch()};
     };
     const auto before = shown();
-    // The run failed: said, the exit status set, the window paused where
-    // the board can go on (a script's or the debugger's failure).
-    const auto failed = [&](const std::string& message, bool pause) {
-        std::fprintf(stderr, "album-sim: %s\n", message.c_str());
-        status = 1;
-        if (pause) paused_ = true;
-        return Pacer::Step::Stopped;
-    };
-    if (runner && runner->status() == emu::ScenarioRunner::Status::Running) {
-        const emu::ScenarioRunner::Status s = runner->advance(end);
-        if (s == emu::ScenarioRunner::Status::Failed) return failed(runner->message(), true);
-        if (s == emu::ScenarioRunner::Status::Quit) {
-            quit_ = true;
-            return Pacer::Step::Stopped;
-        }
-    } else if (debugger_) {
-        if (!debugger_->runUntil(end)) return failed(debugger_->haltMessage(), true);
-        if (debugger_->stopped()) return Pacer::Step::Stopped;
-    } else if (!session_.runUntil(end)) {
-        return failed(session_.haltMessage(), false);
+    switch (run.advance(end)) {
+        case emu::RunStep::Outcome::Ran: break;
+        case emu::RunStep::Outcome::Held:
+        case emu::RunStep::Outcome::Halted: return Pacer::Step::Stopped;
+        case emu::RunStep::Outcome::Ended: quit_ = true; return Pacer::Step::Stopped;
+        // Paused where the board can go on, for the person to look at.
+        case emu::RunStep::Outcome::Failed: paused_ = true; return Pacer::Step::Stopped;
     }
     return shown() == before ? Pacer::Step::Unchanged : Pacer::Step::Changed;
 }
@@ -329,7 +317,7 @@ void Window::waitForNextPass() {
 }
 
 int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
-    int status = 0;
+    emu::RunStep run(session_, faults_, {runner, debugger_, false}, reporter(stderr));
     std::uint64_t framesAtLastStatus = session_.refreshes();
     double lastStatus = wallSeconds();
     statusTime_ = session_.now();
@@ -337,8 +325,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
-        for (const emu::FirmwareFault& f : faults_.poll())
-            std::fprintf(stderr, "album-sim: %s\n", emu::describe(f).c_str());
+        run.reportFaults();
         const double passStart = wallSeconds();
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
@@ -352,8 +339,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
             if (debugger_->stopped()) reanchor();  // virtual time stands still
         }
         if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
-            pacer_.pass(passStart, session_.now(), end_,
-                        [&](emu::VirtualTime end) { return step(runner, end, status); });
+            pacer_.pass(passStart, session_.now(), end_, [&](emu::VirtualTime end) { return step(run, end); });
         } else {
             pacer_.rest(passStart);
         }
@@ -371,8 +357,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         if (end_ && session_.now() >= *end_) break;
         waitForNextPass();
     }
-    if (status == 0 && faults_.endedFatally()) status = 1;
-    return status;
+    return run.status();
 }
 
 }  // namespace sim

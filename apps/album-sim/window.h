@@ -31,6 +31,7 @@
 #include "board_view.h"
 #include "debug/gdb_server.h"
 #include "harness/firmware_faults.h"
+#include "harness/run_step.h"
 #include "harness/scenario_runner.h"
 #include "harness/session.h"
 #include "options.h"
@@ -86,9 +87,9 @@ private:
     BoardPicture picture();
     void setSpeed(double speed);
     void reanchor();
-    // The board run to `end` (through the script or the debugger when
-    // there is one), and what that changed of what the window shows.
-    Pacer::Step step(emu::ScenarioRunner* runner, emu::VirtualTime end, int& status);
+    // The board run to `end` by the run step, and what that changed of
+    // what the window shows.
+    Pacer::Step step(emu::RunStep& run, emu::VirtualTime end);
     // Waits for the next pass, handling the events that come meanwhile.
     void waitForNextPass();
     void screenshot();

@@ -1,6 +1,6 @@
 // album-soak: the album from reset for hours of virtual time under seeded
 // random touches, keys, push buttons, order switches and leavings of the
-// menus, checked throughout (emulator/harness/soak.h, soak_album.h).
+// menus, checked throughout (emulator/harness/album/soak.h, soak_album.h).
 //
 // usage: album-soak [--hours H | --minutes M] [--seed N] [--elf FILE] [--album DIR]
 //
@@ -13,8 +13,8 @@
 #include <exception>
 #include <string>
 
+#include "harness/album/soak.h"
 #include "harness/scenario.h"
-#include "harness/soak.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware_faults.h"
 
 namespace sim {

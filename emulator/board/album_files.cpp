@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "album_map.h"
+#include "board/memory_map.h"
 #include "board/s3cev40.h"
+#include "core/file_bytes.h"
 
 namespace emu {
 
@@ -36,12 +38,21 @@ void AlbumFiles::place(S3cev40& board, const std::string& directory) {
     for (const AlbumFile& f : all()) {
         const std::string path = (std::filesystem::path(directory) / f.name).string();
         std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
         if (error) throw LoadError(path + ": " + error.message());
-        if (size > f.capacity)
-            throw LoadError(path + ": " + std::to_string(size) + " bytes do not fit the " + std::to_string(f.capacity) +
-                            " bytes from " + hex32(f.address));
-        board.placeFile(path, f.address);
+        if (!std::filesystem::is_regular_file(status)) throw LoadError(path + ": not a regular file");
+        // The bytes read are measured, not the size the system reports: a
+        // link to a file of /proc is said to hold 0 bytes.
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = readFileBytes(path, board::kRamSize);
+        } catch (const FileError& e) {
+            throw LoadError(e.what());
+        }
+        if (bytes.size() > f.capacity)
+            throw LoadError(path + ": " + std::to_string(bytes.size()) + " bytes do not fit the " +
+                            std::to_string(f.capacity) + " bytes from " + hex32(f.address));
+        board.placeBytes(bytes, f.address, path);
     }
 }
 

@@ -43,6 +43,10 @@ S3cev40::S3cev40()
              [this] {
                  idle_ = true;
                  timing_.breakSlice();
+                 if (!intc_.canRequest() && !watchdog_.resets())
+                     bus_.guestError(clock_,
+                                     "IDLE entered with every interrupt masked (INTMSK, INTCON) and no "
+                                     "watchdog reset: nothing can wake the core");
              }),
       watchdog_(bus_, timing_, intc_.line(InterruptSource::Wdt),
                 [this] {
@@ -289,8 +293,8 @@ RunResult S3cev40::runUntil(VirtualTime target) {
         takeInterrupts();
         timing_.setSliceEnd(sliceEnd);
         switch (cpu_.run()) {
-            case ArmCore::Stop::SliceOver: break;
-            case ArmCore::Stop::Breakpoint:
+            case BoardCpu::Stop::SliceOver: break;
+            case BoardCpu::Stop::Breakpoint:
                 return {RunResult::Reason::Breakpoint, timing_.now(), *cpu_.breakpointHit(), {}};
         }
     }

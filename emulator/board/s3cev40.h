@@ -29,7 +29,7 @@
 #include "core/interrupt_lines.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm_core.h"
+#include "cpu/board_cpu.h"
 #include "soc/adc.h"
 #include "soc/bdma.h"
 #include "soc/clock_power.h"
@@ -102,7 +102,7 @@ public:
 
     RunResult runFor(VirtualTime duration);
     RunResult runUntil(VirtualTime time);
-    // One instruction (ArmCore::step) with the run loop's work around it:
+    // One instruction (BoardCpu::step) with the run loop's work around it:
     // due events first, then an interrupt the CPSR allows (its entry comes
     // before the instruction, which is then the vector's), and the events
     // the instruction made due: Stepped, with the new PC.  While the core idles
@@ -131,7 +131,7 @@ public:
     Bus& bus() { return bus_; }
     // What the DMA engines and the LCD controller's fetch read and write.
     AddressSpace& addressSpace() { return addressSpace_; }
-    ArmCore& cpu() { return cpu_; }
+    BoardCpu& cpu() { return cpu_; }
     Gpio& gpio() { return gpio_; }
     LcdController& lcd() { return lcd_; }
     InterruptController& intc() { return intc_; }
@@ -162,7 +162,7 @@ private:
     Log log_;
     Timing timing_;
     Bus bus_;
-    ArmCore cpu_;
+    BoardCpu cpu_;
     std::vector<std::uint8_t> ram_;
     std::vector<std::uint8_t> rom_;
     AddressSpace addressSpace_;

@@ -53,10 +53,10 @@ public:
     // no memory or I/O window is mapped, or for a write to read-only memory.
     bool read(std::uint32_t address, unsigned size, std::uint32_t& value);
     bool write(std::uint32_t address, std::uint32_t value, unsigned size);
-
-private:
+    // Whether an I/O window maps all of the access.
     bool inIo(std::uint32_t address, unsigned size) const;
 
+private:
     Bus& io_;
     std::vector<Memory> memory_;
     std::vector<Io> ioWindows_;

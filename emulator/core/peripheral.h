@@ -29,7 +29,7 @@ public:
     // set, if nothing but reads of it happen: every read before the moment
     // returned, and before the next event that stops the core, has one of
     // them set.  The core then skips the iterations of a loop that polls it
-    // that end before then (cpu/poll_loop.h).  0, no promise, by default.
+    // that end before then (cpu/fast_forward/poll_loop.h).  0, no promise, by default.
     virtual VirtualTime pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) {
         (void)offset;
         (void)mask;
@@ -40,7 +40,7 @@ public:
     // returns the same word for as long as nothing but reads reach the model
     // and no event runs (its state changes only by writes, events and the
     // host).  The core then takes a loop that polls it and changes nothing
-    // else as waiting, until the next event (cpu/arm_core.h).  No, by default.
+    // else as waiting, until the next event (cpu/board_cpu.h).  No, by default.
     virtual bool readIsStable(std::uint32_t offset, unsigned size) const {
         (void)offset;
         (void)size;

@@ -10,11 +10,11 @@ namespace emu::alu {
 
 enum Shift : unsigned { kLsl, kLsr, kAsr, kRor };
 
-inline std::uint32_t ror(std::uint32_t v, unsigned n) { return n == 0 ? v : (v >> n) | (v << (32 - n)); }
+constexpr std::uint32_t ror(std::uint32_t v, unsigned n) { return n == 0 ? v : (v >> n) | (v << (32 - n)); }
 
 // An ARM data-processing or MSR immediate: bits 7:0 rotated right by twice
 // bits 11:8.
-inline std::uint32_t rotatedImmediate(std::uint32_t op) { return ror(op & 0xff, (op >> 7) & 0x1e); }
+constexpr std::uint32_t rotatedImmediate(std::uint32_t op) { return ror(op & 0xff, (op >> 7) & 0x1e); }
 
 // A shift by an immediate amount (0-31) as instructions encode it: LSR
 // and ASR #0 mean #32, ROR #0 means RRX.  `carry` is the shifter's carry

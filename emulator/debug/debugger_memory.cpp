@@ -23,8 +23,16 @@ std::string DebuggerMemory::read(std::uint32_t address, std::uint32_t length) {
     return out;
 }
 
+const std::uint8_t* DebuggerMemory::direct(std::uint32_t address, std::uint32_t length) const {
+    return board_.addressSpace().memory(address, length);
+}
+
 bool DebuggerMemory::write(std::uint32_t address, const std::string& bytes) {
     AddressSpace& space = board_.addressSpace();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto a = static_cast<std::uint32_t>(address + i);
+        if (!space.memory(a, 1, true) && !space.inIo(a, 1)) return false;
+    }
     // A whole aligned word goes as one store, as a register wants it.
     if (bytes.size() == 4 && address % 4 == 0 && !space.memory(address, 4, true)) {
         std::uint32_t v = 0;

@@ -20,8 +20,11 @@ public:
     // The bytes from `address` up to the first that nothing maps (so fewer
     // than `length`, or none, at the end of what is mapped).
     std::string read(std::uint32_t address, std::uint32_t length);
-    // False when some byte could not be written (nothing there, or the
-    // boot ROM); the bytes before it are written.
+    // The host bytes of RAM or ROM at `address` when all `length` lie in
+    // one region (nullptr otherwise): read in place, without a copy.
+    const std::uint8_t* direct(std::uint32_t address, std::uint32_t length) const;
+    // False, and nothing written, when some byte cannot be written (nothing
+    // there, or the boot ROM).
     bool write(std::uint32_t address, const std::string& bytes);
 
 private:

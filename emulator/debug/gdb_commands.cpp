@@ -123,7 +123,7 @@ Reply Commands::vPacket(std::string_view p) {
 
 Reply Commands::readRegisters() {
     std::string out;
-    const ArmCore& cpu = firmware_.board().cpu();
+    const BoardCpu& cpu = firmware_.board().cpu();
     for (std::size_t i = 0; i < registers().size(); ++i) out += wordToHex(gdb::readRegister(cpu, i));
     return {out};
 }
@@ -138,7 +138,7 @@ Reply Commands::writeRegisters(std::string_view hex) {
         values.push_back(*v);
     }
     // The CPSR first: the banked registers then land in the mode it names.
-    ArmCore& cpu = firmware_.board().cpu();
+    BoardCpu& cpu = firmware_.board().cpu();
     if (count > 16) gdb::writeRegister(cpu, 16, values[16]);
     for (std::size_t i = 0; i < count; ++i)
         if (i != 16) gdb::writeRegister(cpu, i, values[i]);
@@ -181,8 +181,9 @@ Reply Commands::writeMemory(std::string_view args) {
 }
 
 // Z0 (software) and Z1 (hardware) are the same thing here: the core stops
-// before the instruction, whatever its state, without touching memory.
-// Z2 watches writes, its "kind" the length watched.
+// before the instruction, whatever its state, without touching memory; no
+// instruction starts at an odd address, so none is set there.  Z2 watches
+// writes, its "kind" the length watched (E01 past the watch limit).
 Reply Commands::breakpoint(std::string_view args, bool insert) {
     if (args.size() < 2 || args[1] != ',') return kError;
     if (args[0] != '0' && args[0] != '1' && args[0] != '2') return kUnsupported;
@@ -192,8 +193,13 @@ Reply Commands::breakpoint(std::string_view args, bool insert) {
     if (!pair(rest, address, kind)) return kError;
     if (args[0] == '2') {
         if (!insert) return watchpoints_.remove(address, kind) ? kOk : kError;
-        return watchpoints_.add(memory_, address, kind) ? kOk : kFault;
+        switch (watchpoints_.add(memory_, address, kind)) {
+            case Watchpoints::Added::Ok: return kOk;
+            case Watchpoints::Added::TooLarge: return kError;
+            case Watchpoints::Added::Unreadable: return kFault;
+        }
     }
+    if (address & 1) return kError;
     Breakpoints& b = firmware_.breakpoints();
     if (insert)
         b.add(owner_, address);

@@ -46,14 +46,14 @@ const std::vector<RegisterInfo>& registers() {
     return table;
 }
 
-std::uint32_t readRegister(const ArmCore& cpu, std::size_t number) {
+std::uint32_t readRegister(const BoardCpu& cpu, std::size_t number) {
     if (number < kCpsr) return cpu.reg(static_cast<int>(number));
     if (number == kCpsr) return cpu.cpsr();
     const Banked& b = kBanked[number - kCpsr - 1];
     return b.index == kSpsr ? cpu.bankedSpsr(b.mode) : cpu.bankedReg(b.mode, b.index);
 }
 
-void writeRegister(ArmCore& cpu, std::size_t number, std::uint32_t value) {
+void writeRegister(BoardCpu& cpu, std::size_t number, std::uint32_t value) {
     if (number == 15) {
         cpu.setPc(value);
     } else if (number < kCpsr) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/arm_core.h"
+#include "cpu/board_cpu.h"
 
 namespace emu::gdb {
 
@@ -22,7 +22,7 @@ struct RegisterInfo {
 // Every register, by remote number.
 const std::vector<RegisterInfo>& registers();
 
-std::uint32_t readRegister(const ArmCore& cpu, std::size_t number);
-void writeRegister(ArmCore& cpu, std::size_t number, std::uint32_t value);
+std::uint32_t readRegister(const BoardCpu& cpu, std::size_t number);
+void writeRegister(BoardCpu& cpu, std::size_t number, std::uint32_t value);
 
 }  // namespace emu::gdb

@@ -1,5 +1,7 @@
 #include "debug/gdb_server.h"
 
+#include <chrono>
+
 namespace emu::gdb {
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 // Steps over an idle core: time passes to the next event until an
 // instruction runs, for at most this much virtual time.
 constexpr VirtualTime kStepIdleLimit = seconds(10);
-// Instructions run between two looks at the connection while watching.
-constexpr int kWatchedStepsPerServe = 100000;
+// Instructions run between two looks at the wall clock while watching.
+constexpr int kWatchedStepsPerClockLook = 256;
 
 }  // namespace
 
@@ -23,23 +25,33 @@ GdbServer::GdbServer(Firmware& firmware, const std::string& host, int port, bool
 GdbServer::~GdbServer() { firmware_.breakpoints().removeAll(owner_); }
 
 void GdbServer::serve(int timeoutMs) {
-    if (!socket_.connected()) {
-        socket_.wait(timeoutMs);
+    lastReceived_ = 0;
+    socket_.wait(timeoutMs);
+    if (!attached_) {
         if (!socket_.accept()) return;
         // A new debugger finds the core stopped and a fresh conversation.
+        attached_ = true;
         stopped_ = true;
         acks_ = true;
         reader_ = PacketReader();
         commands_.setLastSignal(kSigTrap);
     } else {
-        socket_.wait(timeoutMs);
         socket_.accept();  // turns away a second debugger
     }
-    for (char c : socket_.receive()) {
+    const std::string bytes = socket_.receive();
+    lastReceived_ = bytes.size();
+    for (char c : bytes) {
         if (auto e = reader_.feed(c)) handle(*e);
         if (!socket_.connected()) break;
     }
-    if (!socket_.connected()) detach();
+    noticeGone();
+}
+
+void GdbServer::noticeGone() {
+    if (!attached_ || socket_.connected()) return;
+    attached_ = false;
+    if (noticeSink_ && !socket_.dropReason().empty()) noticeSink_(socket_.dropReason());
+    detach();
 }
 
 void GdbServer::handle(const PacketEvent& e) {
@@ -97,6 +109,7 @@ void GdbServer::stopWith(int signal, std::optional<std::uint32_t> watched) {
     stopped_ = true;
     commands_.setLastSignal(signal);
     reply(Commands::stopReply(signal, watched));
+    noticeGone();
 }
 
 void GdbServer::halt(const RunResult& r) {
@@ -136,7 +149,10 @@ bool GdbServer::runUntil(VirtualTime target) {
 }
 
 bool GdbServer::stepUntil(VirtualTime target) {
-    for (int n = 0; !stopped_ && firmware_.now() < target && n < kWatchedStepsPerServe; ++n) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(kWatchedSliceMs);
+    for (int n = 1; !stopped_ && firmware_.now() < target; ++n) {
+        if (n % kWatchedStepsPerClockLook == 0 && Clock::now() >= end) break;
         const RunResult r = firmware_.step();
         if (r.reason == RunResult::Reason::Halted) {
             halt(r);

@@ -12,35 +12,51 @@
 //     }
 //
 // A GDB that connects stops the core (as it expects a stopped target); one
-// that detaches or goes away lets it run on.
+// that detaches or goes away lets it run on.  So does one that stops
+// reading its replies: after the send timeout it is dropped and the notice
+// sink hears why.  While write watchpoints are set, runUntil() returns
+// after kWatchedSliceMs of wall time at most, so that the front end looks
+// at the connection (a Ctrl-C, a `k`) however slowly the board runs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "debug/gdb_commands.h"
 #include "debug/gdb_packets.h"
 #include "debug/gdb_socket.h"
 #include "harness/firmware.h"
+#include "harness/run_step.h"
 
 namespace emu::gdb {
 
-class GdbServer {
+// The front ends' run step (harness/run_step.h) drives the board through it.
+class GdbServer : public Debugger {
 public:
+    using NoticeSink = std::function<void(const std::string&)>;
+    // The wall time runUntil() runs a board with watchpoints, at most.
+    static constexpr int kWatchedSliceMs = 20;
+
     // Listens on host:port (0: a free port, port() tells it); with
     // `waitForDebugger` the core is held where it is until GDB continues.
     // Throws SocketError.
     GdbServer(Firmware& firmware, const std::string& host, int port, bool waitForDebugger);
-    ~GdbServer();
+    ~GdbServer() override;
     GdbServer(const GdbServer&) = delete;
     GdbServer& operator=(const GdbServer&) = delete;
 
     int port() const { return socket_.port(); }
     bool connected() const { return socket_.connected(); }
     // The debugger holds the core.
-    bool stopped() const { return stopped_; }
+    bool stopped() const override { return stopped_; }
     // GDB killed the program: the front end ends the run.
     bool killed() const { return killed_; }
+    // Told why a client was dropped (one that stopped reading its replies).
+    void setNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
+    void setSendTimeout(int ms) { socket_.setSendTimeout(ms); }
+    // The bytes the last serve() took off the connection.
+    std::size_t lastReceived() const { return lastReceived_; }
 
     // Takes a connection, reads what GDB sent and answers it, waiting up to
     // `timeoutMs` for something to come.  A Ctrl-C or a step ends here.
@@ -48,8 +64,8 @@ public:
     // Runs the board up to `target` unless stopped, stopping at the
     // debugger's breakpoints (GDB hears of it).  False once the core has
     // halted: haltMessage() says why.
-    bool runUntil(VirtualTime target);
-    const std::string& haltMessage() const { return haltMessage_; }
+    bool runUntil(VirtualTime target) override;
+    const std::string& haltMessage() const override { return haltMessage_; }
 
 private:
     void handle(const PacketEvent& e);
@@ -60,6 +76,8 @@ private:
     bool stepUntil(VirtualTime target);
     void halt(const RunResult& r);
     void detach();
+    // A client gone (closed, broken or dropped) is detached from, once.
+    void noticeGone();
 
     Firmware& firmware_;
     Breakpoints::Owner owner_;
@@ -67,7 +85,10 @@ private:
     DebuggerMemory memory_;
     Commands commands_;
     GdbSocket socket_;
+    NoticeSink noticeSink_;
     PacketReader reader_;
+    bool attached_ = false;  // a client is connected, as far as the run knows
+    std::size_t lastReceived_ = 0;
     std::string lastReply_;  // framed, for a '-'
     bool acks_ = true;
     bool stopped_;

@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace emu::gdb {
@@ -61,6 +64,7 @@ bool GdbSocket::accept() {
             continue;
         }
         setNonBlocking(fd);
+        dropReason_.clear();
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         client_ = fd;
@@ -75,9 +79,9 @@ void GdbSocket::wait(int timeoutMs) {
 
 std::string GdbSocket::receive() {
     std::string out;
-    while (client_ >= 0) {
+    while (client_ >= 0 && out.size() < kReceiveLimit) {
         char buffer[4096];
-        const ssize_t n = recv(client_, buffer, sizeof buffer, 0);
+        const ssize_t n = recv(client_, buffer, std::min(sizeof buffer, kReceiveLimit - out.size()), 0);
         if (n > 0) {
             out.append(buffer, static_cast<std::size_t>(n));
             continue;
@@ -90,16 +94,30 @@ std::string GdbSocket::receive() {
 }
 
 void GdbSocket::send(std::string_view bytes) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
     while (client_ >= 0 && !bytes.empty()) {
         const ssize_t n = ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            pollfd out{client_, POLLOUT, 0};
-            poll(&out, 1, 1000);
-        } else {
-            disconnect();
+            deadline = Clock::now() + std::chrono::milliseconds(sendTimeoutMs_);
+            continue;
         }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            disconnect();
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", sendTimeoutMs_ / 1000.0);
+            dropReason_ = std::string("the GDB client has not read its replies for ") + seconds +
+                          " s: it is dropped, and the firmware runs on";
+            disconnect();
+            return;
+        }
+        pollfd out{client_, POLLOUT, 0};
+        poll(&out, 1, static_cast<int>(left));
     }
 }
 

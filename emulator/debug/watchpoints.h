@@ -3,7 +3,10 @@
 // instruction at a time and compares the watched bytes after each: it
 // stops right after the instruction (or DMA transfer, or handler) that
 // changed them, as a write watchpoint that ignores stores of the same
-// value.  A run with watchpoints is therefore slower (see docs/gdb.md).
+// value.  A run with watchpoints is therefore slower (see docs/gdb.md):
+// memory is compared in place (memcmp), I/O registers byte by byte through
+// their peek, and all the regions together hold at most kMaxBytes, so that
+// one instruction's look stays a few microseconds.
 // Read and access watchpoints are not offered: they would need the core to
 // report its loads.
 #pragma once
@@ -19,10 +22,18 @@ namespace emu::gdb {
 
 class Watchpoints {
 public:
-    // False when the region is not readable (nothing maps it) or empty.
-    bool add(DebuggerMemory& memory, std::uint32_t address, std::uint32_t length);
+    // The bytes watched at once, over every region.
+    static constexpr std::uint32_t kMaxBytes = 64 * 1024;
+
+    enum class Added { Ok, Unreadable, TooLarge };
+    // Unreadable when nothing maps some of the region or it is empty;
+    // TooLarge when it would take the watched bytes past kMaxBytes.
+    Added add(DebuggerMemory& memory, std::uint32_t address, std::uint32_t length);
     bool remove(std::uint32_t address, std::uint32_t length);
-    void clear() { watched_.clear(); }
+    void clear() {
+        watched_.clear();
+        bytes_ = 0;
+    }
     bool empty() const { return watched_.empty(); }
 
     // The address of the first watched region whose bytes changed since
@@ -35,7 +46,11 @@ private:
         std::uint32_t length;
         std::string bytes;
     };
+    // Whether the region's bytes are still those kept.
+    static bool unchanged(DebuggerMemory& memory, const Watched& w);
+
     std::vector<Watched> watched_;
+    std::uint64_t bytes_ = 0;
 };
 
 }  // namespace emu::gdb

@@ -8,7 +8,7 @@
 //     fw.run(emu::seconds(1));                    // Breakpoint at lcd_clear
 //     fw.breakpoints().removeAll(mine);
 //
-// The core keeps a plain set of addresses (cpu/arm_core.h); everything
+// The core keeps a plain set of addresses (cpu/board_cpu.h); everything
 // that sets breakpoints on a Firmware's core goes through here.
 #pragma once
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/arm_core.h"
+#include "cpu/board_cpu.h"
 
 namespace emu {
 
@@ -26,7 +26,7 @@ class Breakpoints {
 public:
     using Owner = int;
 
-    explicit Breakpoints(ArmCore& core) : core_(core) {}
+    explicit Breakpoints(BoardCpu& core) : core_(core) {}
     Breakpoints(const Breakpoints&) = delete;
     Breakpoints& operator=(const Breakpoints&) = delete;
 
@@ -48,7 +48,7 @@ public:
     std::vector<std::uint32_t> addresses(Owner owner) const;
 
 private:
-    ArmCore& core_;
+    BoardCpu& core_;
     std::vector<std::string> names_;                    // by owner
     std::map<std::uint32_t, std::set<Owner>> holders_;  // by address: never empty
 };

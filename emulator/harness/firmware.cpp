@@ -94,7 +94,7 @@ RunResult Firmware::idle(VirtualTime duration) {
 }
 
 CallResult Firmware::call(const std::string& function, const std::vector<Arg>& args, VirtualTime limit) {
-    ArmCore& cpu = board_->cpu();
+    BoardCpu& cpu = board_->cpu();
     auto saved = cpu.saveContext();
     CallResult result;
 
@@ -134,7 +134,7 @@ CallResult Firmware::call(const std::string& function, const std::vector<Arg>& a
 }
 
 CallSite Firmware::site() {
-    ArmCore& cpu = board_->cpu();
+    BoardCpu& cpu = board_->cpu();
     return {{cpu.reg(0), cpu.reg(1), cpu.reg(2), cpu.reg(3)}, cpu.reg(14), cpu.reg(13), now()};
 }
 
@@ -145,7 +145,7 @@ int Firmware::observe(const std::string& function, std::function<void(const Call
 int Firmware::standIn(const std::string& function, std::function<std::uint32_t(const CallSite&)> replacement) {
     return board_->cpu().addCodeHook(address(function), [this, replacement = std::move(replacement)] {
         CallSite s = site();
-        ArmCore& cpu = board_->cpu();
+        BoardCpu& cpu = board_->cpu();
         cpu.setReg(0, replacement(s));
         cpu.setPc(s.returnAddress);
     });

@@ -88,7 +88,7 @@ FirmwareFaults::~FirmwareFaults() { session_.board().cpu().setExceptionObserver(
 void FirmwareFaults::exceptionTaken(Exception kind) {
     if (exception_) return;
     S3cev40& board = session_.board();
-    ArmCore& cpu = board.cpu();
+    BoardCpu& cpu = board.cpu();
     const std::uint32_t vector = cpu.pc();
     const std::uint32_t slot = VECTOR_TABLE + vector;
     if (vector < 4 || slot >= MAP_VECTOR_TABLE_END) return;

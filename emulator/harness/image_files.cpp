@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_bytes.h"
+
 namespace emu {
 
 namespace {
@@ -49,11 +51,22 @@ void writePngRgb(const std::string& path, int width, int height, const std::uint
     writePng(path, width, height, pixels, PNG_COLOR_TYPE_RGB, 3);
 }
 
-GrayImage readPngGray(const std::string& path) {
+GrayImage readPngGray(const std::string& path, int width, int height, const std::string& sizeName) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &std::fclose);
+    try {
+        file = openRegularFile(path);
+    } catch (const FileError& e) {
+        throw ImageError(e.what());
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    if (!png_image_begin_read_from_stdio(&image, file.get()))
         throw ImageError(path + ": cannot read as PNG (" + image.message + ")");
+    if (image.width != static_cast<png_uint_32>(width) || image.height != static_cast<png_uint_32>(height)) {
+        const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+        png_image_free(&image);
+        throw ImageError(path + ": " + size + " pixels, not " + sizeName);
+    }
     image.format = PNG_FORMAT_GRAY;
     GrayImage gray{static_cast<int>(image.width), static_cast<int>(image.height), {}};
     gray.pixels.resize(PNG_IMAGE_SIZE(image));

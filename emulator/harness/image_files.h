@@ -30,7 +30,10 @@ struct GrayImage {
     int height = 0;
     std::vector<std::uint8_t> pixels;  // rows from the top
 };
-GrayImage readPngGray(const std::string& path);
+// A PNG of `width` × `height` pixels; one of another size is refused from
+// its header, before any pixel is decoded ("PATH: W x H pixels, not
+// `sizeName`"), so that a huge file costs nothing.
+GrayImage readPngGray(const std::string& path, int width, int height, const std::string& sizeName);
 
 // An animated GIF written frame by frame.  Pixels are palette indices.
 class GifWriter {

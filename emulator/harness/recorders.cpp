@@ -28,10 +28,7 @@ void writeLcdPng(const std::string& path, const LcdFrame& frame) {
 }
 
 LcdFrame readLcdPng(const std::string& path) {
-    GrayImage image = readPngGray(path);
-    if (image.width != LcdFrame::kWidth || image.height != LcdFrame::kHeight)
-        throw ImageError(path + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                         " pixels, not the LCD's 320 x 240");
+    GrayImage image = readPngGray(path, LcdFrame::kWidth, LcdFrame::kHeight, "the LCD's 320 x 240");
     LcdFrame frame;
     for (std::size_t i = 0; i < frame.codes.size(); ++i)
         frame.codes[i] = static_cast<std::uint8_t>((255 - image.pixels[i] + 8) / 17);

@@ -1,5 +1,6 @@
 #include "harness/scenario.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,10 @@
 namespace emu {
 
 namespace {
+
+// Every error carries printable text: a NUL or a control byte of the
+// script's would otherwise cut the message or reach the terminal raw.
+[[noreturn]] void refuse(const std::string& message) { throw ScenarioError(printableText(message)); }
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -45,7 +50,7 @@ std::vector<std::string> words(const std::string& line) {
                     w += d;
                 }
             }
-            if (!closed) throw ScenarioError("unterminated quoted text");
+            if (!closed) refuse("unterminated quoted text");
             out.push_back(w);
             continue;
         }
@@ -78,21 +83,21 @@ bool startsWith(const std::vector<std::string>& w, std::size_t first, const std:
     std::vector<std::string> family;
     for (const ScenarioCommandType& t : scenarioCommands())
         if (splitName(t.name)[0] == verb) family.emplace_back(t.name);
-    if (family.empty()) throw ScenarioError("unknown command '" + verb + "'");
+    if (family.empty()) refuse("unknown command '" + verb + "'");
     std::string names;
     for (std::size_t i = 0; i < family.size(); ++i)
         names += (i == 0 ? "" : i + 1 == family.size() ? " or " : ", ") + family[i];
     std::string seen = verb + (w.size() > first + 1 ? " " + lower(w[first + 1]) : "");
-    throw ScenarioError(names + ", not '" + seen + "'");
+    refuse(names + ", not '" + seen + "'");
 }
 
 ScenarioLine parseLine(const std::vector<std::string>& w) {
     ScenarioLine line;
     std::size_t first = 0;
     if (lower(w[0]) == "at") {
-        if (w.size() < 3) throw ScenarioError("'at' needs a time and a command");
+        if (w.size() < 3) refuse("'at' needs a time and a command");
         line.at = parseScenarioTime(w[1]);
-        if (!line.at) throw ScenarioError("bad time '" + w[1] + "' (seconds, or a number with s or ms)");
+        if (!line.at) refuse("bad time '" + w[1] + "' (seconds, or a number with s or ms)");
         first = 2;
     }
     for (const ScenarioCommandType& type : scenarioCommands()) {
@@ -117,10 +122,12 @@ std::optional<VirtualTime> parseScenarioTime(const std::string& w) {
     } else if (number.size() > 1 && number.back() == 's') {
         number.pop_back();
     }
-    if (number.empty()) return std::nullopt;
-    char* end = nullptr;
-    double v = std::strtod(number.c_str(), &end);
-    if (*end || !std::isfinite(v) || v < 0 || v > 1e6) return std::nullopt;
+    // Decimal digits with at most one point: no sign, exponent or hex.
+    const auto digits = std::count_if(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(number.begin(), number.end(), '.');
+    if (digits == 0 || points > 1 || static_cast<std::size_t>(digits + points) != number.size()) return std::nullopt;
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (v > 1e6) return std::nullopt;
     return static_cast<VirtualTime>(std::llround(v * scale));
 }
 
@@ -129,7 +136,7 @@ std::optional<int> parseHexDigit(const std::string& w) {
     return static_cast<int>(std::stoi(w, nullptr, 16));
 }
 
-void ScenarioArgs::fail(const std::string& message) const { throw ScenarioError(message); }
+void ScenarioArgs::fail(const std::string& message) const { refuse(message); }
 
 const std::string& ScenarioArgs::word(const char* what) {
     if (atEnd()) fail(std::string("missing ") + what);

@@ -113,7 +113,7 @@ public:
     ScenarioStep resume(Session& s) override { return check(s); }
 
 private:
-    virtual bool holds(Session& s) const = 0;
+    virtual bool holds(Session& s) = 0;
     // "expected ...; it shows ..."
     virtual std::string mismatch(Session& s) const = 0;
 
@@ -136,7 +136,7 @@ public:
     ExpectDigit(int digit, VirtualTime within) : Expectation(within), digit_(digit) {}
 
 private:
-    bool holds(Session& s) const override {
+    bool holds(Session& s) override {
         const SevenSegment& segs = s.board().segs();
         if (digit_ < 0) return segs.blank();
         return segs.digit() == digit_ && !segs.decimalPoint();
@@ -157,7 +157,7 @@ public:
     ExpectConsole(std::string text, VirtualTime within) : Expectation(within), text_(std::move(text)) {}
 
 private:
-    bool holds(Session& s) const override { return s.console().find(text_) != std::string::npos; }
+    bool holds(Session& s) override { return s.console().find(text_) != std::string::npos; }
     std::string mismatch(Session& s) const override {
         const std::string& text = s.console();
         std::string tail = text.size() > 60 ? "..." + text.substr(text.size() - 60) : text;
@@ -167,7 +167,9 @@ private:
 };
 
 // expect text "TEXT" [at X Y] [within DURATION]: the LCD shows TEXT in the
-// firmware's font, at pixel (X, Y) or anywhere.
+// firmware's font, at pixel (X, Y) or anywhere.  A search of the whole
+// screen is made again only when the LCD's picture has changed, not at
+// every look of `within`.
 class ExpectText : public Expectation {
 public:
     ExpectText(std::string text, std::optional<std::pair<int, int>> at, VirtualTime within)
@@ -182,9 +184,13 @@ public:
     }
 
 private:
-    bool holds(Session& s) const override {
+    bool holds(Session& s) override {
         if (at_) return font_->showsAt(s.frame(), text_, at_->first, at_->second);
-        return font_->find(s.frame(), text_).has_value();
+        if (searched_ != s.frameCount()) {
+            searched_ = s.frameCount();
+            found_ = font_->find(s.frame(), text_).has_value();
+        }
+        return found_;
     }
     std::string mismatch(Session& s) const override {
         std::string wanted = "expected the screen to show \"" + text_ + "\"";
@@ -199,6 +205,8 @@ private:
     std::string text_;
     std::optional<std::pair<int, int>> at_;
     std::optional<ScreenText> font_;
+    std::optional<std::uint64_t> searched_;  // the session's frameCount() at the last search
+    bool found_ = false;                     // what it found
 };
 
 // expect screen FILE.png [within DURATION]: the LCD equals a screenshot.  On
@@ -217,7 +225,7 @@ public:
     }
 
 private:
-    bool holds(Session& s) const override { return s.frame() == expected_; }
+    bool holds(Session& s) override { return s.frame() == expected_; }
     std::string mismatch(Session& s) const override {
         const LcdFrame& seen = s.frame();
         std::vector<std::uint8_t> diff(seen.codes.size() * 3);
@@ -263,7 +271,7 @@ public:
     ExpectSound(bool sound, VirtualTime within) : Expectation(within), sound_(sound) {}
 
 private:
-    bool holds(Session& s) const override { return soundNow(s) == sound_; }
+    bool holds(Session& s) override { return soundNow(s) == sound_; }
     std::string mismatch(Session& s) const override {
         const auto last = s.board().codec().lastSound();
         if (sound_)
@@ -282,7 +290,7 @@ public:
     ExpectVolume(int volume, VirtualTime within) : Expectation(within), volume_(volume) {}
 
 private:
-    bool holds(Session& s) const override { return s.board().codec().volume() == 63 - volume_; }
+    bool holds(Session& s) override { return s.board().codec().volume() == 63 - volume_; }
     std::string mismatch(Session& s) const override {
         const int reg = s.board().codec().volume();
         return "expected volume " + std::to_string(volume_) + " (codec volume register " +

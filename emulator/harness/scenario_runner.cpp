@@ -4,8 +4,13 @@
 
 namespace emu {
 
+// A script that starts with its session counts from reset, as its `at`
+// times do (the boot took the session to `main` some microseconds later);
+// one started later counts from where the session is.
 ScenarioRunner::ScenarioRunner(Session& session, Scenario scenario)
-    : session_(session), scenario_(std::move(scenario)), clock_(session.now()) {
+    : session_(session),
+      scenario_(std::move(scenario)),
+      clock_(session.now() == session.startedAt() ? 0 : session.now()) {
     if (scenario_.lines.empty()) status_ = Status::Finished;
 }
 

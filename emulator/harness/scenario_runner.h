@@ -6,7 +6,9 @@
 // steps (at the first instruction boundary at or after it, the core's
 // granularity).  Each command runs to its end before the next line starts,
 // which is due when the command's last part ended on the script's clock
-// (scenario_command.h): an `at` equal to it is on time.  A failed command,
+// (scenario_command.h): an `at` equal to it is on time.  The clock counts
+// from reset for a script started with its session (`wait 1` then `at 1`
+// is on time), from the session's time for one started later.  A failed command,
 // or an `at` time before it, ends the run with FILE:LINE: message, any
 // byte that is not printable text shown as an escape; so does a fault of
 // the strict board (core/log.h), a guest error or a use of an unmodelled

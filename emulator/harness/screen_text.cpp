@@ -1,6 +1,7 @@
 #include "harness/screen_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 namespace emu {
@@ -91,10 +92,24 @@ bool ScreenText::showsAt(const LcdFrame& frame, std::string_view text, int x, in
     return true;
 }
 
+// One pixel first: the text's first ink (of its first character that has
+// any) must be there, which most places of a screen, white or a photo's
+// texture, fail at once; the whole text is compared only where it is.
 std::optional<std::pair<int, int>> ScreenText::find(const LcdFrame& frame, std::string_view text) const {
+    std::optional<std::pair<int, int>> ink;  // the first ink's offset from the text's top-left pixel
+    for (std::size_t i = 0; i < text.size() && !ink; ++i) {
+        const Cell& glyph = glyphs_[static_cast<std::uint8_t>(text[i])];
+        for (int r = 0; r < kCellHeight && !ink; ++r)
+            if (glyph[r]) ink.emplace(static_cast<int>(i) * kCellWidth + std::countl_zero(glyph[r]), r);
+    }
     for (int y = 0; y < LcdFrame::kHeight; ++y)
-        for (int x = 0; x <= kLastCellX; ++x)
+        for (int x = 0; x <= kLastCellX; ++x) {
+            if (ink) {
+                const int inkX = x + ink->first, inkY = y + ink->second;
+                if (inkX >= LcdFrame::kWidth || inkY >= LcdFrame::kHeight || frame.at(inkX, inkY) == 0) continue;
+            }
             if (showsAt(frame, text, x, y)) return std::make_pair(x, y);
+        }
     return std::nullopt;
 }
 

@@ -14,7 +14,8 @@ FirmwareOptions firmwareOptions(const SessionOptions& o) {
 
 }  // namespace
 
-Session::Session(const SessionOptions& options) : firmware_(firmwareOptions(options)), calibrator_(board()) {
+Session::Session(const SessionOptions& options)
+    : firmware_(firmwareOptions(options)), startedAt_(firmware_.now()), calibrator_(board()) {
     calibrator_.setEnabled(options.autoCalibrate);
     board().buttons().setBounce(options.buttonBounce);
     board().touchPanel().setNoise(options.touchNoise);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -48,6 +48,9 @@ public:
     Firmware& firmware() { return firmware_; }
     S3cev40& board() { return firmware_.board(); }
     VirtualTime now() { return firmware_.now(); }
+    // When the session began: the firmware at `main`, some microseconds
+    // after reset.
+    VirtualTime startedAt() const { return startedAt_; }
 
     // Runs the board up to virtual time `t`.  False once the core has
     // halted (haltMessage() says why); the session then stays where it is.
@@ -85,6 +88,7 @@ private:
     void published();
 
     Firmware firmware_;
+    VirtualTime startedAt_;
     AutoCalibrator calibrator_;
     LcdFrame frame_;
     // LcdController::imageChanges() when frame_ last took the LCD's picture

@@ -9,9 +9,6 @@ namespace {
 
 // BDICNT fields.
 constexpr std::uint32_t kEnable = 1u << 20;
-constexpr std::uint32_t kAutoReload = 1u << 21;
-constexpr std::uint32_t kInterruptShift = 22;  // 23:22
-constexpr std::uint32_t kInterruptAtTerminalCount = 3;
 // DICNT 31:24 as the engine hands it to the pacing rule.
 constexpr std::uint32_t kSourceShift = 6;  // 31:30
 constexpr std::uint32_t kSourceIis = 1;
@@ -148,12 +145,12 @@ void Bdma::IisPort::scheduleEnd() {
     timing.cancel(end_);
     silentEnd_ = false;
     if (!channel_.waitingForRequests()) return;
-    const std::uint32_t dicnt = channel_.peek(BDICNT);
+    const DmaChannel::Control& control = channel_.control();
     const std::uint32_t sizeCode = channel_.peek(BDISRC) >> 30;
     const std::uint32_t unit = sizeCode == 3 ? 1 : 1u << sizeCode;
     unitsToEnd_ = channel_.peek(BDCCNT) / unit;
-    const bool interrupts = ((dicnt >> kInterruptShift) & 3) == kInterruptAtTerminalCount;
-    silentEnd_ = (dicnt & kAutoReload) && !interrupts;
+    const bool interrupts = control.interrupt == DmaChannel::kInterruptAtTerminalCount;
+    silentEnd_ = control.autoReload && !interrupts;
     if (silentEnd_) return;
     if (auto cycle = owner_.iis_.cycleOfRequest(direction(), unitsToEnd_)) timing.scheduleAtCycle(end_, *cycle);
 }

@@ -17,8 +17,11 @@
 //
 // CLKCON (reset 0x7ff8): bit 2 IDLE stops the core until an interrupt
 // request; the bit is not cleared by the wake-up (as on the chip), so it
-// reads back 1.  The core stops at the end of the block of instructions that
-// wrote the bit (ArmCore ends a slice there), a few instructions late.  Bits
+// reads back 1.  IDLE entered while no interrupt can be requested (every
+// source masked, the global mask set or INTCON's lines off) and no watchdog
+// reset is armed is a guest error: the board would hang there for ever.
+// The core stops at the end of the block of instructions that
+// wrote the bit (BoardCpu ends a slice there), a few instructions late.  Bits
 // 14:3 switch the blocks' clocks (BlockClock): the board shuts a block's
 // registers while its clock is off (an access is a guest error).
 // Simplification: what a block was doing when its clock went off (a timer
@@ -77,7 +80,6 @@ public:
 
     // MCLK the registers select, in Hz.
     std::uint64_t mclk() const;
-    bool clockOn(BlockClock block) const { return (clkcon_ >> static_cast<int>(block)) & 1; }
     // The gate of `block`'s registers on the bus: its CLKCON bit.
     Bus::Gate gate(BlockClock block) const {
         return {&clkcon_, 1u << static_cast<int>(block),

@@ -15,12 +15,11 @@ constexpr std::uint32_t kAddressMask = 0x0fffffff;  // 27:0
 constexpr std::uint32_t kStepIncrement = 1;
 constexpr std::uint32_t kStepDecrement = 2;
 
-// DICNT 31:20, as kept in control_.
-constexpr std::uint32_t kEnable = 1u << 0;      // bit 20
-constexpr std::uint32_t kAutoReload = 1u << 1;  // bit 21
-constexpr std::uint32_t kInterruptShift = 2;    // 23:22
-constexpr std::uint32_t kInterruptAtTerminalCount = 3;
-constexpr std::uint32_t kModeShift = 4;  // 31:24
+// DICNT 31:20.
+constexpr std::uint32_t kEnable = 1u << 20;
+constexpr std::uint32_t kAutoReload = 1u << 21;
+constexpr std::uint32_t kInterruptShift = 22;  // 23:22
+constexpr std::uint32_t kModeShift = 24;       // 31:24
 
 constexpr std::uint32_t kStartCommand = 1;
 
@@ -56,7 +55,7 @@ void DmaChannel::reset() {
     source_ = {};
     destination_ = {};
     count_ = 0;
-    control_ = 0;
+    control_ = {};
     pacing_ = Pacing::Block;
     unitSize_ = 1;
     sourceStride_ = destinationStride_ = 0;
@@ -97,25 +96,33 @@ std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
     // A Block transfer's units due by now, as a read would find them moved.
     Progress p = progress_;
     Status status = status_;
-    std::uint32_t control = control_;
+    Control control = control_;
     if (status_ == Status::Running && pacing_ == Pacing::Block) {
         advance(p, unitsDue() - p.unitsMoved);
-        if (p.unitsMoved == unitsTotal_ && !(control_ & kAutoReload)) {
+        if (p.unitsMoved == unitsTotal_ && !control_.autoReload) {
             status = Status::TerminalCount;
-            control &= ~kEnable;
+            control.enable = false;
         }
     }
     return value(reg, p, status, control);
 }
 
+DmaChannel::Control DmaChannel::Control::decode(std::uint32_t dicnt) {
+    return {dicnt >> kModeShift, (dicnt >> kInterruptShift) & 3, (dicnt & kAutoReload) != 0, (dicnt & kEnable) != 0};
+}
+
+std::uint32_t DmaChannel::Control::packed() const {
+    return mode << kModeShift | interrupt << kInterruptShift | (autoReload ? kAutoReload : 0) | (enable ? kEnable : 0);
+}
+
 // The register `reg` of a channel at `p` with that status and DICNT 31:20.
-std::uint32_t DmaChannel::value(std::uint32_t reg, const Progress& p, Status status, std::uint32_t control) const {
+std::uint32_t DmaChannel::value(std::uint32_t reg, const Progress& p, Status status, const Control& control) const {
     auto pack = [](const Endpoint& e) { return e.bits << 30 | e.step << 28 | e.address; };
     switch (reg) {
         case DCON: return static_cast<std::uint32_t>(status) << 4;
         case DISRC: return pack(source_);
         case DIDES: return pack(destination_);
-        case DICNT: return control << 20 | count_;
+        case DICNT: return control.packed() | count_;
         case DCSRC: return p.source;
         case DCDES: return p.destination;
         case DCCNT: return p.remaining & kCountMask;
@@ -141,7 +148,7 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
     // A channel paced on requests takes new mode bits while it runs, and
     // stops when its enable bit is cleared.
     const bool modeChange = reg == DICNT && status_ == Status::Running && pacing_ == Pacing::OnRequest;
-    if (modeChange && !((value >> 20) & kEnable)) status_ = Status::Ready;
+    if (modeChange && !(value & kEnable)) status_ = Status::Ready;
     if (reg != DCON && reg <= DICNT && status_ == Status::Running && !modeChange) {
         guestError("set up again while its transfer runs");
         sourceHost_ = destinationHost_ = nullptr;  // the steps may change
@@ -165,11 +172,11 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
             return;
         case DICNT:
             if (modeChange) {
-                control_ = value >> 20;  // the count runs on as loaded
+                control_ = Control::decode(value);  // the count runs on as loaded
                 return;
             }
             count_ = value & kCountMask;
-            control_ = value >> 20;
+            control_ = Control::decode(value);
             if (status_ == Status::Running && pacing_ == Pacing::Block) scheduleEnd();  // the modes may have changed
             return;
         case DCSRC:
@@ -181,10 +188,9 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
 
 void DmaChannel::start() {
     if (status_ == Status::Running) return guestError("started while its transfer runs");
-    if (!(control_ & kEnable)) return guestError("started without its enable bit (DICNT bit 20)");
-    pacing_ = w_.pacing(Setup{control_ >> kModeShift, destination_.bits});
-    const std::uint32_t interruptMode = (control_ >> kInterruptShift) & 3;
-    if (interruptMode != 0 && interruptMode != kInterruptAtTerminalCount)
+    if (!control_.enable) return guestError("started without its enable bit (DICNT bit 20)");
+    pacing_ = w_.pacing(Setup{control_.mode, destination_.bits});
+    if (control_.interrupt != 0 && control_.interrupt != kInterruptAtTerminalCount)
         w_.bus.unimplemented(w_.owner, "interrupt modes 01 and 10 (DICNT bits 23:22)");
     std::uint32_t sizeCode = source_.bits;
     if (sizeCode == 3) {
@@ -194,6 +200,8 @@ void DmaChannel::start() {
     unitSize_ = 1u << sizeCode;
     decodeStrides();
     if ((count_ & (unitSize_ - 1)) != 0) guestError("byte count not a multiple of the data size");
+    if (((source_.address | destination_.address) & (unitSize_ - 1)) != 0)
+        guestError("source or destination not aligned to the data size: the chip's bus would not read it so");
     if (source_.step == 0 || destination_.step == 0) guestError("reserved address step 00: the address stays fixed");
     status_ = Status::Running;
     interrupt_ = false;
@@ -225,7 +233,7 @@ void DmaChannel::load() {
 // interrupt and is not reloaded only through the channel's registers,
 // which catch up by themselves, so it does not stop the core.
 void DmaChannel::scheduleEnd() {
-    done_.stopsCore = ((control_ >> kInterruptShift) & 3) != 0 || (control_ & kAutoReload);
+    done_.stopsCore = control_.interrupt != 0 || control_.autoReload;
     w_.timing.scheduleAt(done_, ends_);
 }
 
@@ -371,15 +379,15 @@ std::uint8_t* DmaChannel::run(std::uint8_t* transferHost, std::uint32_t address,
 
 void DmaChannel::terminalCount() {
     w_.timing.cancel(done_);
-    if (((control_ >> kInterruptShift) & 3) == kInterruptAtTerminalCount) {
+    if (control_.interrupt == kInterruptAtTerminalCount) {
         interrupt_ = true;
         w_.line.pulse();
     }
     // A count of 0 is not reloaded: it would end again at once, for ever.
-    if ((control_ & kAutoReload) && unitsTotal_ > 0) return load();
+    if (control_.autoReload && unitsTotal_ > 0) return load();
     progress_.remaining = 0;
     status_ = Status::TerminalCount;
-    control_ &= ~kEnable;
+    control_.enable = false;
 }
 
 }  // namespace emu

@@ -67,7 +67,10 @@
 // Guest errors (logged under the controller's name): a start while running
 // or without the enable bit, a reserved data size (bytes are moved) or
 // address step (the address stays fixed), a count that is not a multiple of
-// the unit, a set-up change while running, writes to the current registers.
+// the unit, a source or destination address not aligned to the unit (a
+// half-word from an odd address: the chip's bus does not move it as the
+// address says; the model moves the bytes from the address as given), a
+// set-up change while running, writes to the current registers.
 // Not modelled: the pause and cancel commands (logged).  The core is not
 // slowed down by the DMA's bus cycles.
 #pragma once
@@ -101,6 +104,17 @@ public:
 
     enum class Status { Ready, Running, TerminalCount };
     enum class Pacing { Block, OnRequest };
+
+    // DICNT 31:20, decoded when written.
+    struct Control {
+        std::uint32_t mode = 0;       // 31:24, the controller's to read
+        std::uint32_t interrupt = 0;  // 23:22: 00 none, 11 at terminal count
+        bool autoReload = false;      // 21
+        bool enable = false;          // 20
+        static Control decode(std::uint32_t dicnt);
+        std::uint32_t packed() const;
+    };
+    static constexpr std::uint32_t kInterruptAtTerminalCount = 3;
 
     // What the controller reads of a transfer's set-up at its start to
     // choose its pacing (and to log the modes it does not model).
@@ -138,6 +152,9 @@ public:
     VirtualTime pollHoldsUntil(std::uint32_t reg, std::uint32_t mask) const;
 
     Status status();
+    // DICNT 31:20 as last written (the enable bit cleared at a terminal
+    // count that stops the channel).
+    const Control& control() const { return control_; }
     // The device wired to an OnRequest channel asks for one unit; false
     // (nothing moved) when the channel is not running on requests.
     bool request();
@@ -166,7 +183,7 @@ private:
         std::uint32_t unitsMoved = 0;
     };
 
-    std::uint32_t value(std::uint32_t reg, const Progress& p, Status status, std::uint32_t control) const;
+    std::uint32_t value(std::uint32_t reg, const Progress& p, Status status, const Control& control) const;
     void start();
     void load();
     void scheduleEnd();
@@ -203,8 +220,8 @@ private:
     Wiring w_;
     Endpoint source_;
     Endpoint destination_;
-    std::uint32_t count_ = 0;    // DICNT 19:0
-    std::uint32_t control_ = 0;  // DICNT 31:20
+    std::uint32_t count_ = 0;  // DICNT 19:0
+    Control control_;
     // The running transfer, decoded at its start.
     Pacing pacing_ = Pacing::Block;
     std::uint32_t unitSize_ = 1;

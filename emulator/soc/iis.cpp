@@ -35,9 +35,25 @@ constexpr std::uint32_t kTxFifoDma = 1u << 11;
 
 }  // namespace
 
-Iis::Iis(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {}
+Iis::Iis(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {
+    catchUp_.name = "iis slots";
+    catchUp_.stopsCore = false;
+    catchUp_.callback = [this](VirtualTime) {
+        update();
+        scheduleCatchUp();
+    };
+}
+
+// A running interface is looked at every kStretch slots at least, so that
+// its DMA moves (and reports what it cannot move) whether or not anything
+// listens to the codec or reads a register.
+void Iis::scheduleCatchUp() {
+    if (!running()) return timing_.cancel(catchUp_);
+    if (!catchUp_.scheduled) timing_.scheduleAtCycle(catchUp_, timing_.cycles() + kStretch * slotCycles_);
+}
 
 void Iis::reset() {
+    timing_.cancel(catchUp_);
     enable_ = prescaler_ = rxDmaRequest_ = txDmaRequest_ = false;
     rxFifoOn_ = txFifoOn_ = rxFifoDma_ = txFifoDma_ = false;
     mod_ = psr_ = 0;
@@ -46,6 +62,7 @@ void Iis::reset() {
     slotsDone_ = 0;
     nextLeft_ = true;
     slotCycles_ = cyclesPerSlot();
+    overruns_ = 0;
 }
 
 bool Iis::running() const { return enable_ && prescaler_; }
@@ -85,7 +102,6 @@ void Iis::detachDma(IisDmaChannel* channel) {
 // and handed to the codec a few thousand slots at a time, so that its
 // samples stay in the cache rather than in one buffer of megabytes.
 void Iis::update() {
-    constexpr std::uint64_t kStretch = 4096;  // slots
     if (working_ || !running()) return;
     const std::uint64_t slots = (timing_.cycles() - anchorCycle_) / slotCycles_;
     while (slots > slotsDone_) workOff(std::min(slots - slotsDone_, kStretch));
@@ -119,7 +135,7 @@ void Iis::workOff(std::uint64_t slots) {
     const bool firstLeft = nextLeft_;
     const bool tx = transmitting(), rx = receiving();
     sent_.clear();
-    std::uint64_t i = 0;
+    std::uint64_t i = 0, lost = 0;
     if (tx && !rx) i = playFromDma(slots);
     for (; i < slots; ++i) {
         if (tx) {
@@ -136,14 +152,29 @@ void Iis::workOff(std::uint64_t slots) {
         }
         if (rx) {
             std::int16_t sample = device_ ? device_->receive(nextLeft_) : 0;
-            if (!rx_.full()) rx_.push(sample);
+            if (rx_.full())
+                ++lost;
+            else
+                rx_.push(sample);
             drainReceive();
         }
         nextLeft_ = !nextLeft_;
         ++slotsDone_;
     }
     working_ = false;
+    if (lost > 0) overrun(lost);
     if (device_ && !sent_.empty()) device_->transmit(sent_.data(), sent_.size(), firstLeft);
+}
+
+// The receive FIFO was full.  Given to DMA, that is a recording that
+// stalls (no request reaching a channel, or no channel): a guest error.  A
+// FIFO the processor reads overflows whenever the interface runs in both
+// directions and only plays, as the chip's does: only counted.
+void Iis::overrun(std::uint64_t samples) {
+    overruns_ += samples;
+    if (rxFifoDma_)
+        bus_.guestError(*this, "receive FIFO overrun: " + std::to_string(samples) +
+                                   " samples lost, no DMA channel emptied the FIFO (IISCON bit 4, BDMA0)");
 }
 
 // The common case of playing by DMA.  The slots take the FIFO's entries,
@@ -284,6 +315,7 @@ void Iis::writeControl(std::uint32_t offset, std::uint32_t value) {
         checkSettings();
     }
     if (wasRunning != running() || slotCycles_ != oldSlot || offset == IISMOD || offset == IISFCON) repace();
+    scheduleCatchUp();
 }
 
 // The DMA channels learn the new pace, and a transmit channel fills the

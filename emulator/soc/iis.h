@@ -32,8 +32,11 @@
 // mode); the first slot starts one slot after the enable.  Nothing is done
 // per slot as time passes: the slots due are worked off whenever the
 // interface is looked at (a register access, a DMA channel's event, the
-// host taking the codec's output), so a poll of IISFCON sees the counts move
-// and a running interface costs no scheduler events of its own.
+// host taking the codec's output, and at the latest every kStretch slots by
+// an event of its own that does not stop the core), so a poll of IISFCON
+// sees the counts move, a running interface costs one scheduler event in
+// 4096 slots, and what its DMA does (a unit from where nothing answers, say)
+// does not depend on whether anything listens to the codec.
 //
 // DMA: with IISCON bit 5 (or 4) set, a transmit (receive) mode and the FIFO
 // given to DMA, the interface requests a unit whenever the transmit FIFO has
@@ -43,9 +46,12 @@
 // requests will come (cycleOfRequest) to schedule its own event.
 //
 // Readings chosen where the manual is silent: an empty transmit FIFO sends
-// 0 in the slot (and logs it once as an underrun); a push into a full FIFO
-// is lost (a guest error for the processor's writes, counted as an overrun
-// for the receive side); stopping the interface keeps both FIFOs and the
+// 0 in the slot; a push into a full FIFO is lost: a guest error for the
+// processor's writes; on the receive side the lost samples are counted as
+// overruns, a guest error when the FIFO is given to DMA (a recording whose
+// channel gets no requests, reported rather than left to hang) and not when
+// the processor reads it (a polled interface in both directions that only
+// plays overflows it as the chip does); stopping the interface keeps both FIFOs and the
 // slot phase, so continuing resumes with the next channel of the frame.
 //
 // Not modelled, and logged when used: slave mode, the MSB-justified format,
@@ -98,6 +104,8 @@ public:
     static constexpr std::uint32_t kBase = 0x01d18000;
     static constexpr std::uint32_t kSize = 0x14;
     static constexpr std::size_t kFifoDepth = 8;
+    // Slots worked off at a time, and at most between two looks.
+    static constexpr std::uint64_t kStretch = 4096;
 
     // Register offsets from kBase.
     enum Register : std::uint32_t {
@@ -139,6 +147,8 @@ public:
     double frameRate() const;
     std::size_t transmitCount() const { return tx_.size(); }
     std::size_t receiveCount() const { return rx_.size(); }
+    // Samples the codec sent into a full receive FIFO since reset.
+    std::uint64_t overruns() const { return overruns_; }
 
 private:
     // A FIFO of 8 half-words.
@@ -180,6 +190,8 @@ private:
     std::uint64_t playFromDma(std::uint64_t slots);
     std::uint64_t playRunFromDma(std::uint64_t slots, std::uint32_t requests);
     void checkSettings();
+    void overrun(std::uint64_t samples);
+    void scheduleCatchUp();
 
     Bus& bus_;
     Timing& timing_;
@@ -201,12 +213,14 @@ private:
     std::uint64_t slotCycles_ = 1;
     std::uint64_t slotsDone_ = 0;
     bool nextLeft_ = true;  // the channel of the next slot
+    std::uint64_t overruns_ = 0;
     bool working_ = false;  // inside update(): IISFIF accesses of the DMA do not recurse
     // While set, the DMA's IISFIF writes go here, after the FIFO's entries
     // (playFromDma's run of slots).
     std::vector<std::int16_t>* stream_ = nullptr;
     std::vector<std::int16_t> sent_;
     std::vector<std::int16_t> run_;
+    Event catchUp_;
 };
 
 }  // namespace emu

@@ -84,6 +84,12 @@ bool InterruptController::fiqRequested() const {
     return (pending() & fiqSources_ & ~mask_ & kSourceBits) != 0;
 }
 
+bool InterruptController::canRequest() const {
+    if (mask_ & kGlobalMask) return false;
+    const std::uint32_t lines = (irqLineOn_ ? ~fiqSources_ : 0) | (fiqLineOn_ ? fiqSources_ : 0);
+    return (lines & ~mask_ & kSourceBits) != 0;
+}
+
 int InterruptController::irqSource() const {
     if (mask_ & kGlobalMask) return -1;
     std::uint32_t candidates = pending() & ~fiqSources_ & ~mask_ & kSourceBits;

@@ -91,6 +91,9 @@ public:
 
     bool irqRequested() const override;
     bool fiqRequested() const override;
+    // Whether any source could still raise a request to the core: not all
+    // of them masked, the global mask and INTCON's lines allowing it.
+    bool canRequest() const;
     std::uint32_t irqVector() const override;
 
     std::uint32_t pending() const { return latched_ | levels_; }  // INTPND

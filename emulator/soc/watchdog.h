@@ -45,6 +45,8 @@ public:
     std::uint32_t peek(std::uint32_t offset) const override;
 
     bool enabled() const { return enabled_; }
+    // Whether its time-out will reset the board.
+    bool resets() const { return enabled_ && resetEnabled_; }
     std::uint32_t count() const;
 
 private:

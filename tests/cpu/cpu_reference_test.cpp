@@ -22,7 +22,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 namespace {
@@ -324,7 +324,7 @@ struct OurCore {
         cpu.setCpsr(cpu.cpsr() | (thumb ? kCpsrT : 0));
         cpu.setPc(kCode);
         cpu.addHook(end);
-        EXPECT_EQ(cpu.run(10'000), Arm7tdmi::Exit::Hook);
+        EXPECT_EQ(cpu.run(10'000), ArmInterpreter::Exit::Hook);
         cpu.removeHook(end);
         cpu.setCpsr(cpu.cpsr() & ~kCpsrT);
     }
@@ -347,7 +347,7 @@ struct OurCore {
     Log log;
     Timing timing;
     Bus bus;
-    Arm7tdmi cpu{timing, bus};
+    ArmInterpreter cpu{timing, bus};
     std::vector<std::uint8_t> code, data;
 };
 

@@ -2,7 +2,7 @@
 // the product ELF and the test album and start from reset, one run by our
 // core with its flat timing (four cycles an instruction), one by Unicorn
 // (unicorn_board_core.h).  The host finger answers the calibration on each
-// and the main menu is left as a person leaves it (harness/main_menu.h);
+// and the main menu is left as a person leaves it (harness/album/main_menu.h);
 // at each checkpoint, from main's entry to the end of the first photo's
 // effect, and every quarter of a virtual second between them, both must
 // have run the same instructions to the same virtual time and hold the same
@@ -17,9 +17,9 @@
 
 #include "board/album_files.h"
 #include "board/s3cev40.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 #include "unicorn_board_core.h"
 
 namespace emu {
@@ -38,7 +38,7 @@ struct CoreState {
     std::uint32_t spsr[7] = {};
 };
 
-// ArmCore or UnicornBoardCore.
+// BoardCpu or UnicornBoardCore.
 template <typename Core>
 CoreState stateOf(Core& core) {
     CoreState s;

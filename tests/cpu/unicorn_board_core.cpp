@@ -58,7 +58,7 @@ UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(boar
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&onException), this, 1, 0), "exception hook");
 
     // The board's core's state: every bank, then the current mode and PC.
-    ArmCore& own = board.cpu();
+    BoardCpu& own = board.cpu();
     for (CpuMode mode : kModes) {
         setCpsr((own.cpsr() & ~kCpsrModeMask) | static_cast<std::uint32_t>(mode));
         for (int r = 8; r < 15; ++r) write(kRegisters[r], own.bankedReg(mode, r));
@@ -217,7 +217,7 @@ void UnicornBoardCore::skipCountdown(std::uint32_t target, std::uint32_t branch)
     for (std::uint32_t b : breakpoints_)
         if (b - target < size) return;
     const std::uint64_t left = timing_.cyclesLeftInSlice();
-    const std::uint64_t length = size / 4, iteration = Arm7tdmi::kFlatCycles * length;
+    const std::uint64_t length = size / 4, iteration = ArmInterpreter::kFlatCycles * length;
     if (left == 0) return;
     const std::uint32_t at =
         read(kRegisters[slot.countdown->base]) + static_cast<std::uint32_t>(slot.countdown->offset);
@@ -282,7 +282,7 @@ void UnicornBoardCore::onInstruction(uc_engine* uc, std::uint64_t address, std::
     if (size == 4 && core->arrivedBack(at)) core->skipCountdown(at, core->current_);
     core->current_ = at;
     if (size == 4 && core->storesPc(at)) core->watchPcStore(at);
-    core->timing_.addCycles(Arm7tdmi::kFlatCycles);
+    core->timing_.addCycles(ArmInterpreter::kFlatCycles);
     core->timing_.addInstructions(1);
 }
 

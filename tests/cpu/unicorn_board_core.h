@@ -14,7 +14,7 @@
 //
 // The firmware's calibrated delays are most of its instructions, and each
 // iteration stores to RAM, which Unicorn 2.0.1 takes on a slow path.  So the
-// countdown loops our core's fast-forward recognises (cpu/countdown_loop.h)
+// countdown loops our core's fast-forward recognises (cpu/fast_forward/countdown_loop.h)
 // are fast-forwarded here too, on arrival by the loop's BNE back: the
 // iterations that end before the slice does are done at once, lowering the
 // counter and charging their instructions.  Every other loop (the polls of
@@ -45,8 +45,8 @@
 #include <vector>
 
 #include "board/s3cev40.h"
-#include "cpu/arm7tdmi.h"
-#include "cpu/countdown_loop.h"
+#include "cpu/fast_forward/countdown_loop.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 

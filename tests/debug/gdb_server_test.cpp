@@ -12,9 +12,9 @@
 
 #include "debug/gdb_packets.h"
 #include "debug/gdb_registers.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 
 namespace {
 
@@ -76,6 +76,9 @@ TEST_F(GdbServerTest, AnswersAsTheProtocolSaysToBadAndUnknownPackets) {
         {framePacket("M0,4:00000000"), answer("E14")},          // the boot ROM is read-only
         {framePacket("Z4,c000000,4"), answer("")},              // access watchpoints: not offered
         {framePacket("Z2,30000000,4"), answer("E14")},          // a watchpoint on nothing
+        {framePacket("Z2,c000000,100000"), answer("E01")},      // more than the watch limit
+        {framePacket("Z0,c000001,4"), answer("E01")},           // no instruction starts at an odd address
+        {framePacket("z0,c000001,4"), answer("E01")},           //
         {"garbage\x01" + framePacket("?"), answer("T05thread:1;")},
     };
     for (const Case& c : cases) EXPECT_EQ(exchange(c.sent), c.expected) << c.sent.substr(0, 40);
@@ -105,7 +108,7 @@ TEST_F(GdbServerTest, OffersPacketSizeAndTheTargetDescription) {
 }
 
 TEST_F(GdbServerTest, RegistersOfEveryModeReadAndWritten) {
-    emu::ArmCore& cpu = fw.board().cpu();
+    emu::BoardCpu& cpu = fw.board().cpu();
     const std::string g = ask("g");
     ASSERT_EQ(g.size(), 1 + 1 + emu::gdb::registers().size() * 8 + 3);
     EXPECT_EQ(g.substr(2 + 15 * 8, 8), emu::gdb::wordToHex(cpu.pc()));
@@ -210,6 +213,74 @@ TEST_F(GdbServerTest, AWriteWatchpointStopsRightAfterTheHandlerSetsTheFlag) {
     EXPECT_EQ(fw.board().cpu().mode(), emu::CpuMode::Irq) << "stopped inside the handler";
     std::snprintf(z, sizeof z, "z2,%x,1", flag);
     EXPECT_EQ(ask(z), answer("OK"));
+}
+
+TEST_F(GdbServerTest, AWriteAcrossTheEndOfAMappedRegionWritesNothing) {
+    constexpr std::uint32_t kLastRamWord = 0x0c7ffffc;
+    fw.board().write32(kLastRamWord, 0x11223344);
+    EXPECT_EQ(ask("Mc7ffffe,4:aabbccdd"), answer("E14"));
+    EXPECT_EQ(fw.board().read32(kLastRamWord), 0x11223344u);
+}
+
+TEST_F(GdbServerTest, AFloodIsReadAPieceAtATime) {
+    // Far more than one look at the connection takes: the rest waits in the
+    // kernel, which makes the client wait, instead of in our memory.
+    const std::string flood(4 * emu::gdb::GdbSocket::kReceiveLimit, 'x');
+    int sndbuf = static_cast<int>(flood.size());
+    setsockopt(client, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
+    std::size_t sent = 0, received = 0;
+    for (int tries = 0; received < flood.size() && tries < 1000; ++tries) {
+        if (sent < flood.size()) {
+            const ssize_t n = send(client, flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+        }
+        server.serve(1);
+        EXPECT_LE(server.lastReceived(), emu::gdb::GdbSocket::kReceiveLimit);
+        received += server.lastReceived();
+    }
+    EXPECT_EQ(received, flood.size());
+    EXPECT_TRUE(server.connected());
+    EXPECT_EQ(ask("?"), answer("T05thread:1;")) << "the stub still answers";
+}
+
+TEST_F(GdbServerTest, AClientThatNeverReadsIsDroppedAfterTheTimeout) {
+    std::vector<std::string> notices;
+    server.setNoticeSink([&](const std::string& n) { notices.push_back(n); });
+    server.setSendTimeout(100);
+    int small = 4096;
+    setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    // Replies of 16 KiB each, asked for and never read.
+    std::string asks;
+    for (int i = 0; i < 2000; ++i) asks += framePacket("mc000000,2000");
+    std::size_t sent = 0;
+    for (int tries = 0; server.connected() && tries < 2000; ++tries) {
+        if (sent < asks.size()) {
+            const ssize_t n = send(client, asks.data() + sent, asks.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+        }
+        server.serve(1);
+    }
+    EXPECT_FALSE(server.connected());
+    EXPECT_FALSE(server.stopped()) << "the album runs on, as after a detach";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("has not read its replies for 0.1 s"), std::string::npos) << notices[0];
+}
+
+TEST_F(GdbServerTest, AWatchedRegionDoesNotMakeTheStubDeaf) {
+    // The largest region the stub watches (the boot ROM, which nothing
+    // writes): runUntil gives the connection its turn after a slice of wall
+    // time, whatever the instructions cost, long before the virtual target.
+    char z[40];
+    std::snprintf(z, sizeof z, "Z2,0,%x", static_cast<unsigned>(emu::gdb::Watchpoints::kMaxBytes));
+    EXPECT_EQ(ask(z), answer("OK"));
+    EXPECT_EQ(ask("c"), "+");
+    const emu::VirtualTime far = fw.now() + emu::seconds(100);
+    ASSERT_TRUE(server.runUntil(far));
+    EXPECT_FALSE(server.stopped());
+    EXPECT_LT(fw.now(), far);
+    EXPECT_EQ(exchange("\x03"), framePacket("T02thread:1;"));
+    exchange(framePacket("k"));
+    EXPECT_TRUE(server.killed());
 }
 
 }  // namespace

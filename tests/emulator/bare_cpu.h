@@ -11,7 +11,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 
@@ -34,7 +34,7 @@ struct BareCpu {
     Log log;
     Timing timing;
     Bus bus;
-    Arm7tdmi cpu{timing, bus};
+    ArmInterpreter cpu{timing, bus};
     std::vector<std::uint8_t> vectors = std::vector<std::uint8_t>(1u << 16);
     std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
 };

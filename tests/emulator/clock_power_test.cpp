@@ -127,6 +127,28 @@ TEST(ClockPower, IdleStopsTheCoreUntilAnInterruptRequest) {
     EXPECT_GT(b.board.timing().instructions(), before);
 }
 
+// IDLE that nothing can end: every source masked, the global mask, or the
+// only open source's line off in INTCON; an armed watchdog reset ends it.
+TEST(ClockPower, IdleThatNothingCanWakeIsAGuestError) {
+    struct Case {
+        const char* what;
+        std::uint32_t intcon, intmsk, wtcon;
+        bool fault;
+    };
+    for (Case c :
+         {Case{"every source masked", 0x0, 0x07ffffff, 0, true}, Case{"the global mask", 0x0, 0x04000000, 0, true},
+          Case{"the IRQ line off", 0x2, 0x03ffdfff, 0, true}, Case{"timer 0 open", 0x0, 0x03ffdfff, 0, false},
+          Case{"the watchdog's reset armed", 0x0, 0x07ffffff, 0x8021, false}}) {
+        SCOPED_TRACE(c.what);
+        BareBoard b;
+        b.write(kIntc + INTCON, c.intcon);
+        b.write(kIntc + INTMSK, c.intmsk);
+        b.write(Watchdog::kBase + Watchdog::WTCON, c.wtcon);
+        b.write(kClock + CLKCON, 0x7ffc);
+        EXPECT_EQ(b.board.log().contains("nothing can wake the core"), c.fault);
+    }
+}
+
 TEST(ClockPower, UnmodelledModesAreLogged) {
     BareBoard b;
     b.write(kClock + CLKCON, 0x7ff9);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cpu/arm_core.h"
-#include "cpu/countdown_loop.h"
-#include "cpu/memory_poll_loop.h"
-#include "cpu/poll_loop.h"
-#include "cpu/thumb_loop.h"
-#include "harness/auto_calibrator.h"
+#include "cpu/board_cpu.h"
+#include "cpu/fast_forward/countdown_loop.h"
+#include "cpu/fast_forward/memory_poll_loop.h"
+#include "cpu/fast_forward/poll_loop.h"
+#include "cpu/fast_forward/thumb_loop.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -216,7 +216,7 @@ struct BareCore {
     Log log;
     Timing timing;
     Bus bus;
-    ArmCore core;
+    BoardCpu core;
     std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(1u << 16);
 };
 

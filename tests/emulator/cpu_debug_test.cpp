@@ -24,7 +24,7 @@ protected:
     std::uint64_t instructions() { return b.board.timing().instructions(); }
 
     BareBoard b;
-    ArmCore& cpu;
+    BoardCpu& cpu;
 };
 
 TEST_F(CpuDebug, AStepRunsOneInstructionWhateverTheBreakpointsAndLoops) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bare_cpu.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 namespace {
@@ -22,7 +22,7 @@ TEST(CpuDecodedCode, AStoreIntoTheRunningBlockRunsTheStoredInstruction) {
     BareCpu b({0xe5801000, 0xe2833001, kMovR2_2, 0xeafffffb});
     b.cpu.setReg(0, kRam + 8);
     b.cpu.setReg(1, kMovR2_2);
-    ASSERT_EQ(b.cpu.run(4), Arm7tdmi::Exit::Stopped);  // once round, decoded as it is
+    ASSERT_EQ(b.cpu.run(4), ArmInterpreter::Exit::Stopped);  // once round, decoded as it is
     EXPECT_EQ(b.cpu.reg(2), 2u);
     b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
     b.cpu.run(3);
@@ -99,7 +99,7 @@ std::vector<Step> stepped(const std::vector<std::uint32_t>& loop) {
     return steps;
 }
 
-void expectState(const Arm7tdmi& cpu, const Step& step, std::size_t index) {
+void expectState(const ArmInterpreter& cpu, const Step& step, std::size_t index) {
     EXPECT_EQ(cpu.cycles(), step.cycles) << "after " << index + 1;
     EXPECT_EQ(std::memcmp(&cpu.state(), &step.state, sizeof(CpuState)), 0) << "after " << index + 1;
 }
@@ -118,7 +118,7 @@ TEST_P(CpuDecodedLoop, ACountedRunEndsAtItsCountAsSingleStepsDo) {
     for (std::size_t n = 1; n <= steps.size(); ++n) {
         BareCpu b(GetParam().code);
         startLoop(b);
-        ASSERT_EQ(b.cpu.run(n), Arm7tdmi::Exit::Stopped);
+        ASSERT_EQ(b.cpu.run(n), ArmInterpreter::Exit::Stopped);
         EXPECT_EQ(b.cpu.instructions(), n);
         expectState(b.cpu, steps[n - 1], n - 1);
     }
@@ -132,7 +132,7 @@ TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
         b.timing.setSliceEnd(b.timing.timeOfCycle(cycle));
         const std::uint64_t limit = b.timing.cyclesLeftInSlice();  // the clock's rounding
         if (limit > steps.back().cycles) break;
-        ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::SliceOver);
+        ASSERT_EQ(b.cpu.run(), ArmInterpreter::Exit::SliceOver);
         std::size_t i = 0;
         while (steps[i].cycles < limit) ++i;
         ASSERT_EQ(b.cpu.instructions(), i + 1) << "limit " << limit;
@@ -149,13 +149,13 @@ TEST(CpuDecodedCode, AHookInsideABlockStopsTheRunBeforeIt) {
     startLoop(b);
     b.cpu.addHook(kRam + 0x10);  // the stmdb, in the middle of the loop's block
     for (int round = 0; round < 3; ++round) {
-        ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::Hook);
+        ASSERT_EQ(b.cpu.run(), ArmInterpreter::Exit::Hook);
         EXPECT_EQ(b.cpu.pc(), kRam + 0x10);
         EXPECT_EQ(b.cpu.reg(4), 20u - round);
     }
     b.cpu.removeHook(kRam + 0x10);
     b.cpu.addHook(kRam + 0x20);  // the b . after the loop
-    ASSERT_EQ(b.cpu.run(), Arm7tdmi::Exit::Hook);
+    ASSERT_EQ(b.cpu.run(), ArmInterpreter::Exit::Hook);
     EXPECT_EQ(b.cpu.reg(4), 0u);
 }
 

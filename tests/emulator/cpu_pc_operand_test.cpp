@@ -13,7 +13,7 @@
 #include "core/bus.h"
 #include "core/log.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 namespace {
@@ -41,7 +41,7 @@ TEST_P(CpuPcOperand, ReadsTheExecutingInstructionsAddressAhead) {
     log.setSink(nullptr);
     Timing timing;
     Bus bus(log, [] { return std::string("test"); });
-    Arm7tdmi cpu(timing, bus);
+    ArmInterpreter cpu(timing, bus);
     std::vector<std::uint8_t> ram(1u << 16);
     cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
     if (c.thumb) {

@@ -17,7 +17,7 @@
 #include "core/log.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint32_t kRam = 0x0c000000;
 constexpr std::uint32_t kCode = kRam + 0x100;
 constexpr std::uint32_t kInPage = kRam + 0x8000;
-constexpr std::uint32_t kPageEnd = kRam + Arm7tdmi::kPageSize;
+constexpr std::uint32_t kPageEnd = kRam + ArmInterpreter::kPageSize;
 constexpr std::uint32_t kWindow = 0x80;  // compared bytes, from 0x40 below the transfer
 
 struct Outcome {
@@ -43,8 +43,8 @@ Outcome runOnce(std::uint32_t op, unsigned rn, std::uint32_t base, std::uint32_t
     log.setSink(nullptr);
     Timing timing;
     Bus bus(log, [] { return std::string("test"); });
-    Arm7tdmi cpu(timing, bus);
-    std::vector<std::uint8_t> ram(2 * Arm7tdmi::kPageSize);
+    ArmInterpreter cpu(timing, bus);
+    std::vector<std::uint8_t> ram(2 * ArmInterpreter::kPageSize);
     cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
     const std::uint32_t from = low - kWindow / 2 - kRam;
     for (std::uint32_t i = 0; i < kWindow; ++i) ram[from + i] = static_cast<std::uint8_t>(7 * i + 3);
@@ -193,8 +193,8 @@ IoOutcome runOnIo(std::uint32_t op, std::uint32_t window, std::uint32_t size) {
     Bus bus(log, [] { return std::string("test"); });
     Recorder device;
     bus.attach(window, size, device);
-    Arm7tdmi cpu(timing, bus);
-    std::vector<std::uint8_t> ram(Arm7tdmi::kPageSize);
+    ArmInterpreter cpu(timing, bus);
+    std::vector<std::uint8_t> ram(ArmInterpreter::kPageSize);
     cpu.mapMemory(kRam, ram.data(), static_cast<std::uint32_t>(ram.size()), true);
     cpu.mapIo(window, size);
     std::memcpy(ram.data() + (kCode - kRam), &op, 4);
@@ -215,7 +215,7 @@ class RegisterTransfer : public ::testing::TestWithParam<Transfer> {};
 
 TEST_P(RegisterTransfer, LeavesTheSameOnAPageOfRegistersAsOnAPageShared) {
     const std::uint32_t op = GetParam().op;
-    const IoOutcome whole = runOnIo(op, 0x01c10000, Arm7tdmi::kPageSize);
+    const IoOutcome whole = runOnIo(op, 0x01c10000, ArmInterpreter::kPageSize);
     const IoOutcome part = runOnIo(op, 0x02140000, 0x1000);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(whole.regs[i], part.regs[i]) << "r" << i;
     EXPECT_EQ(whole.cycles, part.cycles);

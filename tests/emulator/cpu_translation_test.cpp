@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bare_cpu.h"
-#include "cpu/arm7tdmi.h"
+#include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
 namespace {
@@ -29,17 +29,17 @@ struct Pair {
         f(interpreted);
     }
     void run(std::uint64_t instructions) {
-        each([&](BareCpu& b) { EXPECT_EQ(b.cpu.run(instructions), Arm7tdmi::Exit::Stopped); });
+        each([&](BareCpu& b) { EXPECT_EQ(b.cpu.run(instructions), ArmInterpreter::Exit::Stopped); });
     }
     // r[15] aside: it holds PC as the last instruction that read it through
     // its handler saw it, which translated code reads as a constant.
-    static CpuState architectural(const Arm7tdmi& cpu) {
+    static CpuState architectural(const ArmInterpreter& cpu) {
         CpuState s = cpu.state();
         s.r[15] = 0;
         return s;
     }
     void expectAlike() const {
-        const Arm7tdmi &t = translated.cpu, &i = interpreted.cpu;
+        const ArmInterpreter &t = translated.cpu, &i = interpreted.cpu;
         const CpuState st = architectural(t), si = architectural(i);
         EXPECT_EQ(std::memcmp(&st, &si, sizeof st), 0);
         EXPECT_EQ(t.cycles(), i.cycles());
@@ -194,7 +194,7 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
                 b.cpu.setReg(4, 2000);
                 if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
                 EXPECT_EQ(b.cpu.run(counted ? end / 4 : UINT64_MAX),
-                          counted ? Arm7tdmi::Exit::Stopped : Arm7tdmi::Exit::SliceOver);
+                          counted ? ArmInterpreter::Exit::Stopped : ArmInterpreter::Exit::SliceOver);
             });
             pair.expectAlike();
             if (HasFailure()) return;

@@ -18,8 +18,8 @@ constexpr std::uint32_t kIis = Iis::kBase, kBdma = Bdma::kBase;
 constexpr VirtualTime kSlot = 20 * kPicosPerMicro;
 constexpr std::uint32_t kTransmit = 0x89;  // IISMOD: transmit, 16-bit, 32 fs, IIS, 256 fs, master
 constexpr std::uint32_t kReceive = 0x49;
-constexpr std::uint32_t kTxFifo = 0x200, kRxFifo = 0x100, kTxDma = 0x800;  // IISFCON
-constexpr std::uint32_t kRun = 0x3, kRunTxDma = 0x23;                      // IISCON
+constexpr std::uint32_t kTxFifo = 0x200, kRxFifo = 0x100, kTxDma = 0x800, kRxDma = 0x400;  // IISFCON
+constexpr std::uint32_t kRun = 0x3, kRunTxDma = 0x23;                                      // IISCON
 constexpr std::uint32_t kRam = 0x0c200000;
 
 class IisBdma : public ::testing::Test {
@@ -97,6 +97,14 @@ TEST_F(IisBdma, ReceiveFifoFillsOnePerSlotUpToEight) {
     EXPECT_NE(b.read(kIis + Iis::IISCON) & 0x40, 0u) << "ready: not empty";
     b.pass(10 * kSlot);
     EXPECT_EQ(rxCount(), 8u) << "full: later samples are lost";
+    // 15 slots, 8 entries: the last 7 samples found the FIFO full.
+    EXPECT_EQ(b.board.iis().overruns(), 7u);
+    EXPECT_FALSE(guestError("receive FIFO overrun")) << "the processor's FIFO: only counted";
+    b.write(kIis + Iis::IISFCON, kRxFifo | kRxDma);
+    b.pass(kSlot);
+    EXPECT_EQ(rxCount(), 8u);
+    EXPECT_EQ(b.board.iis().overruns(), 8u);
+    EXPECT_TRUE(guestError("receive FIFO overrun")) << "given to DMA, and no channel serves it";
     EXPECT_EQ(b.read(kIis + Iis::IISFIF), 0u) << "the codec records silence";
     EXPECT_EQ(rxCount(), 7u);
 }
@@ -127,20 +135,39 @@ TEST_F(IisBdma, Bdma0KeepsTheFifoFullAndEndsAtItsSlot) {
     EXPECT_EQ(b.read(kBdma + Bdma::BDCSRC), kRam + 40);
 }
 
-TEST_F(IisBdma, AutoReloadWithoutInterruptNeedsNoEvent) {
+// Only the interface's own look every 4096 slots (81.92 ms): none of the
+// channel at each of its terminal counts (every 12 slots here).
+TEST_F(IisBdma, AutoReloadWithoutInterruptNeedsNoEventOfItsOwn) {
     b.write(kBdma + Bdma::BDISRC, kRam | 0x50000000);
     b.write(kBdma + Bdma::BDIDES, 0x71d18010);
     b.write(kBdma + Bdma::BDICNT, 40 | 0x44000000 | 0x300000);  // enabled, auto-reload, no interrupt
     b.write(kIis + Iis::IISPSR, 0x77);
     b.write(kIis + Iis::IISMOD, kTransmit);
     b.write(kIis + Iis::IISFCON, kTxFifo | kTxDma);
+    const VirtualTime start = b.now();
     b.write(kIis + Iis::IISCON, kRunTxDma);
     const auto next = b.board.timing().nextEventTime();
-    EXPECT_TRUE(!next || *next > b.now() + seconds(1)) << "no event of the interface or the channel";
+    EXPECT_TRUE(!next || *next >= start + Iis::kStretch * kSlot) << "no event of the channel";
     b.pass(seconds(1));
     EXPECT_EQ(b.read(kBdma + Bdma::BDCON) >> 4 & 3, 1u) << "still running";
     // 8 + 25000 × 2 units by now: 50008 mod 20 = 8 units into a pass.
     EXPECT_EQ(b.read(kBdma + Bdma::BDCCNT), 40u - 16u);
+}
+
+// A looping play whose buffer runs past the end of RAM is reported while
+// it plays, though nothing listens to the codec and no register is read:
+// the interface's own look moves the channel's units.
+TEST_F(IisBdma, DmaPastTheEndOfRamIsReportedWithNothingListening) {
+    b.write(kBdma + Bdma::BDISRC, (board::kRamEnd - 16) | 0x50000000);
+    b.write(kBdma + Bdma::BDIDES, 0x71d18010);
+    b.write(kBdma + Bdma::BDICNT, 64 | 0x44000000 | 0x300000);
+    b.write(kIis + Iis::IISPSR, 0x77);
+    b.write(kIis + Iis::IISMOD, kTransmit);
+    b.write(kIis + Iis::IISFCON, kTxFifo | kTxDma);
+    b.write(kIis + Iis::IISCON, kRunTxDma);
+    EXPECT_FALSE(guestError("where nothing answers")) << "the first 8 units lie in RAM";
+    b.pass((Iis::kStretch + 1) * kSlot);
+    EXPECT_TRUE(guestError("where nothing answers"));
 }
 
 // What the interface sends, slot by slot, in place of the codec.

@@ -2,8 +2,14 @@
 // would leave the RAM or cover the program, the stacks or the vector table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "board/album_files.h"
 #include "board/s3cev40.h"
+#include "support/scratch_dir.h"
 
 namespace emu {
 namespace {
@@ -34,6 +40,40 @@ TEST(Loader, RefusesFilesOffTheRamOrOverTheProgramAndTheStacks) {
         try {
             board.placeBytes(bytes, c.address, "file");
             ADD_FAILURE() << "placed at " << hex32(c.address);
+        } catch (const LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A file's bytes are measured as they are read: a link to a file of /proc,
+// whose size the system gives as 0, is refused as the megabytes it holds,
+// and what is not a regular file is not opened.
+TEST(Loader, AnAlbumFileIsMeasuredByItsBytesNotItsReportedSize) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a link to /proc/kallsyms", [](const fs::path& p) { fs::create_symlink("/proc/kallsyms", p); },
+         "bytes do not fit the 65536 bytes from 0x0c210000"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fs::exists("/proc/kallsyms")) GTEST_SKIP() << "no /proc/kallsyms here";
+        tests::ScratchDir dir;
+        fs::copy(ALBUM_DEFAULT_ALBUM, dir.dir() / "album");
+        fs::remove(dir.dir() / "album" / AlbumFiles::photo(0).name);
+        c.make(dir.dir() / "album" / AlbumFiles::photo(0).name);
+        S3cev40 board;
+        board.log().setSink(nullptr);
+        board.loadProgram(ALBUM_DEFAULT_FIRMWARE);
+        try {
+            AlbumFiles::place(board, (dir.dir() / "album").string());
+            ADD_FAILURE() << "placed";
         } catch (const LoadError& e) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }

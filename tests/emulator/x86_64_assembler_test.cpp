@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/x86_64_assembler.h"
+#include "cpu/translator/x86_64_assembler.h"
 
 namespace emu::x64 {
 namespace {

@@ -221,6 +221,28 @@ TEST_F(ZdmaTest, StartWithoutEnableAndUnmodelledModesAreLogged) {
     EXPECT_EQ(at(kRamBase + 0x20), 0x10);
 }
 
+TEST_F(ZdmaTest, AnAddressNotAlignedToTheUnitIsAGuestError) {
+    constexpr std::uint32_t kHalf = 1u << 30;
+    struct Case {
+        std::uint32_t src, dst, size;
+        bool fault;
+    };
+    for (Case c : {Case{0x11, 0x20, kHalf, true}, Case{0x10, 0x22, kWord, true}, Case{0x12, 0x20, kHalf, false},
+                   Case{0x11, 0x23, kByte, false}}) {
+        SCOPED_TRACE(testing::Message() << "source +" << c.src << ", destination +" << c.dst);
+        auto reported = [&] {
+            std::uint64_t n = 0;
+            for (const LogEntry& e : log.entries())
+                if (e.text.find("not aligned to the data size") != std::string::npos) n += e.count;
+            return n;
+        };
+        const std::uint64_t before = reported();
+        start(kRamBase + c.src, kRamBase + c.dst, 8, c.size | kInc, kInc);
+        advance(8);
+        EXPECT_EQ(reported() - before, c.fault ? 1u : 0u);
+    }
+}
+
 TEST_F(ZdmaTest, AStepChangedWhileItRunsStepsTheRestOfTheTransfer) {
     start(kRamBase + 0x150, kRamBase + 0x8000, 8, kByte | kInc, kInc);
     advance(3);  // units 0..2 from 0x150 up

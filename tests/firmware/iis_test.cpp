@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "album_map.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "started_firmware.h"
 
 namespace emu {
@@ -124,6 +124,56 @@ TEST_F(Iis, SingleTransferEndsWithItsInterruptStoppingTheInterface) {
     EXPECT_EQ(reg(Bdma::kBase + Bdma::BDCCNT), 0u);
 }
 
+// The receive DMA request must be on (IISCON 0x32): without it no request
+// reaches BDMA0, the interface never stops and every later transfer waits.
+TEST_F(Iis, DmaRecordFillsTheBufferToItsLengthThenLetsAPlayStart) {
+    constexpr std::uint32_t kLength = 400;  // 100 frames; the codec records silence
+    const std::uint32_t buffer = kBuffer + 0x400;
+    fw->writeBytes(buffer, std::vector<std::uint8_t>(kLength + 16, 0x55));
+    int handlerRuns = 0;
+    const int hook = fw->observe("isr_bdma0", [&](const CallSite&) { ++handlerRuns; });
+    call("iis_init", {kDma});
+    EXPECT_EQ(reg(emu::Iis::kBase + emu::Iis::IISCON) & 0x3f, 0x32u) << "both DMA requests and the prescaler, stopped";
+    call("iis_rec", {buffer, kLength});
+    EXPECT_EQ(call("iis_status") & 0xff, 1u);
+    // 200 half-words, one a slot from the first slot on: 100 frames, and
+    // the last unit moves at the end of the 200th slot.
+    pass(99 * kFrame);
+    EXPECT_EQ(call("iis_status") & 0xff, 1u);
+    EXPECT_EQ(handlerRuns, 0);
+    pass(2 * kFrame);
+    EXPECT_EQ(call("iis_status") & 0xff, 0u) << "isr_bdma0 stopped the interface";
+    EXPECT_EQ(handlerRuns, 1);
+    const auto bytes = fw->readBytes(buffer, kLength + 16);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kLength), std::vector<std::uint8_t>(kLength, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + kLength, bytes.end()), std::vector<std::uint8_t>(16, 0x55))
+        << "nothing past the length";
+
+    const auto ramp = placeRamp(100);
+    call("iis_play", {kBuffer, 400, 0});
+    EXPECT_EQ(call("iis_status") & 0xff, 1u);
+    pass(20 * kFrame);
+    ASSERT_GE(out.size(), 2 * 10u);
+    const auto first = std::find(out.begin(), out.end(), ramp[0]);
+    ASSERT_NE(first, out.end()) << "the play reached the codec";
+    EXPECT_TRUE(std::equal(ramp.begin(), ramp.begin() + 20, first));
+    EXPECT_EQ(handlerRuns, 1) << "a single play interrupts only at its end";
+    fw->remove(hook);
+}
+
+// The fault the test above guards against, as the board shows it: with
+// IISCON 0x22 the FIFO overruns, a guest error, instead of a silent hang.
+TEST_F(Iis, DmaRecordWithoutTheReceiveRequestIsAnOverrun) {
+    call("iis_init", {kDma});
+    fw->board().bus().write(emu::Iis::kBase + emu::Iis::IISCON, 0x22, 4);
+    fw->board().log().expectFault("receive FIFO overrun");
+    call("iis_rec", {kBuffer, 400});
+    pass(20 * kFrame);
+    EXPECT_EQ(call("iis_status") & 0xff, 1u) << "the recording never ends";
+    // 40 slots from the start, 8 of them in the FIFO.
+    EXPECT_EQ(fw->board().iis().overruns(), 32u);
+}
+
 TEST_F(Iis, PollingPlaySendsWholePairsOnly) {
     const auto ramp = placeRamp(8);
     call("iis_init", {kPolling});
@@ -182,6 +232,18 @@ TEST_F(Iis, WavSizeIsCountedModulo2To20) {
     call("iis_playWawFile", {kBuffer, 1});
     EXPECT_EQ(reg(Bdma::kBase + Bdma::BDISRC) & 0x0fffffff, kBuffer + 36);
     EXPECT_EQ(reg(Bdma::kBase + Bdma::BDICNT) & 0xfffff, 0x10u);
+}
+
+// The samples must start at an even address: half-words from an odd one
+// are not what the chip's bus moves, and the board says so.
+TEST_F(Iis, WavWhoseSamplesStartAtAnOddAddressIsAGuestError) {
+    auto wav = wavWithDataInsideAnotherChunk(0x10, 0);
+    wav[20] = 'x';
+    fw->writeBytes(kBuffer + 1, wav);
+    fw->board().log().expectFault("not aligned to the data size");
+    call("iis_init", {kDma});
+    call("iis_playWawFile", {kBuffer + 1, 1});
+    EXPECT_TRUE(fw->board().log().contains("BDMA0: source or destination not aligned"));
 }
 
 TEST_F(Iis, WavWithoutDataInTheMusicWindowPlaysNothing) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "album_layout.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 #include "harness/input_schedule.h"
 #include "harness/screen_text.h"

@@ -7,9 +7,9 @@
 
 #include "album_layout.h"
 #include "board/bootrom/layout.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/firmware.h"
-#include "harness/main_menu.h"
 #include "screen.h"
 
 namespace emu {
@@ -174,7 +174,7 @@ TEST_F(Slideshow, TestStopsOnOneWrongByteWhileHandlersStillRun) {
     fw.write8(fw.address("flagTs"), 0);
     // A touch once the E is shown; IRQs enabled as sys_init leaves them.
     int h = fw.observe("segs_putchar", [&](const CallSite&) { fw.board().intc().setPending(23); });
-    ArmCore& cpu = fw.board().cpu();
+    BoardCpu& cpu = fw.board().cpu();
     const std::uint32_t cpsr = cpu.cpsr();
     cpu.setCpsr(cpsr & ~kCpsrI);
     // The check of a whole screen takes about 21 ms.

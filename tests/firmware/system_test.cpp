@@ -30,7 +30,7 @@ protected:
 Firmware* SysInit::fw = nullptr;
 
 TEST_F(SysInit, LeavesTheProcessorAndClocksAsTheSystemAssumes) {
-    ArmCore& cpu = fw->board().cpu();
+    BoardCpu& cpu = fw->board().cpu();
     EXPECT_EQ(cpu.mode(), CpuMode::Supervisor);
     EXPECT_EQ(cpu.cpsr() & (kCpsrI | kCpsrF), kCpsrF) << "IRQs accepted, FIQs refused";
     EXPECT_EQ(fw->board().timing().mclk(), 64'000'000u);
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Firmware& fw) {
                                     fw.board().bus().write(kIntc + INTMOD, 1u << 10, 4);
                                     fw.board().bus().write(kIntc + INTCON, 0x0, 4);  // FIQ line on
-                                    ArmCore& cpu = fw.board().cpu();
+                                    BoardCpu& cpu = fw.board().cpu();
                                     cpu.setCpsr(cpu.cpsr() & ~kCpsrF);
                                     unmask(fw, 1u << 10);
                                     fw.call("timer3_start_timeout", {10});
@@ -175,7 +175,7 @@ TEST_P(Recovery, MovesTheCallsToTheSvcStackAndReturnsIntoMain) {
     FirmwareOptions o;
     o.startMode = c.mode;
     Firmware fw(o);
-    ArmCore& cpu = fw.board().cpu();
+    BoardCpu& cpu = fw.board().cpu();
 
     // At sys_init's entry: where it returns, main's sp and fp, and marked
     // callee-saved registers (r8 to r10 are banked in FIQ mode).

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "input_driver_test.h"
 
 namespace emu {

@@ -22,7 +22,7 @@ TEST(ScenarioFiles, ADirectoryAMissingFileAndEndlessInputAreErrors) {
     const Case cases[] = {
         {"/", "/: is a directory, not a file"},
         {"/nonexistent.txt", "/nonexistent.txt: cannot open (No such file or directory)"},
-        {"/dev/zero", "/dev/zero: longer than 1048576 bytes"},
+        {"/dev/zero", "/dev/zero: is not a regular file (a character device)"},
     };
     for (const Case& c : cases) {
         try {
@@ -37,11 +37,13 @@ TEST(ScenarioFiles, ADirectoryAMissingFileAndEndlessInputAreErrors) {
 TEST(ScenarioText, AByteOrderMarkIsSkippedAndJunkIsEscapedInMessages) {
     EXPECT_EQ(parseScenario("\xef\xbb\xbfwait 1\n", "s.txt").lines.size(), 1u);
     struct Case {
-        const char* text;
-        const char* message;
+        std::string text;
+        std::string message;
     };
     const Case cases[] = {
         {"\x01\xff jump", "s.txt:1: unknown command '\\x01\\xff'"},
+        {std::string("ju\0mp 1", 8), "s.txt:1: unknown command 'ju\\x00mp'"},
+        {std::string("wait \"a\0b\"", 11), "s.txt:1: bad duration 'a\\x00b' (seconds, or a number with s or ms)"},
         {"wait 1\n\xef\xbb\xbfwait 1", "s.txt:2: unknown command '\xef\xbb\xbfwait'"},  // a mark inside is text
         {"wait 1\xc3\xa9", "s.txt:1: bad duration '1\xc3\xa9' (seconds, or a number with s or ms)"},  // UTF-8 kept
         {"wait 1\xc3", "s.txt:1: bad duration '1\\xc3' (seconds, or a number with s or ms)"},
@@ -52,7 +54,7 @@ TEST(ScenarioText, AByteOrderMarkIsSkippedAndJunkIsEscapedInMessages) {
             parseScenario(c.text, "s.txt");
             ADD_FAILURE() << c.text << ": parsed";
         } catch (const ScenarioError& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.what(), c.message);
         }
     }
 }

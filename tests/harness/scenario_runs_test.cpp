@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "digit_counter.h"
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
+#include "harness/album/main_menu.h"
 #include "harness/input_schedule.h"
-#include "harness/main_menu.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "support/framebuffer.h"
@@ -114,6 +114,16 @@ TEST_F(Runs, InputsHappenAtTheirVirtualTimesAndAreReleased) {
     EXPECT_EQ(runner->message().rfind("s.txt:1: 'at 0.1 s' is already past: the script reached this line at 0.185", 0),
               0u)
         << runner->message();
+}
+
+// The script's clock counts from reset and adds up what the script asked
+// for, whatever instruction boundary the board stopped at.
+TEST_F(Runs, WaitsAndAtTimesAreExactOnTheScriptsClock) {
+    for (const char* script : {"at 0 quit", "wait 1\nat 1 quit", "wait 0.25\nwait 250ms\nat 0.5 wait 0.5\nat 1 quit"}) {
+        Session fresh(digitCounterSession());
+        ScenarioRunner r(fresh, parseScenario(script, "s.txt"));
+        EXPECT_EQ(r.advance(seconds(5)), ScenarioRunner::Status::Quit) << script << ": " << r.message();
+    }
 }
 
 // What a key, a touch and a button name: the keypad code (4 × row +

@@ -59,6 +59,12 @@ TEST(ScenarioParser, ErrorsNameTheFileAndLine) {
         {"button middle\n", "bad.txt:1: a button is left or right, not 'middle'"},
         {"wait -1\n", "bad.txt:1: bad duration '-1' (seconds, or a number with s or ms)"},
         {"wait 2min\n", "bad.txt:1: bad duration '2min' (seconds, or a number with s or ms)"},
+        {"wait 0x10\n", "bad.txt:1: bad duration '0x10' (seconds, or a number with s or ms)"},
+        {"wait 1e3\n", "bad.txt:1: bad duration '1e3' (seconds, or a number with s or ms)"},
+        {"wait 1.5.0\n", "bad.txt:1: bad duration '1.5.0' (seconds, or a number with s or ms)"},
+        {"wait +1\n", "bad.txt:1: bad duration '+1' (seconds, or a number with s or ms)"},
+        {"wait .\n", "bad.txt:1: bad duration '.' (seconds, or a number with s or ms)"},
+        {"at 1E3 quit\n", "bad.txt:1: bad time '1E3' (seconds, or a number with s or ms)"},
         {"expect digit 10\n", "bad.txt:1: a digit is 0 to 9, A to F or blank, not '10'"},
         {"expect led on\n",
          "bad.txt:1: expect digit, expect console, expect text, expect screen, expect sound, expect silence or "

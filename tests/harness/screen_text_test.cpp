@@ -1,8 +1,11 @@
 // Reading text off the LCD with the firmware's font, and the scenario
 // expectations built on it: `expect text` and `expect screen`.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "digit_counter.h"
 #include "harness/input_schedule.h"
@@ -47,6 +50,8 @@ TEST_F(ScreenTextOfFirmware, TextIsFoundAtItsPixelOnly) {
     EXPECT_EQ(font.find(frame, "mundo"), std::make_pair(21 + 6 * 8, 40));
     EXPECT_EQ(font.find(frame, "CAMBIANDO"), std::make_pair(10, 225));
     EXPECT_FALSE(font.find(frame, "DOWN"));
+    EXPECT_EQ(font.find(frame, " mundo"), std::make_pair(21 + 5 * 8, 40));  // the first ink is not the first cell's
+    EXPECT_EQ(font.find(frame, "  "), std::make_pair(0, 0));                // no ink at all
 }
 
 TEST_F(ScreenTextOfFirmware, LinesListEveryRunOfText) {
@@ -134,7 +139,43 @@ TEST_F(ScreenExpectations, ExpectScreenComparesWithAScreenshotAndWritesTheDiffer
     EXPECT_TRUE(std::filesystem::exists(scratch.path("menu.diff.png")));
 
     EXPECT_EQ(run("expect screen " + scratch.path("none.png")), ScenarioRunner::Status::Failed);
-    EXPECT_NE(runner->message().find("none.png: cannot read as PNG"), std::string::npos) << runner->message();
+    EXPECT_NE(runner->message().find("none.png: cannot open (No such file or directory)"), std::string::npos)
+        << runner->message();
+}
+
+// A PNG whose header says 20000 x 20000 gray pixels (400 MB), with next to
+// no data: refused by its size, from the header, not decoded.
+void writeHugePngHeader(const std::string& path) {
+    auto crc = [](const std::string& bytes) {
+        std::uint32_t c = 0xffffffff;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >> 1) : c >> 1;
+        }
+        return ~c;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    const std::string ihdr = be32(20000) + be32(20000) + std::string("\x08\x00\x00\x00\x00", 5);
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) +
+                                                 chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+                                                 chunk("IEND", "");
+}
+
+TEST_F(ScreenExpectations, AScreenOfAnotherSizeOrAFifoIsRefusedBeforeItIsRead) {
+    const std::string huge = scratch.path("huge.png");
+    writeHugePngHeader(huge);
+    EXPECT_EQ(run("expect screen " + huge), ScenarioRunner::Status::Failed);
+    EXPECT_EQ(runner->message(), "s.txt:1: " + huge + ": 20000 x 20000 pixels, not the LCD's 320 x 240");
+    const std::string fifo = scratch.path("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(run("expect screen " + fifo), ScenarioRunner::Status::Failed);
+    EXPECT_EQ(runner->message(), "s.txt:1: " + fifo + ": is not a regular file (a FIFO)");
 }
 
 }  // namespace

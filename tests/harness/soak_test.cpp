@@ -2,12 +2,12 @@
 // that its seed repeats exactly, and the album's checks and order switches
 // catching a music that stops or falls silent, a menu that gives the
 // slideshow back too late and an order button that does not switch.
-#include "harness/soak.h"
+#include "harness/album/soak.h"
 
 #include <gtest/gtest.h>
 
 #include "album_map.h"
-#include "harness/soak_album.h"
+#include "harness/album/soak_album.h"
 
 namespace emu {
 namespace {

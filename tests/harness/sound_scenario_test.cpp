@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "harness/auto_calibrator.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/recorders.h"
 #include "harness/scenario_runner.h"
 #include "support/scratch_dir.h"

@@ -3,6 +3,7 @@
 // emulator), a failed run that leaves nothing behind, and --check.
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -312,6 +313,28 @@ TEST(AlbumPackCheck, NamesEachBrokenFileAndWhy) {
         EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
         EXPECT_NE(problems[0].find(c.file), std::string::npos) << problems[0];
     }
+}
+
+// What the tester named instead of an album's files: each is a problem of
+// its own line, and nothing is opened that could hang or is read unbounded.
+TEST(AlbumPackCheck, LoopsFifosAndOverlongNamesAreProblemsNotCrashes) {
+    tests::ScratchDir dir;
+    const Options o = packed(dir, photos(dir, 14));
+    const fs::path album = o.output;
+    fs::remove(album / "photo03.bmp");
+    fs::create_symlink("photo03.bmp", album / "photo03.bmp");
+    fs::remove(album / "music.wav");
+    ASSERT_EQ(mkfifo((album / "music.wav").c_str(), 0600), 0);
+    const std::vector<std::string> problems = checkAlbum(album.string());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0], (album / "photo03.bmp").string() + ": a symbolic link that loops");
+    EXPECT_EQ(problems[1], (album / "music.wav").string() + ": not a regular file (a pipe, device or socket)");
+
+    fs::create_symlink("loop", dir.dir() / "loop");
+    const std::string longName = (dir.dir() / std::string(300, 'a')).string();
+    EXPECT_EQ(checkAlbum((dir.dir() / "loop").string()),
+              std::vector<std::string>{(dir.dir() / "loop").string() + ": a symbolic link that loops"});
+    EXPECT_EQ(checkAlbum(longName), std::vector<std::string>{longName + ": a name longer than the system allows"});
 }
 
 }  // namespace

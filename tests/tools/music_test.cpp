@@ -4,6 +4,7 @@
 #include "music.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -76,12 +77,14 @@ TEST(AlbumPackMusic, UnreadableFilesAreRefusedWithTheReason) {
     tests::ScratchDir dir;
     writeBytes(dir.dir() / "notes.wav", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'});
     wav(dir.dir() / "empty.wav", 44100, 2, {});
+    ASSERT_EQ(mkfifo((dir.dir() / "fifo.wav").c_str(), 0600), 0);  // no writer: opening it would wait for ever
     struct Case {
         const char* file;
         const char* reason;
     };
     for (const Case& c : {Case{"notes.wav", "not a sound file album-pack reads"}, Case{"empty.wav", "no sound in it"},
-                          Case{"absent.flac", "not a sound file"}}) {
+                          Case{"absent.flac", "no such file or folder"},
+                          Case{"fifo.wav", "not a regular file (a pipe, device or socket)"}}) {
         SCOPED_TRACE(c.file);
         Music music;
         std::string error;

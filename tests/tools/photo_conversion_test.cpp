@@ -80,7 +80,27 @@ TEST(PhotoFormats, CorruptAndForeignFilesAreRefusedWithTheReason) {
     std::string error;
     LoadedPhoto loaded;
     EXPECT_FALSE(loadPhoto((dir.dir() / "absent.jpg").string(), loaded, error));
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_NE(error.find("no such file or folder"), std::string::npos) << error;
+}
+
+// A header of no width or no height is refused: decoded, it would reach
+// the resizer with no pixels to take.
+TEST(PhotoFormats, AnImageOfNoWidthOrHeightIsRefused) {
+    tests::ScratchDir dir;
+    for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+        const Picture p = picture(w, h, [](int, int) { return std::uint8_t{128}; });
+        for (const auto& [name, bytes] : {std::pair{"empty.gif", gif(p)}, std::pair{"empty.bmp", bmp(p)}}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(w) + " x " + std::to_string(h));
+            writeBytes(dir.dir() / name, bytes);
+            LoadedPhoto loaded;
+            std::string error;
+            if (loadPhoto((dir.dir() / name).string(), loaded, error)) {
+                ADD_FAILURE() << "loaded " << loaded.image.width << " x " << loaded.image.height;
+                convertPhoto(loaded, Options());
+            }
+            EXPECT_NE(error.find("pixels is no picture"), std::string::npos) << error;
+        }
+    }
 }
 
 // A wide picture, white with a black block in its stored top-left corner.

@@ -20,7 +20,8 @@ constexpr std::size_t kDmaCountLimit = 0x100000;  // the music DMA counts 20 bit
 std::string checkFile(const fs::path& path, const Slot& slot, int index) {
     std::vector<std::uint8_t> file;
     std::string error;
-    if (!fs::exists(path)) return "missing";
+    std::error_code ec;
+    if (fs::status(path, ec).type() == fs::file_type::not_found) return "missing";
     if (!tools::readFile(path, file, error)) return error;
     if (file.size() > slot.window)
         return std::to_string(file.size()) + " bytes do not fit the " + std::to_string(slot.window) +
@@ -44,7 +45,10 @@ std::string checkFile(const fs::path& path, const Slot& slot, int index) {
 
 std::vector<std::string> checkAlbum(const std::string& folder) {
     std::vector<std::string> problems;
-    if (!fs::is_directory(folder)) return {folder + ": not a folder"};
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (ec) return {folder + ": " + tools::pathProblem(ec)};
+    if (!fs::is_directory(status)) return {folder + ": not a folder"};
     for (std::size_t i = 0; i < albumSlots().size(); ++i) {
         const Slot& slot = albumSlots()[i];
         const std::string problem = checkFile(fs::path(folder) / slot.name, slot, static_cast<int>(i));

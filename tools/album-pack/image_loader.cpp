@@ -57,10 +57,16 @@ bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long
                  std::string& error) {
     int w = 0, h = 0, channels = 0;
     const auto size = static_cast<int>(file.size());
-    if (!stbi_info_from_memory(file.data(), size, &w, &h, &channels) || static_cast<long>(w) * h > maxPixels) {
-        error = std::string("corrupt or unsupported ") + format + " data" +
-                (w > 0 && h > 0 ? " (" + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large)"
-                                : std::string(": ") + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable"));
+    if (!stbi_info_from_memory(file.data(), size, &w, &h, &channels)) {
+        error = std::string("corrupt or unsupported ") + format +
+                " data: " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+        return false;
+    }
+    // stb_image takes a GIF or BMP header of no width or height; there is
+    // no picture in it to frame.
+    if (w <= 0 || h <= 0 || static_cast<long>(w) * h > maxPixels) {
+        error = std::string("corrupt or unsupported ") + format + " data (" + std::to_string(w) + " x " +
+                std::to_string(h) + " pixels is " + (w <= 0 || h <= 0 ? "no picture" : "too large") + ")";
         return false;
     }
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(file.data(), size, &w, &h, &channels, 4),

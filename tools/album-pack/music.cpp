@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "album_map.h"
+#include "formats/bytes.h"
 #include "formats/wav.h"
 
 namespace pack {
@@ -62,8 +63,10 @@ tools::StereoPcm loopable(std::vector<float> stereo, std::string& note) {
 }
 
 bool loadMusic(const std::string& path, Music& music, std::string& error) {
+    const int fd = tools::openRegularFile(path, error);
+    if (fd < 0) return false;
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE), sf_close);
     if (!file) {
         error = std::string("not a sound file album-pack reads: ") + sf_strerror(nullptr);
         return false;

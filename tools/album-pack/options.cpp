@@ -1,8 +1,11 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace pack {
 
@@ -90,82 +93,102 @@ const char* usageText() {
            "  album-pack --check my-album\n";
 }
 
+namespace {
+
+// One option: its flags, whether a value follows, and how it fills the
+// options; false with `error` set when the value is not one the option
+// takes.  A new option is a field of Options, a line here and a line of
+// usageText().
+struct Flag {
+    std::string_view name;
+    bool takesValue;
+    bool (*apply)(Options& o, const std::string& value, std::string& error);
+};
+
+template <typename T>
+bool put(T& field, T value) {
+    field = value;
+    return true;
+}
+
+bool takeDither(Options& o, const std::string& v, std::string& error) {
+    if (parseDither(v, o.dither)) return true;
+    error = "--dither takes fs, atkinson, ordered or none, not '" + v + "'";
+    return false;
+}
+
+bool takeStrength(Options& o, const std::string& v, std::string& error) {
+    if (parseStrength(v.c_str(), o.strength)) return true;
+    error = "--strength takes a number from 0 to 1, not '" + v + "'";
+    return false;
+}
+
+bool takeGdbRemote(Options& o, const std::string& v, std::string& error) {
+    o.gdbRemote = v;
+    if (validRemote(v)) return true;
+    error = "--gdb-remote takes HOST:PORT (a host name or address and a port), not '" + v + "'";
+    return false;
+}
+
+const Flag kFlags[] = {
+    {"-o", true, [](Options& o, const std::string& v, std::string&) { return put(o.output, v); }},
+    {"--output", true, [](Options& o, const std::string& v, std::string&) { return put(o.output, v); }},
+    {"--music", true, [](Options& o, const std::string& v, std::string&) { return put(o.music, v); }},
+    {"--no-music", false, [](Options& o, const std::string&, std::string&) { return put(o.noMusic, true); }},
+    {"--repeat", false, [](Options& o, const std::string&, std::string&) { return put(o.repeat, true); }},
+    {"--fit", false, [](Options& o, const std::string&, std::string&) { return put(o.framing, Framing::Fit); }},
+    {"--fill", false, [](Options& o, const std::string&, std::string&) { return put(o.framing, Framing::Fill); }},
+    {"--dither", true, takeDither},
+    {"--strength", true, takeStrength},
+    {"--elf", true, [](Options& o, const std::string& v, std::string&) { return put(o.elf, v); }},
+    {"--gdb-remote", true, takeGdbRemote},
+    {"--check", true, [](Options& o, const std::string& v, std::string&) { return put(o.check, v); }},
+    {"--quiet", false, [](Options& o, const std::string&, std::string&) { return put(o.quiet, true); }},
+};
+
+// Fills `o` from one argument (and its value, taken from argv at `i`).
+bool takeArgument(int argc, char** argv, int& i, Options& o, std::string& error) {
+    const std::string arg = argv[i];
+    const Flag* flag = std::find_if(std::begin(kFlags), std::end(kFlags), [&](const Flag& f) { return f.name == arg; });
+    if (flag == std::end(kFlags)) {
+        if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        }
+        o.photos.push_back(arg);
+        return true;
+    }
+    if (!flag->takesValue) return flag->apply(o, "", error);
+    if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+    }
+    return flag->apply(o, argv[++i], error);
+}
+
+// What the arguments together must be: the message, or none.
+const char* badCombination(const Options& o) {
+    if (!o.check.empty()) return o.photos.empty() && o.output.empty() ? nullptr : "--check takes only the album folder";
+    if (o.photos.empty()) return "no photos given";
+    if (o.output.empty()) return "no output folder given (-o DIR)";
+    if (o.noMusic && !o.music.empty()) return "--music and --no-music exclude each other";
+    return nullptr;
+}
+
+}  // namespace
+
 bool parseOptions(int argc, char** argv, Options& o, bool& help, std::string& error) {
     help = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
+        const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             help = true;
             return true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!value(o.output)) return false;
-        } else if (arg == "--music") {
-            if (!value(o.music)) return false;
-        } else if (arg == "--no-music") {
-            o.noMusic = true;
-        } else if (arg == "--repeat") {
-            o.repeat = true;
-        } else if (arg == "--fit") {
-            o.framing = Framing::Fit;
-        } else if (arg == "--fill") {
-            o.framing = Framing::Fill;
-        } else if (arg == "--dither") {
-            if (!value(v)) return false;
-            if (!parseDither(v, o.dither)) {
-                error = "--dither takes fs, atkinson, ordered or none, not '" + v + "'";
-                return false;
-            }
-        } else if (arg == "--strength") {
-            if (!value(v)) return false;
-            if (!parseStrength(v.c_str(), o.strength)) {
-                error = "--strength takes a number from 0 to 1, not '" + v + "'";
-                return false;
-            }
-        } else if (arg == "--elf") {
-            if (!value(o.elf)) return false;
-        } else if (arg == "--gdb-remote") {
-            if (!value(o.gdbRemote)) return false;
-            if (!validRemote(o.gdbRemote)) {
-                error = "--gdb-remote takes HOST:PORT (a host name or address and a port), not '" + o.gdbRemote + "'";
-                return false;
-            }
-        } else if (arg == "--check") {
-            if (!value(o.check)) return false;
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else {
-            o.photos.push_back(arg);
         }
+        if (!takeArgument(argc, argv, i, o, error)) return false;
     }
-    if (!o.check.empty()) {
-        if (!o.photos.empty() || !o.output.empty()) {
-            error = "--check takes only the album folder";
-            return false;
-        }
-        return true;
-    }
-    if (o.photos.empty()) {
-        error = "no photos given";
-        return false;
-    }
-    if (o.output.empty()) {
-        error = "no output folder given (-o DIR)";
-        return false;
-    }
-    if (o.noMusic && !o.music.empty()) {
-        error = "--music and --no-music exclude each other";
+    if (const char* bad = badCombination(o)) {
+        error = bad;
         return false;
     }
     return true;

@@ -33,10 +33,22 @@ inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
 // "0x0c210000": an address as the docs and the manifest write it.
 std::string hex32(std::uint32_t v);
 
-// Whole-file I/O; false with `error` set ("cannot open: No such file ...").
-// A read takes at most `limit` bytes: a longer file, a device (/dev/zero)
-// or a pipe that does not end is refused ("longer than 268435456 bytes")
-// once limit + 1 bytes are read, and so is a directory.
+// What is wrong with a path the person named, in one form for every input
+// of every tool: "no such file or folder", "a symbolic link that loops",
+// "a name longer than the system allows", or the system's own words.
+std::string pathProblem(const std::error_code& error);
+
+// Opens an input file for reading: only a regular file (after links), so
+// that a FIFO without a writer, a device or a socket is refused before it
+// is opened, and checked again on the open descriptor.  The descriptor, or
+// -1 with `error` set ("a folder, not a file", pathProblem()...).
+int openRegularFile(const std::filesystem::path& path, std::string& error);
+
+// Whole-file I/O; false with `error` set ("no such file or folder").  The
+// file must be a regular one (openRegularFile), and a read takes at most
+// `limit` bytes, whatever its size is said to be: a longer file, or one
+// whose reported size is wrong (/proc/kallsyms: 0), is refused ("longer
+// than 268435456 bytes") once limit + 1 bytes are read.
 constexpr std::size_t kMaxInputFile = std::size_t{256} << 20;
 bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string& error,
               std::size_t limit = kMaxInputFile);

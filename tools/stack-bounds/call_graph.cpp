@@ -56,8 +56,10 @@ std::optional<std::uint32_t> branchTarget(std::uint32_t insn, std::uint32_t at) 
 
 CallGraph::CallGraph(const std::string& folder, const emu::ElfImage& elf) : elf_(elf) {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.path().extension() == ".ci") files.push_back(entry.path().string());
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".ci") files.push_back(it->path().string());
+    if (error) throw std::runtime_error(folder + ": cannot list the folder: " + error.message());
     if (files.empty()) throw std::runtime_error("no call-graph files (.ci) under " + folder);
     std::sort(files.begin(), files.end());
     for (const auto& f : files) readCallGraphFile(f);

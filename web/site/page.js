@@ -9,6 +9,7 @@ const kMinSpeed = 1 / 8, kMaxSpeed = 64;
 const kPassBudgetMs = 12;  // wall ms a pass may spend running the board
 const kMaxLagMs = 250;     // virtual ms the board may fall behind before it stops catching up
 const kTextPeriodMs = 500;  // between readings of the LCD's text
+const Outcome = { Ran: 0, Held: 1, Ended: 2, Failed: 3, Halted: 4 };  // emu::RunStep::Outcome
 const Hit = { None: 0, Lcd: 1, Key: 2, Button: 3 };
 
 const $ = (id) => document.getElementById(id);
@@ -74,9 +75,15 @@ class Page {
       const start = performance.now();
       while (this.board.nowMs() < this.virtualMs && performance.now() - start < kPassBudgetMs) {
         const target = Math.min(this.virtualMs, this.board.nowMs() + 20);
-        if (!this.board.run(target)) {
+        const outcome = this.board.run(target);
+        if (outcome === Outcome.Halted) {
           this.halted = true;
           this.say(`The core halted: ${this.board.haltMessage()}`, true);
+          break;
+        }
+        // The board stands where a scenario ended or failed, as in the window.
+        if (outcome === Outcome.Ended || outcome === Outcome.Failed) {
+          if (!this.paused) this.togglePause();
           break;
         }
       }
@@ -91,10 +98,10 @@ class Page {
       const text = this.board.screenText();
       if ($('screen-text').textContent !== text) $('screen-text').textContent = text;
     }
-    const faults = this.board.faults();
-    if (faults && faults !== this.faultsShown) {
-      this.faultsShown = faults;
-      this.say(faults.trim(), true);
+    const reports = this.board.reports();
+    if (reports && reports !== this.reportsShown) {
+      this.reportsShown = reports;
+      this.say(reports.trim(), true);
     }
     if (wall - this.secondStart >= 1000) {
       this.fps = (this.framesThisSecond * 1000) / (wall - this.secondStart);

@@ -30,6 +30,7 @@ export class ScenarioView {
       return;
     }
     page.halted = false;
+    if (page.paused) page.togglePause();
     page.say(`Running the scenario ${name}.`);
     $('scenario').hidden = false;
     $('scenario-name').textContent = name;

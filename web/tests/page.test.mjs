@@ -77,6 +77,7 @@ test("the pause menu's slider changes the volume", async () => {
 });
 
 async function runScenario(name, text) {
+  await b.page.evaluate(() => { document.body.dataset.scenario = ''; });
   await b.page.setInputFiles('#scenario-file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
   return until(b.page, () => ['passed', 'failed', 'quit'].includes(document.body.dataset.scenario) &&
                              document.body.dataset.scenario, null, 30000, `the scenario ${name}`);
@@ -92,6 +93,9 @@ test('a scenario runs in the page and its result shows', async () => {
 });
 
 test('a scenario that does not parse is reported, and the board goes on', async () => {
+  // The failed scenario left the board paused where it failed.
+  assert.equal(await b.page.textContent('#pause'), 'Run');
+  await b.page.click('#pause');
   const before = await b.page.evaluate(() => window.albumPage.board.nowMs());
   await b.page.setInputFiles('#scenario-file', { name: 'bad.txt', mimeType: 'text/plain', buffer: Buffer.from('fly 3\n') });
   await until(b.page, () => document.getElementById('message').className === 'error', null, 5000, 'the error');

@@ -100,7 +100,7 @@ void writePngRgb(const std::string& path, int width, int height, const std::uint
     writePng(path, width, height, pixels, 2, 3);
 }
 
-GrayImage readPngGray(const std::string& path) {
+GrayImage readPngGray(const std::string& path, int, int, const std::string&) {
     throw ImageError(path + ": comparing with a PNG file needs libpng, which this build does not have");
 }
 

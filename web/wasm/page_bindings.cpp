@@ -45,5 +45,5 @@ EMSCRIPTEN_BINDINGS(album_page) {
         .function("scenarioState", &PageBoard::scenarioState)
         .function("scenarioLine", &PageBoard::scenarioLine)
         .function("scenarioMessage", &PageBoard::scenarioMessage)
-        .function("faults", &PageBoard::faults);
+        .function("reports", &PageBoard::reports);
 }

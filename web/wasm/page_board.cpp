@@ -6,13 +6,19 @@
 
 namespace web {
 
-// A session with what watches it: its faults and the scenario run on it.
+// A session with what watches and drives it: its faults, the scenario run
+// on it, and the run step every front end takes.
 struct PageBoard::Live {
-    explicit Live(const emu::SessionOptions& options) : session(options), faults(session) {}
+    Live(const emu::SessionOptions& options, emu::RunStep::Report report)
+        : session(options), faults(session), report(std::move(report)) {
+        step.emplace(session, faults, emu::RunDrivers{}, this->report);
+    }
 
     emu::Session session;
     emu::FirmwareFaults faults;
+    emu::RunStep::Report report;
     std::optional<emu::ScenarioRunner> runner;
+    std::optional<emu::RunStep> step;     // made again for a scenario
     std::optional<emu::ScreenText> font;  // read from the firmware when first asked for
 };
 
@@ -26,13 +32,13 @@ std::string PageBoard::start(const std::string& elf, const std::string& album, b
     options.album = album;
     options.autoCalibrate = autoCalibrate;
     try {
-        auto live = std::make_unique<Live>(options);
+        auto live = std::make_unique<Live>(options, [this](const std::string& m) { reports_ += m + "\n"; });
         listen(*live);
         live_ = std::move(live);
     } catch (const std::exception& e) {
         return e.what();
     }
-    faultText_.clear();
+    reports_.clear();
     setScale(layout_->scale());  // everything drawn again
     return "";
 }
@@ -49,16 +55,12 @@ void PageBoard::listen(Live& live) {
     });
 }
 
-bool PageBoard::run(double ms) {
-    if (!live_) return false;
+int PageBoard::run(double ms) {
+    if (!live_) return static_cast<int>(emu::RunStep::Outcome::Halted);
     const auto until = static_cast<emu::VirtualTime>(ms * static_cast<double>(emu::milliseconds(1)));
-    if (live_->runner && live_->runner->status() == emu::ScenarioRunner::Status::Running) {
-        live_->runner->advance(until);
-    } else if (until > live_->session.now()) {
-        live_->session.runUntil(until);
-    }
-    for (const emu::FirmwareFault& f : live_->faults.poll()) faultText_ += emu::describe(f) + "\n";
-    return !live_->session.halted();
+    const emu::RunStep::Outcome outcome = live_->step->advance(until);
+    live_->step->reportFaults();
+    return static_cast<int>(outcome);
 }
 
 double PageBoard::nowMs() const { return live_ ? emu::toMilliseconds(live_->session.now()) : 0; }
@@ -173,6 +175,8 @@ std::string PageBoard::startScenario(const std::string& path) {
     try {
         emu::Scenario scenario = emu::loadScenario(path);
         live_->runner.emplace(live_->session, std::move(scenario));
+        live_->step.emplace(live_->session, live_->faults, emu::RunDrivers{&*live_->runner, nullptr, false},
+                            live_->report);
     } catch (const std::exception& e) {
         return e.what();
     }

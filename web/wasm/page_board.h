@@ -16,6 +16,7 @@
 
 #include "board_view.h"
 #include "harness/firmware_faults.h"
+#include "harness/run_step.h"
 #include "harness/scenario_runner.h"
 #include "harness/screen_text.h"
 #include "harness/session.h"
@@ -41,9 +42,10 @@ public:
     std::string start(const std::string& elf, const std::string& album, bool autoCalibrate);
     bool started() const { return live_ != nullptr; }
 
-    // Runs to virtual millisecond `ms` (the scenario's commands with it);
-    // false once the core has halted.
-    bool run(double ms);
+    // Runs to virtual millisecond `ms` (the scenario's commands with it):
+    // the run step's outcome (emu::RunStep::Outcome: 0 ran, 2 the scenario
+    // quit, 3 it failed, 4 the core halted).
+    int run(double ms);
     double nowMs() const;
     std::string haltMessage() const;
 
@@ -96,8 +98,8 @@ public:
     int scenarioLine() const;
     std::string scenarioMessage() const;
 
-    // The firmware faults seen, one line each.
-    std::string faults() const { return faultText_; }
+    // The failures and firmware faults reported, one line each.
+    std::string reports() const { return reports_; }
 
 private:
     struct Live;
@@ -113,7 +115,7 @@ private:
     std::vector<Rect> changed_;
     BoardLayout::Hit hit_;
     std::string status_;
-    std::string faultText_;
+    std::string reports_;
 
     double soundRate_ = 0;
     double inputRate_ = 0;

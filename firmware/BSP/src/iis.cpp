@@ -66,7 +66,7 @@ void iis_init(uint8 mode) {
         IISPSR = IISPSR_DIV8;
         IISMOD = IISMOD_FORMAT;
         IISFCON = IISFCON_TX_DMA | IISFCON_RX_DMA | IISFCON_TX_EN | IISFCON_RX_EN;
-        IISCON = IISCON_TX_DMA | IISCON_PSR_EN;
+        IISCON = IISCON_TX_DMA | IISCON_RX_DMA | IISCON_PSR_EN;
         bdma0_init();
         bdma0_open(isr_bdma0);
     }

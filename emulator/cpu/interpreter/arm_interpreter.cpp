@@ -1,0 +1,472 @@
+#include "arm_interpreter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "cpu/interpreter/instruction_tables.h"
+
+namespace emu {
+
+namespace {
+
+constexpr std::uint32_t kPageSize = 1u << ArmInterpreter::kPageBits;
+constexpr std::uint32_t kPageMask = kPageSize - 1;
+
+std::uint32_t instructionWord(const std::uint8_t* code, bool thumb) {
+    if (thumb) {
+        std::uint16_t half;
+        std::memcpy(&half, code, 2);
+        return half;
+    }
+    std::uint32_t word;
+    std::memcpy(&word, code, 4);
+    return word;
+}
+
+CpuMode modeOf(Exception kind) {
+    switch (kind) {
+        case Exception::Reset:
+        case Exception::Swi: return CpuMode::Supervisor;
+        case Exception::Undefined: return CpuMode::Undefined;
+        case Exception::PrefetchAbort:
+        case Exception::DataAbort: return CpuMode::Abort;
+        case Exception::Irq: return CpuMode::Irq;
+        case Exception::Fiq: return CpuMode::Fiq;
+    }
+    return CpuMode::Supervisor;
+}
+
+}  // namespace
+
+ArmInterpreter::ArmInterpreter(Timing& timing, Bus& bus)
+    : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {
+    setTranslation(true);
+}
+
+ArmInterpreter::~ArmInterpreter() = default;
+
+void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
+    translator_.reset();
+    if (on && BlockTranslator::hostSupported()) {
+        translator_ = std::make_unique<BlockTranslator>(*this, bufferBytes);
+        if (!translator_->usable()) translator_.reset();
+    }
+}
+
+void ArmInterpreter::setFlatTiming(bool flat) {
+    flat_ = flat;
+    costs_ = flat ? MemoryTiming::free() : memoryTiming_;
+    maxCost_ = costs_.maxCost();
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
+}
+
+void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
+    memoryTiming_ = timing;
+    if (!flat_) costs_ = timing;
+    maxCost_ = costs_.maxCost();
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
+}
+
+void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
+    if ((base & kPageMask) != 0 || (size & kPageMask) != 0 || size == 0)
+        throw std::invalid_argument("memory must be mapped in whole 64 KB pages");
+    for (std::uint32_t offset = 0; offset < size; offset += kPageSize) {
+        Page& page = pages_[(base + offset) >> kPageBits];
+        page.read = bytes + offset;
+        page.write = writable ? bytes + offset : nullptr;
+    }
+}
+
+void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {
+    io_.push_back({base, size});
+    if (size == 0) return;
+    const std::uint64_t end = std::uint64_t{base} + size;
+    for (std::uint64_t page = base >> kPageBits; page << kPageBits < end; ++page) {
+        const bool whole = page << kPageBits >= base && (page + 1) << kPageBits <= end;
+        std::uint8_t& cover = ioCover_[page];
+        cover = whole || cover == kAllIo ? kAllIo : kPartlyIo;
+    }
+}
+
+std::uint8_t* ArmInterpreter::hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const {
+    if (size == 0 || size > kPageSize) return nullptr;
+    const Page& first = pages_[address >> kPageBits];
+    const Page& last = pages_[(address + size - 1) >> kPageBits];
+    std::uint8_t* base = write ? first.write : first.read;
+    std::uint8_t* end = write ? last.write : last.read;
+    if (!base || !end || address + size - 1 < address) return nullptr;
+    // Pages of one mapping are contiguous in the host.
+    if (end != base + ((address + size - 1) & ~kPageMask) - (address & ~kPageMask)) return nullptr;
+    return base + (address & kPageMask);
+}
+
+bool ArmInterpreter::isIo(std::uint32_t address) const {
+    const std::uint8_t cover = ioCover_[address >> kPageBits];
+    if (cover != kPartlyIo) return cover == kAllIo;
+    return std::any_of(io_.begin(), io_.end(), [&](const IoWindow& w) { return address - w.base < w.size; });
+}
+
+void ArmInterpreter::setCpsr(std::uint32_t value) {
+    state_.switchBank(state_.cpsr, value);
+    state_.cpsr = value;
+    cpsrChanged();
+}
+
+bool ArmInterpreter::bankHasSpsr() const { return bankOf(state_.cpsr) != kBankUser; }
+
+std::uint32_t ArmInterpreter::spsr() const { return bankHasSpsr() ? state_.spsr[bankOf(state_.cpsr)] : state_.cpsr; }
+
+void ArmInterpreter::setSpsr(std::uint32_t value) {
+    if (bankHasSpsr()) state_.spsr[bankOf(state_.cpsr)] = value;
+}
+
+// Where register `index` (0 to 14) of `mode` lives while the current mode
+// is what it is: the current registers, or the saved copy of its bank.
+template <typename State>  // CpuState, or const CpuState
+static auto& bankedSlot(State& state, CpuMode mode, int index) {
+    const Bank want = bankOf(static_cast<std::uint32_t>(mode)), current = bankOf(state.cpsr);
+    if (index < 8) return state.r[index];
+    if (index < 13) {
+        if ((want == kBankFiq) == (current == kBankFiq)) return state.r[index];
+        return (want == kBankFiq ? state.fiqHigh : state.userHigh)[index - 8];
+    }
+    if (want == current) return state.r[index];
+    return state.r13r14[want][index - 13];
+}
+
+std::uint32_t ArmInterpreter::bankedReg(CpuMode mode, int index) const {
+    return index == 15 ? pc() : bankedSlot(state_, mode, index);
+}
+
+void ArmInterpreter::setBankedReg(CpuMode mode, int index, std::uint32_t value) {
+    if (index == 15)
+        setPc(value);
+    else
+        bankedSlot(state_, mode, index) = value;
+}
+
+std::uint32_t ArmInterpreter::bankedSpsr(CpuMode mode) const {
+    const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
+    return bank == kBankUser ? 0 : state_.spsr[bank];
+}
+
+void ArmInterpreter::setBankedSpsr(CpuMode mode, std::uint32_t value) {
+    const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
+    if (bank != kBankUser) state_.spsr[bank] = value;
+}
+
+void ArmInterpreter::cpsrChanged() {
+    leaveBlock_ = true;
+    if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) requestStop();
+}
+
+void ArmInterpreter::watchInterruptEnable(bool irq, bool fiq) {
+    watchIrq_ = irq;
+    watchFiq_ = fiq;
+}
+
+void ArmInterpreter::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
+    const std::uint32_t old = state_.cpsr;
+    std::uint32_t mask = kCpsrI;
+    if (kind == Exception::Fiq || kind == Exception::Reset) mask |= kCpsrF;
+    const std::uint32_t next = (old & ~(kCpsrModeMask | kCpsrT)) | mask | static_cast<std::uint32_t>(modeOf(kind));
+    state_.switchBank(old, next);
+    state_.cpsr = next;
+    state_.spsr[bankOf(next)] = old;
+    state_.r[14] = returnAddress;
+    state_.pc = vector;
+    leaveBlock_ = true;
+    ++refills_;
+    cycles_ += costs_.refill(vector, false);
+    if (onException) onException(kind);
+}
+
+bool ArmInterpreter::takeInterrupt(Exception kind, std::uint32_t vector) {
+    const std::uint32_t disable = kind == Exception::Fiq ? kCpsrF : kCpsrI;
+    if (state_.cpsr & disable) return false;
+    enter(kind, state_.pc + 4, vector);
+    return true;
+}
+
+void ArmInterpreter::branchExchange(std::uint32_t target) {
+    if (target & 1) {
+        state_.cpsr |= kCpsrT;
+        branch(target & ~1u);
+    } else {
+        state_.cpsr &= ~kCpsrT;
+        branch(target & ~3u);
+    }
+}
+
+void ArmInterpreter::returnFromException() {
+    if (!bankHasSpsr()) return;
+    const std::uint32_t value = state_.spsr[bankOf(state_.cpsr)];
+    state_.switchBank(state_.cpsr, value);
+    state_.cpsr = value;
+    cpsrChanged();
+}
+
+void ArmInterpreter::undefined() {
+    const std::uint32_t at = executing();
+    if (onUndefined) onUndefined(at);
+    internal(1);
+    enter(Exception::Undefined, at + (thumb() ? 2 : 4), kVectorUndefined);
+}
+
+void ArmInterpreter::busFault(std::uint32_t address, bool fetch) {
+    changed_ = true;
+    leaveBlock_ = true;
+    if (onBusFault) onBusFault(address, fetch ? address : executing(), fetch);
+    if (!fetch) aborted_ = true;
+}
+
+void ArmInterpreter::enterDataAbort() {
+    aborted_ = false;
+    enter(Exception::DataAbort, executing() + 8, kVectorDataAbort);
+}
+
+void ArmInterpreter::addHook(std::uint32_t address) {
+    hooks_.push_back(address);
+    hookCount_ = hooks_.size();
+    ++hookEpoch_;
+    ++hookFilter(address);
+}
+
+void ArmInterpreter::removeHook(std::uint32_t address) {
+    auto it = std::find(hooks_.begin(), hooks_.end(), address);
+    if (it == hooks_.end()) return;
+    hooks_.erase(it);
+    hookCount_ = hooks_.size();
+    ++hookEpoch_;
+    --hookFilter(address);
+}
+
+bool ArmInterpreter::hookListed(std::uint32_t address) const {
+    return std::find(hooks_.begin(), hooks_.end(), address) != hooks_.end();
+}
+
+// The counts are read once: Timing's may alias them for all the compiler
+// knows, and reading both again at once (one wide load) would wait for the
+// store of the count just charged.
+[[gnu::always_inline]] inline void ArmInterpreter::tellTiming() {
+    const std::uint64_t cycles = cycles_, instructions = instructions_;
+    timing_.addCycles(cycles - committedCycles_);
+    timing_.addInstructions(instructions - committedInstructions_);
+    committedCycles_ = cycles;
+    committedInstructions_ = instructions;
+}
+
+// The slice's end may move (a device access schedules an event), so a block
+// that runs without checks is left.
+[[gnu::always_inline]] inline void ArmInterpreter::updateLimit() {
+    limit_ = stop_ ? 0 : cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_);
+    leaveBlock_ = true;
+}
+
+void ArmInterpreter::commitCycles() {
+    tellTiming();
+    updateLimit();
+}
+
+// Timing is told the cycles up to the access, whose device may schedule an
+// event: the slice's limit is worked out after it (a commit leaves it where
+// it was).
+std::uint32_t ArmInterpreter::ioRead(std::uint32_t address, unsigned size) {
+    if (watching_ && !bus_.readIsStable(address, size)) changed_ = true;
+    cycles_ += costs_.io();
+    tellTiming();
+    const std::uint32_t value = bus_.read(address, size);
+    updateLimit();
+    return value;
+}
+
+void ArmInterpreter::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
+    changed_ = true;
+    cycles_ += costs_.io();
+    tellTiming();
+    bus_.write(address, value, size);
+    updateLimit();
+}
+
+template <typename T>
+T ArmInterpreter::slowLoad(std::uint32_t address) {
+    if (isIo(address)) return static_cast<T>(ioRead(address, sizeof(T)));
+    busFault(address, false);
+    return 0;
+}
+
+template <typename T>
+void ArmInterpreter::slowStore(std::uint32_t address, T value) {
+    if (isIo(address)) return ioWrite(address, value, sizeof(T));
+    changed_ = true;
+    busFault(address, false);
+}
+
+template std::uint8_t ArmInterpreter::slowLoad<std::uint8_t>(std::uint32_t);
+template std::uint16_t ArmInterpreter::slowLoad<std::uint16_t>(std::uint32_t);
+template std::uint32_t ArmInterpreter::slowLoad<std::uint32_t>(std::uint32_t);
+template void ArmInterpreter::slowStore<std::uint8_t>(std::uint32_t, std::uint8_t);
+template void ArmInterpreter::slowStore<std::uint16_t>(std::uint32_t, std::uint16_t);
+template void ArmInterpreter::slowStore<std::uint32_t>(std::uint32_t, std::uint32_t);
+
+void ArmInterpreter::prefetchAbort(std::uint32_t address) {
+    busFault(address, true);
+    enter(Exception::PrefetchAbort, address + 4, kVectorPrefetchAbort);
+}
+
+bool ArmInterpreter::hooksClear(DecodedBlock& block) {
+    if (block.hookEpoch != hookEpoch_) {
+        const std::uint32_t first = block.tag & ~1u, width = block.tag & 1 ? 2 : 4;
+        block.hookFree = true;
+        for (unsigned i = 1; i < block.count && block.hookFree; ++i)
+            if (hooked(first + i * width)) block.hookFree = false;
+        block.hookEpoch = hookEpoch_;
+    }
+    return block.hookFree;
+}
+
+// Whether `block` can run without the checks after each instruction: no
+// instruction but its last can reach the slice's limit, the count or a
+// hooked address.  `most` is the block's cycles at most (mostCycles).
+[[gnu::always_inline]] inline bool ArmInterpreter::fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most) {
+    return budget >= block.count && cycles_ + most < limit_ && (hookCount_ == 0 || hooksClear(block));
+}
+
+// The count cannot come near the top of its range: no overflow.
+template <bool Flat>
+[[gnu::always_inline]] inline std::uint64_t ArmInterpreter::mostCycles(const DecodedBlock& block) const {
+    return std::uint64_t{block.costUnits} * maxCost_ + (Flat ? kFlatCycles * block.count : 0);
+}
+
+// The fetch costs of the block starting at PC: one bank and one width hold
+// for all of it.
+template <bool Flat, bool Thumb>
+[[gnu::always_inline]] inline void ArmInterpreter::startBlock() {
+    fetchCycles_ = costs_.fetch(state_.pc, Thumb) + (Flat ? kFlatCycles : 0);
+    fetchPenalty_ = costs_.fetchPenalty(state_.pc, Thumb);
+}
+
+// Runs `block` from its first instruction (host memory `code`) until one
+// leaves it, at most `budget` instructions; returns how many ran.  Checked,
+// the slice's end, the count and the hooks end it after any instruction.
+template <bool Flat, bool Checked, bool Thumb>
+[[gnu::always_inline]] inline std::uint64_t ArmInterpreter::runBlock(DecodedBlock& block, const std::uint8_t* code,
+                                                                     std::uint64_t budget) {
+    constexpr std::uint32_t width = Thumb ? 2 : 4;
+    std::uint32_t at = state_.pc;
+    startBlock<Flat, Thumb>();
+    const DecodedInstruction* const first = block.instructions;
+    const DecodedInstruction* const end = first + block.count;
+    // The host address of each instruction's word is its address plus this.
+    const std::uintptr_t host = reinterpret_cast<std::uintptr_t>(code) - at;
+    leaveBlock_ = false;
+    for (const DecodedInstruction* d = first;;) {
+        state_.pc = at + width;
+        cycles_ += fetchCycles_;
+        d->handler(*this, d->op);
+        ++d;
+        if (leaveBlock_) [[unlikely]] {
+            if (aborted_) enterDataAbort();
+            ++instructions_;
+            return static_cast<std::uint64_t>(d - first);
+        }
+        ++instructions_;
+        if constexpr (Checked) {
+            const auto ran = static_cast<std::uint64_t>(d - first);
+            if (ran == budget || cycles_ >= limit_ || hooked(state_.pc)) return ran;
+        }
+        if (d == end) return block.count;
+        at += width;
+        if (instructionWord(reinterpret_cast<const std::uint8_t*>(host + at), Thumb) != d->op) [[unlikely]] {
+            block.count = static_cast<std::uint16_t>(d - first);  // the rest is decoded again when reached
+            block.translation = nullptr;
+            return block.count;
+        }
+    }
+}
+
+TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
+    if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
+    if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
+    block.runs = 0;
+    block.translation = translator_->translate(block);
+    block.translationEpoch = translator_->epoch();
+    return block.translation;
+}
+
+// Runs an ARM block's host code where runBlock would run it unchecked.
+template <bool Flat>
+std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
+                                            std::uint64_t most) {
+    startBlock<Flat, false>();
+    translatedCycleBound_ = most;
+    translatedInstructionLimit_ = instructions_ + std::min(budget, UINT64_MAX - instructions_);
+    const std::uint64_t ran = block.translation(this, code);
+    if (leaveBlock_) {
+        if (aborted_) enterDataAbort();
+        ++instructions_;
+    }
+    return ran;
+}
+
+template <bool Flat, bool Counted>
+ArmInterpreter::Exit ArmInterpreter::loop(std::uint64_t maxInstructions) {
+    // The first instruction of a run always executes, so the core moves on
+    // even when the next event is due at once.  A stop request lowers the
+    // limit, so that one comparison watches for both.
+    std::uint64_t executed = 0;
+    for (;;) {
+        const std::uint32_t at = state_.pc;
+        const bool thumb = state_.cpsr & kCpsrT;
+        const std::uint8_t* page = pages_[at >> kPageBits].read;
+        if (!page) [[unlikely]] {
+            if constexpr (Flat) cycles_ += kFlatCycles;
+            prefetchAbort(at);
+            ++instructions_;
+            ++executed;
+        } else {
+            const std::uint8_t* code = page + (at & kPageMask);
+            DecodedBlock& block = blocks_.slot(at);
+            if (!block.holds(at, thumb) || instructionWord(code, thumb) != block.instructions[0].op)
+                block.decode(code, at, kPageSize - (at & kPageMask), thumb);
+            const std::uint64_t budget = Counted ? maxInstructions - executed : UINT64_MAX;
+            const std::uint64_t most = mostCycles<Flat>(block);
+            const bool unchecked = fits(block, budget, most);
+            if (unchecked && !thumb && translator_ && translationOf(block))
+                executed += runTranslated<Flat>(block, code, budget, most);
+            else if (unchecked)
+                executed += thumb ? runBlock<Flat, false, true>(block, code, budget)
+                                  : runBlock<Flat, false, false>(block, code, budget);
+            else
+                executed += thumb ? runBlock<Flat, true, true>(block, code, budget)
+                                  : runBlock<Flat, true, false>(block, code, budget);
+        }
+        if constexpr (Counted) {
+            if (executed == maxInstructions) return Exit::Stopped;
+        }
+        if (cycles_ >= limit_) [[unlikely]] {
+            if (stop_) return Exit::Stopped;
+            return Exit::SliceOver;
+        }
+        if (hooked(state_.pc)) [[unlikely]]
+            return Exit::Hook;
+    }
+}
+
+ArmInterpreter::Exit ArmInterpreter::run(std::uint64_t maxInstructions) {
+    stop_ = false;
+    ++runs_;
+    updateLimit();
+    // A counted run executes exactly its instructions: no fast-forward.
+    runObserver_ = maxInstructions == UINT64_MAX ? loopObserver_ : nullptr;
+    Exit exit;
+    if (maxInstructions != UINT64_MAX)
+        exit = flat_ ? loop<true, true>(maxInstructions) : loop<false, true>(maxInstructions);
+    else
+        exit = flat_ ? loop<true, false>(0) : loop<false, false>(0);
+    commitCycles();
+    return exit;
+}
+
+}  // namespace emu

@@ -1,0 +1,405 @@
+// The ARM7TDMI (ARMv4T) of the S3C44B0X: an interpreter of the ARM and
+// Thumb instruction sets with the core's banked registers, exceptions and
+// cycle timing (ARM DDI 0029E, the ARM7TDMI data sheet).
+//
+// Decoding is a table lookup: 12 bits of an ARM instruction (27:20 and 7:4)
+// or 10 bits of a Thumb one (15:6) select a handler compiled for exactly
+// that form, so the operand fields are read by code specialised at compile
+// time.  The core keeps what it decoded in blocks of straight-line code
+// (decoded_block.h), each instruction's word beside its handler; before it
+// executes a cached instruction it compares that word with memory, so a
+// write to code by anyone (a store, DMA, the host) makes the block end there
+// and be decoded again: self-modifying code runs what memory holds, and
+// stores do not look for decoded code.
+//
+// A block that runs often is translated into host code (block_translator.h)
+// where the host allows: it does what the interpreter does, without the
+// dispatch.
+//
+// A block runs without a check per instruction of the slice's end, the
+// instruction count or the hooks when it provably fits: its cycles at most
+// (each instruction's fetch, accesses, internal cycles and a refill, all at
+// the costliest memory timing) end before the slice's limit, its
+// instructions within the count, and no hook set on its instructions after
+// the first.  Whatever may change that within the block (a device access,
+// which may move the slice's end, a stop request, a write of PC or CPSR, an
+// exception, a fast-forward's charge) makes the core leave the block after
+// that instruction.  A block that does not fit runs with the checks after
+// every instruction, exactly as an instruction-at-a-time core.
+//
+// Memory is a table of 64 KB pages: RAM and ROM pages point at the host
+// buffers, so fetches, loads and stores there go straight to host memory;
+// other addresses go to the I/O windows (the bus) or are bus faults, taken
+// as precise prefetch or data aborts.
+//
+// Time: each instruction is charged the cycles the data sheet gives it
+// (S, N and I cycles, pipeline refill on a branch), with the S and N cycles
+// of each memory bank from MemoryTiming.  The flat option charges every
+// instruction four cycles, as the first build of the emulator did.
+//
+// Choices where the data sheet leaves room or the chip behaves oddly:
+// - The NV condition never executes.  Coprocessor instructions take the
+//   undefined instruction trap: the S3C44B0X has no coprocessor.
+// - STR and STM of PC store the instruction's address + 12.
+// - LDR and LDM of PC ignore bits 1:0 (no interworking before ARMv5);
+//   a POP of PC in Thumb ignores bit 0 and stays in Thumb.
+// - An unaligned LDR rotates the word; LDRH of an odd address rotates the
+//   halfword; LDRSH of an odd address loads the sign-extended byte.
+// - Data aborts follow the base-updated model: a single transfer writes
+//   back its base, its destination is not written; LDM stops loading at
+//   the fault and writes back (restoring the base if it is in the list).
+// - MSR does not change the T bit; MSR of the control byte in User mode is
+//   ignored, as is MSR of SPSR in User or System mode.
+// - A store into the instructions right after it takes effect at once (the
+//   chip would run the two it has already fetched as they were).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/timing.h"
+#include "cpu/cpu_state.h"
+#include "cpu/interpreter/decoded_block.h"
+#include "cpu/memory_timing.h"
+#include "cpu/translator/block_translator.h"
+
+namespace emu {
+
+// Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
+// where a busy-wait loop may begin (BoardCpu fast-forwards those), in runs
+// that are not counted in instructions.
+class LoopObserver {
+public:
+    static constexpr std::uint32_t kMaxLoopBytes = 44;
+
+    virtual ~LoopObserver() = default;
+    virtual void branchedBack(std::uint32_t target, std::uint32_t branchAddress) = 0;
+};
+
+class ArmInterpreter {
+public:
+    static constexpr std::uint32_t kPageBits = 16;
+    static constexpr std::uint32_t kPageSize = 1u << kPageBits;
+
+    // What the flat timing charges every instruction.
+    static constexpr std::uint64_t kFlatCycles = 4;
+
+    enum class Exit {
+        SliceOver,  // the slice's cycles are used up
+        Stopped,    // requestStop, or an instruction count reached
+        Hook,       // the next instruction's address is hooked
+    };
+
+    ArmInterpreter(Timing& timing, Bus& bus);
+    ~ArmInterpreter();
+    ArmInterpreter(const ArmInterpreter&) = delete;
+    ArmInterpreter& operator=(const ArmInterpreter&) = delete;
+
+    // Host memory at `base` (64 KB aligned, a multiple of 64 KB long).
+    void mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable);
+    // Accesses in [base, base + size) go to the bus.
+    void mapIo(std::uint32_t base, std::uint32_t size);
+    // The host memory of [address, address + size), or nullptr.
+    std::uint8_t* hostMemory(std::uint32_t address, std::uint32_t size, bool write) const {
+        const Page& page = pages_[address >> kPageBits];
+        std::uint8_t* base = write ? page.write : page.read;
+        const std::uint32_t offset = address & (kPageSize - 1);
+        if (base && size - 1 < kPageSize - offset) return base + offset;
+        return hostMemoryAcrossPages(address, size, write);
+    }
+
+    // Runs until the slice's cycles are used up, `maxInstructions` have run,
+    // a stop is requested or a hooked address is next.  A run that starts on
+    // a hooked address executes it.
+    Exit run(std::uint64_t maxInstructions = UINT64_MAX);
+    // Ends the run after the current instruction.
+    void requestStop() {
+        stop_ = true;
+        limit_ = 0;
+        leaveBlock_ = true;
+    }
+
+    // The address of the next instruction to execute.
+    std::uint32_t pc() const { return state_.pc; }
+    void setPc(std::uint32_t value) { state_.pc = value & (thumb() ? ~1u : ~3u); }
+    std::uint32_t reg(int index) const { return index == 15 ? state_.pc : state_.r[index]; }
+    void setReg(int index, std::uint32_t value) {
+        if (index == 15)
+            setPc(value);
+        else
+            state_.r[index] = value;
+    }
+    std::uint32_t cpsr() const { return state_.cpsr; }
+    // The whole CPSR: mode (banks switch at once), flags, I, F and T.
+    void setCpsr(std::uint32_t value);
+    std::uint32_t spsr() const;
+    void setSpsr(std::uint32_t value);
+    bool thumb() const { return state_.cpsr & kCpsrT; }
+    // A register of another mode's bank (r8-r14 of that mode, the current
+    // ones for the current mode).
+    std::uint32_t bankedReg(CpuMode mode, int index) const;
+    void setBankedReg(CpuMode mode, int index, std::uint32_t value);
+    // The SPSR of an exception mode's bank; User and System have none (0,
+    // and a write is dropped).
+    std::uint32_t bankedSpsr(CpuMode mode) const;
+    void setBankedSpsr(CpuMode mode, std::uint32_t value);
+
+    const CpuState& state() const { return state_; }
+    void restoreState(const CpuState& state) { state_ = state; }
+
+    // Exception entry as the core makes it: the mode's SPSR <- CPSR, LR <-
+    // `returnAddress`, CPSR to the mode in ARM state with I set (and F for
+    // reset and FIQ), PC <- `vector`.
+    void enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector);
+    // IRQ or FIQ entry before the next instruction, if the CPSR allows it.
+    bool takeInterrupt(Exception kind, std::uint32_t vector);
+    // The run ends as soon as the program unmasks the given requests.
+    void watchInterruptEnable(bool irq, bool fiq);
+
+    // Instruction addresses at which run() returns Hook before executing.
+    void addHook(std::uint32_t address);
+    void removeHook(std::uint32_t address);
+
+    // Whether hot ARM blocks run as host code (on by default where the host
+    // allows it), in at most `bufferBytes` of it (when full, everything
+    // translated is dropped and translation starts again); off, every
+    // instruction runs in the interpreter.  Either way the program sees the
+    // same registers, memory and cycles.
+    void setTranslation(bool on, std::size_t bufferBytes = BlockTranslator::kBufferBytes);
+    bool translating() const { return translator_ != nullptr; }
+
+    void setFlatTiming(bool flat);
+    bool flatTiming() const { return flat_; }
+    void setMemoryTiming(const MemoryTiming& timing);
+    const MemoryTiming& memoryTiming() const { return memoryTiming_; }
+
+    // Told of a bus fault (the address, the faulting instruction, whether
+    // a fetch) and of an undefined instruction, before the exception entry.
+    std::function<void(std::uint32_t address, std::uint32_t pc, bool fetch)> onBusFault;
+    std::function<void(std::uint32_t pc)> onUndefined;
+    // Told of every exception entry once it is made (the core in the
+    // exception's mode at its vector, LR and SPSR set).
+    std::function<void(Exception kind)> onException;
+
+    // Executed instructions and charged cycles since construction, and
+    // what is left of the running slice.
+    std::uint64_t instructions() const { return instructions_; }
+    std::uint64_t cycles() const { return cycles_; }
+    std::uint64_t cyclesLeftInSlice() const { return cycles_ < limit_ ? limit_ - cycles_ : 0; }
+    // Counts instructions done without running them (a fast-forward).
+    void charge(std::uint64_t cycles, std::uint64_t instructions) {
+        cycles_ += cycles;
+        instructions_ += instructions;
+        changed_ = true;
+        leaveBlock_ = true;
+    }
+    // Watches for what the program changes outside its registers: from
+    // watchChanges() on, changed() tells whether a store changed memory, a
+    // device was written or read where its read is not stable
+    // (Peripheral::readIsStable), a bus fault was taken or a fast-forward
+    // counted instructions.  Stores compare memory while it is on.
+    void watchChanges() {
+        watching_ = true;
+        changed_ = false;
+    }
+    void stopWatching() { watching_ = false; }
+    bool changed() const { return changed_; }
+    // Pipeline refills since construction: taken branches, PC written by
+    // an instruction, exception entries.
+    std::uint64_t refills() const { return refills_; }
+    // Calls of run() since construction.  Within one, devices act only
+    // through the program's own accesses to them: events, interrupts and
+    // DMA come between runs.
+    std::uint64_t runs() const { return runs_; }
+    // Tells Timing the cycles run so far (before asking a device).
+    void syncTiming() { commitCycles(); }
+    // The cycles run since Timing was last told (at the last device access).
+    std::uint64_t unsyncedCycles() const { return cycles_ - committedCycles_; }
+    void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
+
+private:
+    friend struct ArmIsa;
+    friend struct ThumbIsa;
+    friend class BlockTranslator;
+
+    struct Page {
+        std::uint8_t* read = nullptr;   // host address of the page's first byte
+        std::uint8_t* write = nullptr;  // the same for writable pages
+    };
+    struct IoWindow {
+        std::uint32_t base;
+        std::uint32_t size;
+    };
+
+    template <bool Flat, bool Counted>
+    Exit loop(std::uint64_t maxInstructions);
+    template <bool Flat, bool Checked, bool Thumb>
+    std::uint64_t runBlock(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget);
+    bool fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most);
+    template <bool Flat>
+    std::uint64_t mostCycles(const DecodedBlock& block) const;
+    template <bool Flat, bool Thumb>
+    void startBlock();
+    bool hooksClear(DecodedBlock& block);
+    TranslatedBlock translationOf(DecodedBlock& block);
+    template <bool Flat>
+    std::uint64_t runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
+                                std::uint64_t most);
+    void prefetchAbort(std::uint32_t address);
+    std::uint8_t* hostMemoryAcrossPages(std::uint32_t address, std::uint32_t size, bool write) const;
+
+    // The host memory of `size` bytes at `address` within one RAM or ROM
+    // page (writable, for a store, and not watched: a watched store compares
+    // what it overwrites), or nullptr where the access takes load() or
+    // store(): the bus, a fault, a page's end.  The instruction handlers'
+    // fast paths reach memory through these without a call on the way, and
+    // charge the access's cycles themselves.
+    const std::uint8_t* hostForLoad(std::uint32_t address, std::uint32_t size = 1) const {
+        const std::uint8_t* page = pages_[address >> kPageBits].read;
+        const std::uint32_t offset = address & (kPageSize - 1);
+        return page && size <= kPageSize - offset ? page + offset : nullptr;
+    }
+    std::uint8_t* hostForStore(std::uint32_t address, std::uint32_t size = 1) const {
+        std::uint8_t* page = pages_[address >> kPageBits].write;
+        const std::uint32_t offset = address & (kPageSize - 1);
+        return page && !watching_ && size <= kPageSize - offset ? page + offset : nullptr;
+    }
+
+    // Memory access from instructions, straight to host memory on RAM and
+    // ROM pages: a fault sets aborted_ and reads 0.
+    template <typename T>
+    T load(std::uint32_t address, bool sequential) {
+        if (const std::uint8_t* page = pages_[address >> kPageBits].read) {
+            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
+            T value;
+            std::memcpy(&value, page + (address & (kPageSize - 1)), sizeof(T));
+            return value;
+        }
+        return slowLoad<T>(address);
+    }
+    template <typename T>
+    void store(std::uint32_t address, T value, bool sequential) {
+        if (std::uint8_t* page = pages_[address >> kPageBits].write) {
+            std::uint8_t* at = page + (address & (kPageSize - 1));
+            if (watching_) [[unlikely]]
+                noteStore(at, &value, sizeof(T));
+            std::memcpy(at, &value, sizeof(T));
+            // Charged after the host store, which may alias the count for all
+            // the compiler knows, so that the count is read once for this and
+            // the next fetch's cycles that follow.
+            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
+            return;
+        }
+        slowStore<T>(address, value);
+    }
+    void noteStore(const std::uint8_t* at, const void* value, std::size_t size) {
+        if (std::memcmp(at, value, size) != 0) changed_ = true;
+    }
+    template <typename T>
+    static constexpr unsigned widthIndex() {
+        return sizeof(T) == 1 ? 0 : sizeof(T) == 2 ? 1 : 2;
+    }
+    template <typename T>
+    T slowLoad(std::uint32_t address);
+    template <typename T>
+    void slowStore(std::uint32_t address, T value);
+    // An access of `size` bytes to an address that isIo, through the bus.
+    std::uint32_t ioRead(std::uint32_t address, unsigned size);
+    void ioWrite(std::uint32_t address, std::uint32_t value, unsigned size);
+    // Whether the I/O windows cover the page of `address` whole.
+    bool onIoPage(std::uint32_t address) const { return ioCover_[address >> kPageBits] == kAllIo; }
+    bool isIo(std::uint32_t address) const;
+    void busFault(std::uint32_t address, bool fetch);
+
+    // Writes PC from an instruction: the pipeline refills at the target.
+    void branch(std::uint32_t target) {
+        state_.pc = target;
+        leaveBlock_ = true;
+        ++refills_;
+        cycles_ += costs_.refill(target, thumb());
+    }
+    // Interworking branch: bit 0 selects Thumb.
+    void branchExchange(std::uint32_t target);
+    // CPSR <- SPSR, as data processing with S into PC and LDM^ with PC do.
+    void returnFromException();
+    void cpsrChanged();
+    void undefined();
+    void internal(unsigned n) { cycles_ += n * costs_.internal(); }
+    // The fetch of the next instruction is nonsequential (after a store).
+    void nonsequentialFetch() { cycles_ += fetchPenalty_; }
+    bool bankHasSpsr() const;
+    void enterDataAbort();
+    // The executing instruction's address, until it writes PC.
+    std::uint32_t executing() const { return state_.pc - (thumb() ? 2 : 4); }
+
+    CpuState state_;
+    Timing& timing_;
+    Bus& bus_;
+    std::vector<Page> pages_;
+    std::vector<IoWindow> io_;
+    // How the I/O windows cover each page: not at all, wholly (so isIo needs
+    // no search of the windows), or in part.
+    enum : std::uint8_t { kNoIo, kAllIo, kPartlyIo };
+    std::vector<std::uint8_t> ioCover_;
+    MemoryTiming memoryTiming_;
+    MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
+    unsigned maxCost_ = costs_.maxCost();
+    // What a nonsequential fetch of the running code costs more than a
+    // sequential one: one bank and one width hold for a block, so it is
+    // worked out as the block starts (and again when the timing changes).
+    unsigned fetchPenalty_ = 0;
+    unsigned fetchCycles_ = 0;  // the same block's sequential fetch, with the flat timing's charge
+    BlockCache blocks_;
+    std::unique_ptr<BlockTranslator> translator_;
+    // For a translated block that loops back to its start: the block's
+    // cycles at most (as fits() works them out) and the instruction count
+    // it may not pass, for the rounds it goes without leaving.
+    std::uint64_t translatedCycleBound_ = 0;
+    std::uint64_t translatedInstructionLimit_ = 0;
+    bool flat_ = false;
+    LoopObserver* loopObserver_ = nullptr;
+    LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run
+
+    bool aborted_ = false;  // the executing instruction took a data abort
+    // Set by whatever ends a block that runs without checks: it is left
+    // after the executing instruction.
+    bool leaveBlock_ = false;
+    bool stop_ = false;
+    bool watchIrq_ = false;
+    bool watchFiq_ = false;
+    bool watching_ = false;
+    bool changed_ = false;
+
+    // Cycles and instructions since construction; those up to committed*
+    // are told to Timing (at the end of a run and before every device
+    // access); the slice ends when cycles_ reaches limit_.
+    std::uint64_t cycles_ = 0;
+    std::uint64_t instructions_ = 0;
+    std::uint64_t refills_ = 0;
+    std::uint64_t runs_ = 0;
+    std::uint64_t committedCycles_ = 0;
+    std::uint64_t committedInstructions_ = 0;
+    std::uint64_t limit_ = 0;
+
+    // Hooked addresses: a filter by address bits (64 KB of code without
+    // aliases), then the exact list.
+    std::size_t hookCount_ = 0;
+    std::uint32_t hookEpoch_ = 1;  // counts changes of the hooks, for DecodedBlock::hookFree
+    std::vector<std::uint16_t> hookFilter_ = std::vector<std::uint16_t>(32768);
+    std::vector<std::uint32_t> hooks_;
+    std::uint16_t& hookFilter(std::uint32_t address) { return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)]; }
+    bool hooked(std::uint32_t address) const {
+        return hookCount_ != 0 && hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 && hookListed(address);
+    }
+    bool hookListed(std::uint32_t address) const;
+    void commitCycles();  // tellTiming, then updateLimit
+    void tellTiming();
+    void updateLimit();
+};
+
+}  // namespace emu

@@ -1,0 +1,468 @@
+// The ARM instruction set: one handler per 12-bit form (bits 27:20 and
+// 7:4), the fields of the form fixed at compile time.  Cycle counts follow
+// the ARM7TDMI data sheet; the S cycle of every instruction's fetch is
+// charged by the core before the handler runs.
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
+#include "cpu/conditions.h"
+#include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/interpreter/instruction_tables.h"
+
+namespace emu {
+
+struct ArmIsa {
+    using u32 = std::uint32_t;
+
+    // The bits a PSR holds: the flags and the control byte.
+    static constexpr u32 kPsrBits = 0xf00000ff;
+
+    // The immediate and the shifter's carry it gives: bit 31 where rotated.
+    static u32 rotatedImmediate(arm::DataProcessing i, bool& carry) {
+        const u32 value = i.rotatedImmediate();
+        if (i.immediateRotates()) carry = value >> 31;
+        return value;
+    }
+
+    // User-bank registers, as LDM and STM with the S bit reach them.
+    static u32& userReg(ArmInterpreter& c, unsigned i) {
+        CpuState& s = c.state_;
+        const Bank bank = bankOf(s.cpsr);
+        if (i >= 8 && i <= 12 && bank == kBankFiq) return s.userHigh[i - 8];
+        if (i >= 13 && i <= 14 && bank != kBankUser) return s.r13r14[kBankUser][i - 13];
+        return s.r[i];
+    }
+
+    template <bool Immediate, arm::Opcode Opcode, bool S, unsigned ShiftType, bool RegisterShift>
+    static void dataProcessing(ArmInterpreter& c, u32 op) {
+        using enum arm::Opcode;
+        CpuState& s = c.state_;
+        const arm::DataProcessing i{op};
+        bool carry = s.cpsr & kCpsrC;
+        u32 operand;
+        u32 rn = s.r[i.rn()];
+        if constexpr (Immediate) {
+            operand = rotatedImmediate(i, carry);
+        } else if constexpr (RegisterShift) {
+            // The extra cycle moves PC on: it reads 12 ahead.
+            const u32 rm = i.rm() == arm::kPc ? s.r[15] + 4 : s.r[i.rm()];
+            if (i.rn() == arm::kPc) rn += 4;
+            operand = alu::shiftByRegister<ShiftType>(rm, s.r[i.rs()] & 0xff, carry);
+            c.internal(1);
+        } else {
+            operand = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
+        }
+        bool overflow = s.cpsr & kCpsrV;
+        const bool carryIn = s.cpsr & kCpsrC;
+        u32 result;
+        switch (Opcode) {
+            case And:
+            case Tst: result = rn & operand; break;
+            case Eor:
+            case Teq: result = rn ^ operand; break;
+            case Sub:
+            case Cmp: result = alu::sub(rn, operand, true, carry, overflow); break;
+            case Rsb: result = alu::sub(operand, rn, true, carry, overflow); break;
+            case Add:
+            case Cmn: result = alu::add(rn, operand, false, carry, overflow); break;
+            case Adc: result = alu::add(rn, operand, carryIn, carry, overflow); break;
+            case Sbc: result = alu::sub(rn, operand, carryIn, carry, overflow); break;
+            case Rsc: result = alu::sub(operand, rn, carryIn, carry, overflow); break;
+            case Orr: result = rn | operand; break;
+            case Mov: result = operand; break;
+            case Bic: result = rn & ~operand; break;
+            case Mvn: result = ~operand; break;
+        }
+        constexpr bool test = arm::isTest(Opcode);
+        const unsigned rd = i.rd();
+        if constexpr (S) {
+            if (rd == 15 && !test) {
+                c.returnFromException();
+                c.branch(result & (c.thumb() ? ~1u : ~3u));
+                return;
+            }
+            s.cpsr = arm::isLogical(Opcode) ? alu::withNzc(s.cpsr, result, carry)
+                                            : alu::withNzcv(s.cpsr, result, carry, overflow);
+        }
+        if constexpr (!test) {
+            if (rd == 15)
+                c.branch(result & ~3u);
+            else
+                s.r[rd] = result;
+        }
+    }
+
+    template <bool Accumulate, bool S>
+    static void multiply(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.state_;
+        const arm::Multiply i{op};
+        const u32 rs = s.r[i.rs()];
+        u32 result = s.r[i.rm()] * rs;
+        if constexpr (Accumulate) result += s.r[i.addend()];
+        c.internal(alu::multiplyCycles(rs, true) + Accumulate);
+        s.r[i.destination()] = result;
+        if constexpr (S) s.cpsr = alu::withNz(s.cpsr, result);
+    }
+
+    template <bool Signed, bool Accumulate, bool S>
+    static void multiplyLong(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.state_;
+        const arm::Multiply i{op};
+        const u32 rs = s.r[i.rs()], rm = s.r[i.rm()];
+        const unsigned hi = i.destinationHigh(), lo = i.destinationLow();
+        std::uint64_t result;
+        if constexpr (Signed)
+            result = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(rm)} *
+                                                std::int64_t{static_cast<std::int32_t>(rs)});
+        else
+            result = std::uint64_t{rm} * rs;
+        if constexpr (Accumulate) result += (std::uint64_t{s.r[hi]} << 32) | s.r[lo];
+        c.internal(alu::multiplyCycles(rs, Signed) + 1 + Accumulate);
+        s.r[lo] = static_cast<u32>(result);
+        s.r[hi] = static_cast<u32>(result >> 32);
+        if constexpr (S) {
+            s.cpsr &= ~(kCpsrN | kCpsrZ);
+            if (result >> 63) s.cpsr |= kCpsrN;
+            if (result == 0) s.cpsr |= kCpsrZ;
+        }
+    }
+
+    template <bool Byte>
+    static void swap(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.state_;
+        const arm::Instruction i{op};
+        const u32 address = s.r[i.rn()];
+        const u32 source = s.r[i.rm()];
+        u32 value;
+        if constexpr (Byte) {
+            value = c.load<std::uint8_t>(address, false);
+            if (c.aborted_) return;
+            c.store<std::uint8_t>(address, static_cast<std::uint8_t>(source), false);
+        } else {
+            value = alu::ror(c.load<u32>(address & ~3u, false), 8 * (address & 3));
+            if (c.aborted_) return;
+            c.store<u32>(address & ~3u, source, false);
+        }
+        c.internal(1);
+        if (c.aborted_) return;
+        const unsigned rd = i.rd();
+        if (rd == 15)
+            c.branch(value & ~3u);
+        else
+            s.r[rd] = value;
+    }
+
+    // LDRH, STRH, LDRSB and LDRSH.
+    template <bool P, bool U, bool Immediate, bool W, bool L, unsigned Sh>
+    static void halfwordTransfer(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.state_;
+        const arm::HalfwordTransfer i{op};
+        const unsigned rn = i.rn(), rd = i.rd();
+        const u32 offset = Immediate ? i.offset8() : s.r[i.rm()];
+        const u32 base = s.r[rn];
+        const u32 moved = U ? base + offset : base - offset;
+        const u32 address = P ? moved : base;
+        if constexpr (L) {
+            u32 value;
+            if constexpr (Sh == 1) {
+                value = alu::ror(c.load<std::uint16_t>(address & ~1u, false), 8 * (address & 1));
+            } else if constexpr (Sh == 2) {
+                value = static_cast<u32>(static_cast<std::int8_t>(c.load<std::uint8_t>(address, false)));
+            } else if (address & 1) {
+                value = static_cast<u32>(static_cast<std::int8_t>(c.load<std::uint8_t>(address, false)));
+            } else {
+                value = static_cast<u32>(static_cast<std::int16_t>(c.load<std::uint16_t>(address, false)));
+            }
+            c.internal(1);
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+            if (c.aborted_) return;
+            if (rd == 15)
+                c.branch(value & ~3u);
+            else
+                s.r[rd] = value;
+        } else {
+            const u32 value = rd == 15 ? s.r[15] + 4 : s.r[rd];
+            c.store<std::uint16_t>(address & ~1u, static_cast<std::uint16_t>(value), false);
+            c.nonsequentialFetch();
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+        }
+    }
+
+    // How a single transfer reaches memory: host memory at once, with no
+    // call on the way (so no register needs saving), the bus straight for
+    // an address on a page of I/O registers, or load() and store() for the
+    // rest (a fault, a watched store, a page I/O windows share with
+    // nothing).  The host form hands what it cannot do to the others, from
+    // the instruction's start.
+    enum class Via { Host, Io, Anywhere };
+
+    // LDR, STR, LDRB, STRB (and the T forms, the same without an MMU).
+    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType, Via Path = Via::Host>
+    [[gnu::noinline]] static void singleTransfer(ArmInterpreter& c, u32 op) {
+        using T = std::conditional_t<Byte, std::uint8_t, u32>;
+        constexpr unsigned width = Byte ? 0 : 2;
+        CpuState& s = c.state_;
+        const arm::SingleTransfer i{op};
+        const unsigned rn = i.rn(), rd = i.rd();
+        u32 offset;
+        if constexpr (RegisterOffset) {
+            bool carry = s.cpsr & kCpsrC;
+            offset = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
+        } else {
+            offset = i.offset12();
+        }
+        const u32 base = s.r[rn];
+        const u32 moved = U ? base + offset : base - offset;
+        const u32 address = P ? moved : base;
+        const u32 at = Byte ? address : address & ~3u;
+        if constexpr (L) {
+            T raw;
+            if constexpr (Path == Via::Host) {
+                const std::uint8_t* host = c.hostForLoad(at);
+                if (!host) [[unlikely]] {
+                    if (c.onIoPage(at))
+                        return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Io>(c, op);
+                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
+                }
+                std::memcpy(&raw, host, sizeof raw);
+                c.cycles_ += c.costs_.access(at, width, false) + c.costs_.internal();
+            } else {
+                raw = Path == Via::Io ? static_cast<T>(c.ioRead(at, sizeof(T))) : c.load<T>(at, false);
+                c.internal(1);
+            }
+            const u32 value = Byte ? raw : alu::ror(raw, 8 * (address & 3));
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+            if (Path == Via::Anywhere && c.aborted_) return;
+            if (rd == 15)
+                c.branch(value & ~3u);
+            else
+                s.r[rd] = value;
+        } else {
+            const T value = static_cast<T>(rd == 15 ? s.r[15] + 4 : s.r[rd]);
+            if constexpr (Path == Via::Host) {
+                std::uint8_t* host = c.hostForStore(at);
+                if (!host) [[unlikely]] {
+                    if (c.onIoPage(at))
+                        return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Io>(c, op);
+                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
+                }
+                // Worked out before the host store, which may alias them for
+                // all the compiler knows.
+                const unsigned cycles = c.costs_.access(at, width, false) + c.fetchPenalty_;
+                std::memcpy(host, &value, sizeof value);
+                c.cycles_ += cycles;
+            } else {
+                if constexpr (Path == Via::Io)
+                    c.ioWrite(at, value, sizeof(T));
+                else
+                    c.store<T>(at, value, false);
+                c.nonsequentialFetch();
+            }
+            if ((!P || W) && rn != 15) s.r[rn] = moved;
+        }
+    }
+
+    // LDM and STM.  An empty list moves PC alone and the base by 64 bytes,
+    // as the ARM7TDMI does.  OnHost, a list within one page of host memory
+    // moves without a lookup or a call per register, its cycles charged at
+    // once; other lists (an empty one, across pages, the bus, a watched
+    // store) are handed from the start to the form that goes through load()
+    // and store() per register.
+    template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
+    [[gnu::noinline]] static void blockTransfer(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.state_;
+        const arm::BlockTransfer i{op};
+        const unsigned rn = i.rn();
+        u32 list = i.list();
+        u32 bytes = 4 * static_cast<u32>(alu::bitCount(list));
+        if (list == 0) {
+            list = 1u << 15;
+            bytes = 64;
+        }
+        const u32 base = s.r[rn];
+        const u32 final = U ? base + bytes : base - bytes;
+        u32 address = U ? (P ? base + 4 : base) : (P ? base - bytes : base - bytes + 4);
+        const bool userBank = S && (!L || !(list & (1u << 15)));
+        bool first = true;
+        const u32 start = address & ~3u;
+        std::conditional_t<L, const std::uint8_t*, std::uint8_t*> host = nullptr;
+        unsigned cycles = 0;  // of the accesses, on the host
+        if constexpr (OnHost) {
+            if constexpr (L)
+                host = c.hostForLoad(start, bytes);
+            else
+                host = c.hostForStore(start, bytes);
+            if (!host || i.list() == 0) [[unlikely]]
+                return blockTransfer<P, U, S, W, L, false>(c, op);
+            cycles = c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
+        }
+        if constexpr (L) {
+            if (W) s.r[rn] = final;
+            u32 pc = 0;
+            for (u32 rest = list; rest; rest &= rest - 1) {
+                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
+                u32 value;
+                if constexpr (OnHost) {
+                    std::memcpy(&value, host + ((address & ~3u) - start), 4);
+                } else {
+                    value = c.load<u32>(address & ~3u, !first);
+                    if (c.aborted_) break;
+                }
+                first = false;
+                address += 4;
+                if (i == 15)
+                    pc = value;
+                else if (userBank)
+                    userReg(c, i) = value;
+                else
+                    s.r[i] = value;
+            }
+            c.cycles_ += cycles + c.costs_.internal();
+            if (!OnHost && c.aborted_) {
+                if ((op >> rn) & 1) s.r[rn] = base;
+                return;
+            }
+            if (i.list() & (1u << 15) || i.list() == 0) {
+                if (S) c.returnFromException();
+                c.branch(pc & (c.thumb() ? ~1u : ~3u));
+            }
+        } else {
+            cycles += c.fetchPenalty_;
+            for (u32 rest = list; rest; rest &= rest - 1) {
+                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
+                const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
+                if constexpr (OnHost)
+                    std::memcpy(host + ((address & ~3u) - start), &value, 4);
+                else
+                    c.store<u32>(address & ~3u, value, !first);
+                address += 4;
+                // The base is written back after the first transfer: a base
+                // stored later in the list is stored updated.
+                if (first && W) s.r[rn] = final;
+                first = false;
+            }
+            c.cycles_ += cycles;
+        }
+    }
+
+    template <bool Link>
+    static void branch(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.state_;
+        const u32 at = s.pc - 4;
+        if constexpr (Link) s.r[14] = s.pc;
+        c.branch(arm::Branch{op}.target(at));
+        // The loops that can be fast-forwarded end with a branch back.
+        if constexpr (!Link) {
+            if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(s.pc, at);
+        }
+    }
+
+    // B and BL with a condition other than AL, decoded to their own handlers
+    // because branches are the most common conditional instructions.
+    template <unsigned Cond, bool Link>
+    static void conditionalBranch(ArmInterpreter& c, u32 op) {
+        if (conditionHolds(Cond, c.state_.cpsr)) branch<Link>(c, op);
+    }
+
+    static void branchExchange(ArmInterpreter& c, u32 op) {
+        if ((op & 0x000fff00) != 0x000fff00) return c.undefined();
+        c.branchExchange(c.state_.r[arm::Instruction{op}.rm()]);
+    }
+
+    template <bool Spsr>
+    static void moveFromStatus(ArmInterpreter& c, u32 op) {
+        if ((op & 0x000f0fff) != 0x000f0000) return c.undefined();
+        c.state_.r[arm::Instruction{op}.rd()] = Spsr ? c.spsr() : c.state_.cpsr;
+    }
+
+    template <bool Immediate, bool Spsr>
+    static void moveToStatus(ArmInterpreter& c, u32 op) {
+        if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
+        const arm::StatusTransfer i{op};
+        const u32 value = Immediate ? i.rotatedImmediate() : c.state_.r[i.rm()];
+        u32 mask = 0;
+        if (i.controlField()) mask |= 0x000000ff;
+        if (i.extensionField()) mask |= 0x0000ff00;
+        if (i.statusField()) mask |= 0x00ff0000;
+        if (i.flagsField()) mask |= 0xff000000;
+        mask &= kPsrBits;
+        if constexpr (Spsr) {
+            if (c.bankHasSpsr()) c.setSpsr((c.spsr() & ~mask) | (value & mask));
+        } else {
+            if ((c.state_.cpsr & kCpsrModeMask) == static_cast<u32>(CpuMode::User)) mask &= 0xff000000;
+            mask &= ~kCpsrT;
+            c.setCpsr((c.state_.cpsr & ~mask) | (value & mask));
+        }
+    }
+
+    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
+
+    static void undefined(ArmInterpreter& c, u32) { c.undefined(); }
+
+    // Bits 27:20 of the instruction are Key >> 4, bits 7:4 are Key & 15.
+    template <u32 Key>
+    static constexpr InstructionHandler handler() {
+        constexpr u32 hi = Key >> 4, lo = Key & 15;
+        constexpr u32 group = hi >> 5;  // bits 27:25
+        constexpr bool p = (hi >> 4) & 1, u = (hi >> 3) & 1, b = (hi >> 2) & 1, w = (hi >> 1) & 1, l = hi & 1;
+        if constexpr (group == 0 && lo == 0b1001) {
+            if constexpr ((hi & 0xfc) == 0x00) return &multiply<w, l>;
+            if constexpr ((hi & 0xf8) == 0x08) return &multiplyLong<b, w, l>;
+            if constexpr ((hi & 0xfb) == 0x10) return &swap<b>;
+            return &undefined;
+        } else if constexpr (group == 0 && (lo & 0b1001) == 0b1001) {
+            constexpr unsigned sh = (lo >> 1) & 3;
+            if constexpr (!l && sh != 1) return &undefined;  // LDRD/STRD come with ARMv5TE
+            return &halfwordTransfer<p, u, b, w, l, sh>;
+        } else if constexpr (group <= 1) {
+            constexpr bool immediate = group == 1;
+            constexpr auto opcode = static_cast<arm::Opcode>((hi >> 1) & 15);
+            if constexpr (arm::isTest(opcode) && !l) {
+                if constexpr (!immediate && hi == 0x12 && lo == 0x1) return &branchExchange;
+                if constexpr (!immediate && (hi & 0xfb) == 0x10 && lo == 0) return &moveFromStatus<b>;
+                if constexpr ((hi & 0xdb) == 0x12 && (immediate || lo == 0)) return &moveToStatus<immediate, b>;
+                return &undefined;
+            }
+            return &dataProcessing < immediate, opcode, l, (lo >> 1) & 3, !immediate && (lo & 1) > ;
+        } else if constexpr (group == 2 || group == 3) {
+            constexpr bool registerOffset = group == 3;
+            if constexpr (registerOffset && (lo & 1)) return &undefined;
+            return &singleTransfer<registerOffset, p, u, b, w, l, (lo >> 1) & 3>;
+        } else if constexpr (group == 4) {
+            return &blockTransfer<p, u, b, w, l>;
+        } else if constexpr (group == 5) {
+            return &branch<p>;
+        } else if constexpr ((hi >> 4) == 0xf) {
+            return &softwareInterrupt;
+        } else {
+            return &undefined;  // coprocessor instructions: no coprocessor answers
+        }
+    }
+
+    template <std::size_t... Keys>
+    static constexpr std::array<InstructionHandler, 4096> table(std::index_sequence<Keys...>) {
+        return {handler<Keys>()...};
+    }
+
+    static void withR15(ArmInterpreter& c, u32 op) {
+        c.state_.r[15] = c.state_.pc + 4;
+        if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[armKey(op)](c, op);
+    }
+
+    // Indexed by the condition (bits 4:1) and the link bit (bit 0).
+    template <std::size_t... Keys>
+    static constexpr std::array<InstructionHandler, 32> branchTable(std::index_sequence<Keys...>) {
+        return {&conditionalBranch<(Keys >> 1), (Keys & 1) != 0>...};
+    }
+};
+
+constexpr std::array<InstructionHandler, 4096> kArmHandlers = ArmIsa::table(std::make_index_sequence<4096>());
+constexpr std::array<InstructionHandler, 32> kArmConditionalBranches =
+    ArmIsa::branchTable(std::make_index_sequence<32>());
+const InstructionHandler kArmHandlerWithR15 = &ArmIsa::withR15;
+
+}  // namespace emu

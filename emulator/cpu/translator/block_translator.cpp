@@ -1,0 +1,637 @@
+#include "block_translator.h"
+
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <vector>
+
+#include "cpu/alu.h"
+#include "cpu/arm_instruction.h"
+#include "cpu/conditions.h"
+#include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/translator/x86_64_assembler.h"
+
+namespace emu {
+
+namespace {
+
+using namespace x64;
+
+// Epochs are unique across translators, so that a block translated by a
+// translator since replaced is never taken for current.
+std::atomic<std::uint32_t> nextEpoch{1};
+
+constexpr Reg kCore = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+
+// Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
+// nibble's bit 3).
+std::uint32_t conditionMask(unsigned cond) {
+    std::uint32_t mask = 0;
+    for (std::uint32_t flags = 0; flags < 16; ++flags)
+        if (conditionHolds(cond, flags << 28)) mask |= 1u << flags;
+    return mask;
+}
+
+}  // namespace
+
+// Where the core keeps what translated code reads and writes, as byte
+// offsets from the core, and the page table's host address.
+struct BlockTranslator::Layout {
+    std::int32_t r, pc, cpsr;
+    std::int32_t cycles, instructions, refills;
+    std::int32_t fetchCycles, fetchPenalty;
+    std::int32_t leaveBlock, watching, runObserver;
+    // What a loop's round checks before it goes round again.
+    std::int32_t hookCount, limit, cycleBound, instructionLimit;
+    // The charged memory timing's cycles, by bank (3 bytes apart) and
+    // width (byte, halfword, word).
+    std::int32_t nonsequential, sequential, internal;
+    std::uint64_t pages;
+    std::int32_t pageWrite;
+};
+
+namespace {
+
+// Emits one block: its instructions in order, then the exits and the slow
+// paths out of line.
+class Emitter {
+public:
+    using Layout = BlockTranslator::Layout;
+
+    Emitter(const Layout& layout, DecodedBlock& block) : l_(layout), block_(block) {}
+
+    const std::vector<std::uint8_t>& emit() {
+        prologue();
+        for (unsigned i = 0; i < block_.count; ++i) instruction(i);
+        exitAtEnd();
+        // Slow paths may add exits: walk by index.
+        for (std::size_t k = 0; k < deferred_.size(); ++k) {
+            const Deferred d = deferred_[k];
+            a_.bind(d.label);
+            switch (d.kind) {
+                case Deferred::Leave: exitLeaving(d.index); break;
+                case Deferred::Modified: exitModified(d.index); break;
+                case Deferred::Slow:
+                    callHandler(d.index);
+                    a_.jmp(d.resume);
+                    break;
+            }
+        }
+        a_.finish();
+        return a_.code();
+    }
+
+private:
+    struct Deferred {
+        enum Kind { Leave, Modified, Slow } kind;
+        unsigned index;
+        Label label;
+        Label resume;  // for Slow: where the main line goes on
+    };
+
+    std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + 4 * i; }
+    std::uint32_t op(unsigned i) const { return block_.instructions[i].op; }
+    Mem reg(unsigned r) const { return Mem{kCore, l_.r + static_cast<std::int32_t>(4 * r)}; }
+    static Mem at(std::int32_t offset) { return Mem{kCore, offset}; }
+
+    Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
+        const Label label = a_.newLabel();
+        deferred_.push_back({kind, index, label, resume});
+        return label;
+    }
+    // The exit after instruction `index` left the block, shared by its paths.
+    Label leaving(unsigned index) {
+        for (const Deferred& d : deferred_)
+            if (d.kind == Deferred::Leave && d.index == index) return d.label;
+        return defer(Deferred::Leave, index);
+    }
+
+    void prologue() {
+        for (Reg r : kSaved) a_.push(r);
+        a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
+        a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
+        a_.mov64(kCore, rdi);
+        a_.mov64(kCode, rsi);
+        a_.mov64(kCycles, at(l_.cycles));
+        a_.mov32(kFetch, at(l_.fetchCycles));
+        a_.mov64(kCount, at(l_.instructions));
+        a_.mov64(kPages, l_.pages);
+        a_.mov8(at(l_.leaveBlock), 0);
+    }
+
+    // Returns `ran` (and the rounds gone) with the instruction count at
+    // the round's start + `counted`.
+    void epilogue(unsigned counted, unsigned ran) {
+        a_.mov64(at(l_.cycles), kCycles);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
+        a_.mov64(at(l_.instructions), rax);
+        a_.mov32(rax, ran);
+        a_.alu64(Alu::Add, rax, Mem{rsp});
+        a_.alu64(Alu::Add, rsp, 8);
+        for (auto r = std::rbegin(kSaved); r != std::rend(kSaved); ++r) a_.pop(*r);
+        a_.ret();
+    }
+
+    void exitAtEnd() {
+        a_.mov32(at(l_.pc), address(block_.count));
+        epilogue(block_.count, block_.count);
+    }
+    // The instruction left the block: the core counts it once it has taken
+    // a data abort the instruction may have raised.
+    void exitLeaving(unsigned index) { epilogue(index, index + 1); }
+    // The word at `index` is not what was translated: the block ends before
+    // it, its translation dropped, and the rest is decoded again when run.
+    void exitModified(unsigned index) {
+        a_.mov32(at(l_.pc), address(index));
+        a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
+        a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
+        a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
+        epilogue(index, index);
+    }
+
+    // Runs instruction `index` through its handler, as the run loop does.
+    void callHandler(unsigned index) {
+        a_.mov32(at(l_.pc), address(index) + 4);
+        a_.mov64(at(l_.cycles), kCycles);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
+        a_.mov64(at(l_.instructions), rax);
+        a_.mov64(rdi, kCore);
+        a_.mov32(rsi, op(index));
+        a_.mov64(rax, reinterpret_cast<std::uint64_t>(block_.instructions[index].handler));
+        a_.call(rax);
+        // A handler may charge a fast-forward's cycles and instructions.
+        a_.mov64(kCycles, at(l_.cycles));
+        a_.mov64(kCount, at(l_.instructions));
+        if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
+        a_.mov32(kFetch, at(l_.fetchCycles));
+        a_.test8(at(l_.leaveBlock), 1);
+        a_.jcc(Cond::NZ, leaving(index));
+    }
+
+    void instruction(unsigned i) {
+        if (i > 0) {
+            a_.alu32(Alu::Cmp, Mem{kCode, static_cast<std::int32_t>(4 * i)}, op(i));
+            a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
+        } else {
+            a_.bind(first_);
+        }
+        a_.alu64(Alu::Add, kCycles, kFetch);
+        const arm::Instruction w{op(i)};
+        if (!nativeForm(w.word)) return callHandler(i);
+        const Label next = a_.newLabel();
+        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: dataProcessing(i); break;
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: singleTransfer(i, next); break;
+            case arm::kBlockTransfer: blockTransfer(i, next); break;
+            default: branch(i, next); break;
+        }
+        a_.bind(next);
+    }
+
+    // Jumps to `skip` unless condition `cond` holds.
+    void skipUnless(unsigned cond, Label skip) {
+        a_.mov32(rax, at(l_.cpsr));
+        a_.shift32(Shift::Shr, rax, 28);
+        a_.mov32(rcx, conditionMask(cond));
+        a_.bt32(rcx, rax);
+        a_.jcc(Cond::NC, skip);
+    }
+
+    // Whether instruction `w` has a native translation.  Its handler is
+    // what the slow path calls; a conditional one checks the condition
+    // again, which still holds.
+    static bool nativeForm(std::uint32_t word) {
+        const arm::Instruction w{word};
+        if (w.condition() == arm::kNever) return false;
+        switch (w.group()) {
+            case arm::kDataProcessingRegister:
+            case arm::kDataProcessingImmediate: return nativeDataProcessing(arm::DataProcessing{word});
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: {
+                const arm::SingleTransfer t{word};
+                // PC as the base only as an offset's (a literal load).
+                if (t.rd() == arm::kPc || (t.rn() == arm::kPc && (!t.preIndexed() || t.writeBack()))) return false;
+                return !t.registerOffset() || (!t.shiftByRegister() && t.rm() != arm::kPc && t.plainShift());
+            }
+            case arm::kBlockTransfer: {
+                // Lists without the user bank (or a return from an
+                // exception), from a base in a register.
+                const arm::BlockTransfer t{word};
+                return t.rn() != arm::kPc && t.list() != 0 && !t.userBank();
+            }
+            case arm::kBranch: return true;
+            default: return false;
+        }
+    }
+
+    static bool nativeDataProcessing(arm::DataProcessing w) {
+        const arm::Opcode opcode = w.opcode();
+        if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
+        if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
+        if (w.rd() == arm::kPc) return false;
+        if (w.immediate()) return true;
+        // A shift by a register, or a multiply or transfer of this space.
+        if (w.shiftByRegister()) return false;
+        if (!w.plainShift()) return false;
+        // The shifter's carry would be needed.
+        return !(w.setsFlags() && arm::isLogical(opcode) && w.shiftAmount() != 0);
+    }
+
+    // Register `r` as instruction `i` reads it: PC reads as its address + 8.
+    void readRegister(Reg dst, unsigned r, unsigned i) {
+        if (r == 15)
+            a_.mov32(dst, address(i) + 8);
+        else
+            a_.mov32(dst, reg(r));
+    }
+
+    // `dst` shifted as an operand's register by an immediate (not RRX nor
+    // a shift by 32).
+    void shiftByImmediate(Reg dst, arm::Instruction w) {
+        static constexpr Shift kShifts[4] = {Shift::Shl, Shift::Shr, Shift::Sar, Shift::Ror};
+        const unsigned amount = w.shiftAmount();
+        if (amount != 0) a_.shift32(kShifts[w.shiftType()], dst, static_cast<std::uint8_t>(amount));
+    }
+
+    // The second operand into ecx (a register, shifted) or an immediate.
+    // Returns whether an immediate, then in `imm`.
+    bool operand(unsigned i, std::uint32_t& imm) {
+        const arm::DataProcessing w{op(i)};
+        if (w.immediate()) {
+            imm = w.rotatedImmediate();
+            return true;
+        }
+        readRegister(rcx, w.rm(), i);
+        shiftByImmediate(rcx, w);
+        return false;
+    }
+
+    void dataProcessing(unsigned i) {
+        using enum arm::Opcode;
+        const arm::DataProcessing w{op(i)};
+        const arm::Opcode opcode = w.opcode();
+        const bool s = w.setsFlags();
+        std::uint32_t imm = 0;
+        const bool immediate = operand(i, imm);
+        const bool arithmetic = !arm::isLogical(opcode);
+        if (s && arithmetic)
+            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
+        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
+        // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
+        // a subtraction).
+        const auto apply = [&](Alu alu) {
+            if (immediate)
+                a_.alu32(alu, rax, imm);
+            else
+                a_.alu32(alu, rax, rcx);
+        };
+        bool borrow = false;
+        switch (opcode) {
+            case And:
+            case Tst: apply(Alu::And); break;
+            case Eor:
+            case Teq: apply(Alu::Xor); break;
+            case Sub:
+            case Cmp:
+                apply(Alu::Sub);
+                borrow = true;
+                break;
+            case Rsb:  // operand - rn
+                if (immediate) a_.mov32(rcx, imm);
+                a_.alu32(Alu::Sub, rcx, rax);
+                if (s) flagsOfArithmetic(true);
+                a_.mov32(rax, rcx);
+                break;
+            case Add:
+            case Cmn: apply(Alu::Add); break;
+            case Orr: apply(Alu::Or); break;
+            case Mov:
+                if (immediate)
+                    a_.mov32(rax, imm);
+                else
+                    a_.mov32(rax, rcx);
+                break;
+            case Bic:
+                if (immediate) {
+                    a_.alu32(Alu::And, rax, ~imm);
+                } else {
+                    a_.not32(rcx);
+                    a_.alu32(Alu::And, rax, rcx);
+                }
+                break;
+            case Mvn:
+                if (immediate) {
+                    a_.mov32(rax, ~imm);
+                } else {
+                    a_.mov32(rax, rcx);
+                    a_.not32(rax);
+                }
+                break;
+            case Adc:
+            case Sbc:
+            case Rsc: break;  // not native
+        }
+        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
+        if (s && !arithmetic)
+            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31);  // a rotated immediate's carry
+        if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
+    }
+
+    // CPSR's N Z C V from the x86 flags of the operation just done, with
+    // r8-r11 zeroed before it.
+    void flagsOfArithmetic(bool borrow) {
+        a_.setcc(Cond::S, r8);
+        a_.setcc(Cond::Z, r9);
+        a_.setcc(borrow ? Cond::NC : Cond::C, r10);
+        a_.setcc(Cond::O, r11);
+        a_.lea64(r8, Mem{r9, 0, r8, 2});     // N Z
+        a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
+        a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
+        a_.shift32(Shift::Shl, r8, 28);
+        a_.mov32(rdx, at(l_.cpsr));
+        a_.alu32(Alu::And, rdx, 0x0fffffffu);
+        a_.alu32(Alu::Or, rdx, r8);
+        a_.mov32(at(l_.cpsr), rdx);
+    }
+
+    // CPSR's N and Z from the result in eax; C from a rotated immediate's
+    // bit 31 where `setCarry`, else kept; V kept.
+    void flagsOfLogical(bool setCarry, bool carry) {
+        a_.mov32(rdx, rax);
+        a_.alu32(Alu::And, rdx, kCpsrN);
+        a_.alu32(Alu::Xor, r8, r8);
+        a_.test32(rax, rax);
+        a_.setcc(Cond::Z, r8);
+        a_.shift32(Shift::Shl, r8, 30);
+        a_.alu32(Alu::Or, rdx, r8);
+        if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
+        a_.mov32(r8, at(l_.cpsr));
+        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry ? kCpsrC : 0)));
+        a_.alu32(Alu::Or, r8, rdx);
+        a_.mov32(at(l_.cpsr), r8);
+    }
+
+    // LDR, STR, LDRB and STRB with an immediate offset or a register
+    // shifted by an immediate, on host memory.
+    void singleTransfer(unsigned i, Label next) {
+        const arm::SingleTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), byte = w.byte(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), rd = w.rd();
+        const std::uint32_t offset = w.offset12();
+        const Label slow = defer(Deferred::Slow, i, next);
+        // eax the base, esi the address, edi the base moved by the offset.
+        readRegister(rax, rn, i);
+        a_.mov32(rdi, rax);
+        if (w.registerOffset()) {
+            a_.mov32(r9, reg(w.rm()));
+            shiftByImmediate(r9, w);
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
+        } else if (offset) {
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, offset);
+        }
+        a_.mov32(rsi, p ? rdi : rax);
+        if (!byte) {
+            if (load) {
+                a_.test32(rsi, 3);  // a rotated load: the handler's
+                a_.jcc(Cond::NZ, slow);
+            }
+            a_.alu32(Alu::And, rsi, ~3u);
+        }
+        // rdx <- the page's host memory, or the slow path.
+        hostPage(rsi, load, slow);
+        chargeAccess(rsi, byte ? 0 : 2, 1, 0);
+        a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
+        if (load) {
+            if (byte)
+                a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
+            else
+                a_.mov32(r8, Mem{rdx, 0, rsi, 1});
+            a_.mov32(rcx, at(l_.internal));
+            a_.alu64(Alu::Add, kCycles, rcx);
+        } else {
+            a_.mov32(r8, reg(rd));
+            if (byte)
+                a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
+            else
+                a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
+            a_.mov32(rcx, at(l_.fetchPenalty));
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
+        if (!p || writeBack) a_.mov32(reg(rn), rdi);
+        if (load) a_.mov32(reg(rd), r8);
+    }
+
+    // rdx <- the host memory of the page of `address` (readable, or
+    // writable and not watched), or the slow path.  Leaves `address`.
+    void hostPage(Reg address, bool load, Label slow) {
+        a_.mov32(rcx, address);
+        a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
+        a_.shift32(Shift::Shl, rcx, 4);
+        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
+        a_.test64(rdx, rdx);
+        a_.jcc(Cond::Z, slow);
+        if (!load) {
+            a_.test8(at(l_.watching), 1);
+            a_.jcc(Cond::NZ, slow);
+        }
+    }
+
+    // Charges one nonsequential access and `sequential` more of `width`
+    // (0 byte, 1 halfword, 2 word) at the bank of `address`.
+    void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
+        a_.mov32(rcx, address);
+        a_.shift32(Shift::Shr, rcx, 25);
+        a_.alu32(Alu::And, rcx, 7);
+        a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
+        const auto w = static_cast<std::int32_t>(width);
+        if (sequential) {
+            a_.movzx8(r10, Mem{kCore, l_.sequential + w, rcx, 1});
+            a_.imul32(r10, r10, sequential);
+            a_.alu64(Alu::Add, kCycles, r10);
+        }
+        if (nonsequential) {
+            a_.movzx8(rcx, Mem{kCore, l_.nonsequential + w, rcx, 1});
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
+    }
+
+    // LDM and STM without the user bank, on host memory where the whole
+    // list lies in one page.  An STM stores PC as the instruction's
+    // address + 12; an LDM of PC branches there and leaves the block.
+    void blockTransfer(unsigned i, Label next) {
+        const arm::BlockTransfer w{op(i)};
+        const bool p = w.preIndexed(), u = w.up(), writeBack = w.writeBack(), load = w.load();
+        const unsigned rn = w.rn(), list = w.list();
+        const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(list)));
+        const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
+        const Label slow = defer(Deferred::Slow, i, next);
+        // eax the base, esi the lowest word's address.
+        a_.mov32(rax, reg(rn));
+        a_.lea64(rsi, Mem{rax, lowest});
+        a_.alu32(Alu::And, rsi, ~3u);
+        hostPage(rsi, load, slow);
+        a_.mov32(rdi, rsi);
+        a_.alu32(Alu::And, rdi, ArmInterpreter::kPageSize - 1);
+        a_.alu32(Alu::Cmp, rdi, ArmInterpreter::kPageSize - static_cast<std::uint32_t>(bytes));
+        a_.jcc(Cond::A, slow);  // past the page's end
+        a_.alu64(Alu::Add, rdx, rdi);
+        chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
+        a_.mov32(rcx, at(load ? l_.internal : l_.fetchPenalty));
+        a_.alu64(Alu::Add, kCycles, rcx);
+        // The base written back: before the loads (a loaded base keeps the
+        // value loaded), after the first store (a base stored later in
+        // the list is stored updated).
+        const auto writeBase = [&] {
+            if (!writeBack) return;
+            a_.lea64(rdi, Mem{rax, u ? bytes : -bytes});
+            a_.mov32(reg(rn), rdi);
+        };
+        if (load) writeBase();
+        std::int32_t offset = 0;
+        for (unsigned r = 0; r < 16; ++r) {
+            if (!(list >> r & 1)) continue;
+            if (load) {
+                a_.mov32(r8, Mem{rdx, offset});
+                if (r != 15) a_.mov32(reg(r), r8);
+            } else {
+                if (r == 15)
+                    a_.mov32(r8, address(i) + 12);
+                else
+                    a_.mov32(r8, reg(r));
+                a_.mov32(Mem{rdx, offset}, r8);
+                if (offset == 0) writeBase();
+            }
+            offset += 4;
+        }
+        if (load && list & 0x8000) {  // PC, the last word loaded, is in r8
+            a_.alu32(Alu::And, r8, ~3u);
+            a_.mov32(at(l_.pc), r8);
+            a_.mov8(at(l_.leaveBlock), 1);
+            a_.alu64(Alu::Add, at(l_.refills), 1);
+            chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            a_.jmp(leaving(i));
+        }
+    }
+
+    // B and BL: the refill's cycles, then round again (a B to the block's
+    // start) or PC to the target and out of the block.  A short branch
+    // back is the handler's where the loop observer listens, as it hears
+    // of those.
+    void branch(unsigned i, Label next) {
+        const arm::Branch w{op(i)};
+        const bool link = w.link();
+        const std::uint32_t from = address(i);
+        const std::uint32_t target = w.target(from);
+        if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
+            a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
+            a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
+        }
+        if (link) a_.mov32(reg(14), from + 4);
+        a_.alu64(Alu::Add, at(l_.refills), 1);
+        const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
+        a_.movzx8(rax, at(l_.nonsequential + bank));
+        a_.alu64(Alu::Add, kCycles, rax);
+        a_.movzx8(rax, at(l_.sequential + bank));
+        a_.alu64(Alu::Add, kCycles, rax);
+        if (!link && target == address(0)) roundAgain(i + 1);
+        a_.mov32(at(l_.pc), target);
+        a_.mov8(at(l_.leaveBlock), 1);
+        a_.jmp(leaving(i));
+    }
+
+    // A branch back to the block's start goes round again without leaving
+    // where the run loop would run the block again unchecked: no hooks,
+    // the block's cycles at most within the slice's limit and its
+    // instructions within the run's count, its first word unchanged.  A
+    // round of `ran` instructions ends here.
+    void roundAgain(unsigned ran) {
+        const Label leave = a_.newLabel();
+        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.jcc(Cond::NZ, leave);
+        a_.mov64(rax, kCycles);
+        a_.alu64(Alu::Add, rax, at(l_.cycleBound));
+        a_.alu64(Alu::Cmp, rax, at(l_.limit));
+        a_.jcc(Cond::NC, leave);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran + block_.count)});
+        a_.alu64(Alu::Cmp, rax, at(l_.instructionLimit));
+        a_.jcc(Cond::A, leave);
+        a_.alu32(Alu::Cmp, Mem{kCode}, op(0));
+        a_.jcc(Cond::NZ, leave);
+        a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
+        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        a_.jmp(first_);
+        a_.bind(leave);
+    }
+
+    static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
+
+    const Layout& l_;
+    DecodedBlock& block_;
+    Assembler a_;
+    Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
+    std::vector<Deferred> deferred_;
+};
+
+}  // namespace
+
+BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
+    : buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
+    const auto offset = [&](const void* member) {
+        return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
+                                         reinterpret_cast<const std::uint8_t*>(&core));
+    };
+    layout_ = std::make_unique<Layout>();
+    Layout& l = *layout_;
+    l.r = offset(&core.state_.r[0]);
+    l.pc = offset(&core.state_.pc);
+    l.cpsr = offset(&core.state_.cpsr);
+    l.cycles = offset(&core.cycles_);
+    l.instructions = offset(&core.instructions_);
+    l.refills = offset(&core.refills_);
+    l.fetchCycles = offset(&core.fetchCycles_);
+    l.fetchPenalty = offset(&core.fetchPenalty_);
+    l.leaveBlock = offset(&core.leaveBlock_);
+    l.watching = offset(&core.watching_);
+    l.runObserver = offset(&core.runObserver_);
+    l.hookCount = offset(&core.hookCount_);
+    l.limit = offset(&core.limit_);
+    l.cycleBound = offset(&core.translatedCycleBound_);
+    l.instructionLimit = offset(&core.translatedInstructionLimit_);
+    l.nonsequential = offset(&core.costs_.nonseq_[0][0]);
+    l.sequential = offset(&core.costs_.seq_[0][0]);
+    l.internal = offset(&core.costs_.internal_);
+    l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
+    // On 64-bit hosts, the only ones translating.
+    static_assert(sizeof(void*) != 8 || sizeof(ArmInterpreter::Page) == 16, "a page's entry is found by a shift of 4");
+    l.pageWrite = static_cast<std::int32_t>(offsetof(ArmInterpreter::Page, write));
+}
+
+BlockTranslator::~BlockTranslator() = default;
+
+// The emitted code follows the System V calling convention of x86-64 Linux
+// and macOS.
+bool BlockTranslator::hostSupported() {
+#if defined(__x86_64__) && (defined(__linux__) || defined(__APPLE__))
+    return true;
+#else
+    return false;
+#endif
+}
+
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
+    if (!buffer_.usable() || block.tag & 1) return nullptr;
+    const std::vector<std::uint8_t> code = Emitter(*layout_, block).emit();
+    const std::uint8_t* entry = buffer_.append(code);
+    if (!entry) {
+        buffer_.reset();
+        epoch_ = nextEpoch++;
+        entry = buffer_.append(code);
+        if (!entry) return nullptr;
+    }
+    return reinterpret_cast<TranslatedBlock>(const_cast<std::uint8_t*>(entry));
+}
+
+}  // namespace emu
