@@ -8,6 +8,7 @@ import { AlbumFiles, loadDefaultFiles } from './files.js';
 const kMinSpeed = 1 / 8, kMaxSpeed = 64;
 const kPassBudgetMs = 12;  // wall ms a pass may spend running the board
 const kMaxLagMs = 250;     // virtual ms the board may fall behind before it stops catching up
+const kStatusPeriodMs = 250;  // between the status line's updates, as in the window
 const kTextPeriodMs = 500;  // between readings of the LCD's text
 const Outcome = { Ran: 0, Held: 1, Ended: 2, Failed: 3, Halted: 4 };  // emu::RunStep::Outcome
 const Hit = { None: 0, Lcd: 1, Key: 2, Button: 3 };
@@ -31,6 +32,9 @@ class Page {
     this.sound = new Sound(this.board, module);
     this.scenario = new ScenarioView(this);
     this.firstFrameAt = null;
+    this.reportsShown = 0;
+    this.statusAt = -Infinity;  // when the status line's time last moved on
+    this.statusMs = 0;
   }
 
   // Starts a fresh board on the page's firmware and album; a message when it
@@ -73,9 +77,13 @@ class Page {
     if (running) {
       this.virtualMs += elapsed * this.speed;
       const start = performance.now();
-      while (this.board.nowMs() < this.virtualMs && performance.now() - start < kPassBudgetMs) {
-        const target = Math.min(this.virtualMs, this.board.nowMs() + 20);
+      // Steps of at most 20 virtual ms up to the wall clock's time, each to
+      // a target of its own (the board's time may stop a hair short of it).
+      let reached = this.board.nowMs();
+      while (reached < this.virtualMs && performance.now() - start < kPassBudgetMs) {
+        const target = Math.min(this.virtualMs, reached + 20);
         const outcome = this.board.run(target);
+        reached = target;
         if (outcome === Outcome.Halted) {
           this.halted = true;
           this.say(`The core halted: ${this.board.haltMessage()}`, true);
@@ -87,21 +95,21 @@ class Page {
           break;
         }
       }
-      if (this.virtualMs - this.board.nowMs() > kMaxLagMs) this.virtualMs = this.board.nowMs();
+      if (this.virtualMs - reached > kMaxLagMs) this.virtualMs = reached;
     }
     this.sound.pump(running && this.speed === 1);
     this.scenario.update();
     this.draw();
-    $('volume').textContent = this.volumeText();
-    if (wall - (this.textShownAt || 0) > kTextPeriodMs) {
+    const volume = this.volumeText();
+    if (volume !== this.volumeShown) $('volume').textContent = this.volumeShown = volume;
+    if ($('screen-details').open && wall - (this.textShownAt || 0) > kTextPeriodMs) {
       this.textShownAt = wall;
       const text = this.board.screenText();
       if ($('screen-text').textContent !== text) $('screen-text').textContent = text;
     }
-    const reports = this.board.reports();
-    if (reports && reports !== this.reportsShown) {
-      this.reportsShown = reports;
-      this.say(reports.trim(), true);
+    if (this.board.reportCount() !== this.reportsShown) {
+      this.reportsShown = this.board.reportCount();
+      this.say(this.board.reports().trim(), true);
     }
     if (wall - this.secondStart >= 1000) {
       this.fps = (this.framesThisSecond * 1000) / (wall - this.secondStart);
@@ -112,7 +120,12 @@ class Page {
   }
 
   draw() {
-    const n = this.board.paint(this.speed, this.fps, this.paused, this.help);
+    const wall = performance.now();
+    if (wall - this.statusAt >= kStatusPeriodMs) {
+      this.statusAt = wall;
+      this.statusMs = this.board.nowMs();
+    }
+    const n = this.board.paint(this.statusMs, this.speed, this.fps, this.paused, this.help);
     if (n === 0) return;
     this.framesThisSecond++;
     const heap = this.module.HEAPU8;
@@ -146,6 +159,7 @@ class Page {
   togglePause() {
     this.paused = !this.paused;
     $('pause').textContent = this.paused ? 'Run' : 'Pause';
+    this.statusAt = -Infinity;  // the time the board stands at, at once
   }
 
   screenshot() {

@@ -45,5 +45,6 @@ EMSCRIPTEN_BINDINGS(album_page) {
         .function("scenarioState", &PageBoard::scenarioState)
         .function("scenarioLine", &PageBoard::scenarioLine)
         .function("scenarioMessage", &PageBoard::scenarioMessage)
-        .function("reports", &PageBoard::reports);
+        .function("reports", &PageBoard::reports)
+        .function("reportCount", &PageBoard::reportCount);
 }

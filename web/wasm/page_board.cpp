@@ -32,7 +32,10 @@ std::string PageBoard::start(const std::string& elf, const std::string& album, b
     options.album = album;
     options.autoCalibrate = autoCalibrate;
     try {
-        auto live = std::make_unique<Live>(options, [this](const std::string& m) { reports_ += m + "\n"; });
+        auto live = std::make_unique<Live>(options, [this](const std::string& m) {
+            reports_ += m + "\n";
+            ++reportCount_;
+        });
         listen(*live);
         live_ = std::move(live);
     } catch (const std::exception& e) {
@@ -96,12 +99,13 @@ int PageBoard::hit(int x, int y) {
     return static_cast<int>(hit_.kind);
 }
 
-int PageBoard::paint(double speed, double fps, bool paused, bool help) {
+int PageBoard::paint(double statusMs, double speed, double fps, bool paused, bool help) {
     sim::BoardPicture p;
     if (live_) {
         p = sim::boardPicture(live_->session);
+        const auto statusTime = static_cast<emu::VirtualTime>(statusMs * static_cast<double>(emu::milliseconds(1)));
         status_ = sim::statusLine(
-            {live_->session.now(), speed, fps, paused ? "PAUSED" : "", live_->session.calibrator(), live_->faults});
+            {statusTime, speed, fps, paused ? "PAUSED" : "", live_->session.calibrator(), live_->faults});
     }
     p.status = status_;
     p.help = help;

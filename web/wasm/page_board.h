@@ -65,9 +65,11 @@ public:
     double hitY() const { return hit_.y; }
     int hitKey() const { return hit_.key; }
     bool hitRight() const { return hit_.right; }
-    // Brings the picture up to date; the number of rectangles redrawn,
-    // each given by rect(i) as x, y, w, h.  pixels() are the RGBA rows.
-    int paint(double speed, double fps, bool paused, bool help);
+    // Brings the picture up to date, its status line at virtual
+    // millisecond `statusMs` (the page moves it on a few times a second, as
+    // the window does); the number of rectangles redrawn, each given by
+    // rect(i) as x, y, w, h.  pixels() are the RGBA rows.
+    int paint(double statusMs, double speed, double fps, bool paused, bool help);
     const Rect& rect(int i) const { return changed_[static_cast<std::size_t>(i)]; }
     std::uintptr_t pixels() const { return reinterpret_cast<std::uintptr_t>(rgba_.data()); }
     std::string status() const { return status_; }
@@ -100,6 +102,7 @@ public:
 
     // The failures and firmware faults reported, one line each.
     std::string reports() const { return reports_; }
+    int reportCount() const { return reportCount_; }
 
 private:
     struct Live;
@@ -116,6 +119,7 @@ private:
     BoardLayout::Hit hit_;
     std::string status_;
     std::string reports_;
+    int reportCount_ = 0;
 
     double soundRate_ = 0;
     double inputRate_ = 0;
