@@ -44,6 +44,7 @@
 #include "board/bootrom/layout.h"
 #include "cpu/interpreter/arm_interpreter.h"
 #include "harness/album/auto_calibrator.h"
+#include "harness/album/effects.h"
 #include "harness/album/main_menu.h"
 #include "harness/firmware.h"
 #include "harness/input_schedule.h"
@@ -252,27 +253,6 @@ void sound(Report& report, const Options& o) {
     std::filesystem::remove_all(silentAlbum);
 }
 
-struct Effect {
-    const char* function;
-    const char* label;
-    bool directional;
-};
-
-constexpr Effect kEffects[] = {
-    {"efectoEmpuje", "Empuje", true},
-    {"efectoBarrido", "Barrido", true},
-    {"efectoRevelado", "Revelado", true},
-    {"efectoCobertura", "Cobertura", true},
-    {"efectoDivisionEntrante", "DivisionIn", true},
-    {"efectoDivisionSaliente", "DivisionOut", true},
-    {"efectoDisolver", "Disolver", false},
-    {"efectoCuadradoEntrante", "CuadradoIn", false},
-    {"efectoCuadradoSaliente", "CuadradoOut", false},
-    {"efectoFlash", "Fade", false},
-    {"efectoPeine", "Peine", true},
-    {"efectoBarras", "Barras", true},
-};
-
 constexpr std::uint32_t kScreenBytes = 38400;
 constexpr std::uint32_t kPhotoAt = 0x0c400000;  // free RAM between the album's files
 
@@ -293,13 +273,13 @@ void effects(Report& report, const Options& o) {
             throw std::runtime_error("sys_init did not finish");
         fw.board().cpu().setPc(BOOTROM_RETURN_TRAP);
         if (!fw.call("timers_init").returned) throw std::runtime_error("timers_init did not return");
-        for (const Effect& e : kEffects) {
+        for (const emu::TransitionEffect& e : emu::kAnimatedEffects) {
             fw.writeBytes(fw.address("lcd_buffer"), randomImage(2));
             fw.writeBytes(kPhotoAt, randomImage(1));
             fw.write32(fw.address("next"), 12345);
             const emu::CallResult r = fw.call(e.function, {kPhotoAt, 0u}, emu::seconds(60));
             if (!r.returned) throw std::runtime_error(std::string(e.function) + " did not return");
-            report.add("effects", std::string(e.label) + ", " + timingName(flat), emu::toMilliseconds(r.duration),
+            report.add("effects", std::string(e.name) + ", " + timingName(flat), emu::toMilliseconds(r.duration),
                        "virtual ms");
             if (o.quick) break;
         }

@@ -1,8 +1,10 @@
-# Fails when a file of one emulator layer includes a header of a layer it may
-# not use.  Run by emulator/CMakeLists.txt as part of each layer's build:
-#   cmake -DLAYER=soc -DALLOWED=core,soc -DFILES=a.h,a.cpp -DSTAMP=file -P CheckLayerIncludes.cmake
+# Fails when a file of one emulator layer, or of a program on the emulator,
+# includes a header of a layer it may not use.  Run by album_check_includes
+# (LayerIncludes.cmake) as part of the layer's or the program's build:
+#   cmake -DLAYER=album_soc -DALLOWED=core,soc -DFILES=a.h,a.cpp -DSTAMP=file -P CheckLayerIncludes.cmake
 cmake_minimum_required(VERSION 3.25)
 set(layers core cpu soc board harness debug)
+string(REPLACE "," ", " allowedText "${ALLOWED}")
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 string(REPLACE "," ";" FILES "${FILES}")
 set(failures "")
@@ -14,7 +16,7 @@ foreach(file IN LISTS FILES)
     elseif(line MATCHES "\"([a-z]+)/")
       set(target ${CMAKE_MATCH_1})
       if(target IN_LIST layers AND NOT target IN_LIST ALLOWED)
-        list(APPEND failures "${file}: ${line} (the ${LAYER} layer may include only ${ALLOWED})")
+        list(APPEND failures "${file}: ${line} (${LAYER} may include only ${allowedText})")
       endif()
     endif()
   endforeach()

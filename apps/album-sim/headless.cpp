@@ -59,8 +59,9 @@ private:
     std::string last_;
 };
 
-// Answers GDB before a step it drives; false when the run is over: GDB
-// killed the program, or left without --for.
+// Answers GDB before each step (a script's too, whose board it runs);
+// false when the run is over: GDB killed the program, or left a run that
+// ends with it (no --for, no script).
 class DebuggerTurn {
 public:
     DebuggerTurn(emu::gdb::GdbServer& gdb, bool endsWithDebugger) : gdb_(gdb), endsWithDebugger_(endsWithDebugger) {}
@@ -93,7 +94,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         if (script) runner.emplace(session, std::move(*script));
         std::unique_ptr<emu::gdb::GdbServer> gdb = startDebugger(o, session, err);
         std::optional<DebuggerTurn> debuggerTurn;
-        if (gdb) debuggerTurn.emplace(*gdb, !o.seconds);
+        if (gdb) debuggerTurn.emplace(*gdb, !o.seconds && !runner);
         // Under GDB without --for, the run lasts until GDB leaves.
         const bool untilScriptEnds = runner && !o.seconds;
         const emu::VirtualTime end =
@@ -105,7 +106,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds}, reporter(err));
         for (;;) {
             const emu::VirtualTime target = std::min(end, session.now() + kStep);
-            bool running = !debuggerTurn || step.scriptRunning() || debuggerTurn->serve();
+            bool running = !debuggerTurn || debuggerTurn->serve();
             if (running) {
                 const emu::RunStep::Outcome r = step.advance(target);
                 running = r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held;

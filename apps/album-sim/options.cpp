@@ -99,7 +99,6 @@ const Flag kFlags[] = {
 const char* badCombination(const Options& o) {
     if (o.recordRate > 0 && o.recordDir.empty()) return "--record-rate needs --record DIR";
     if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) return "--gdb-wait and --gdb-host need --gdb PORT";
-    if (o.gdbPort && !o.script.empty()) return "--gdb and --script cannot be combined (the debugger drives the run)";
     return nullptr;
 }
 

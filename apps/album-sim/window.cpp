@@ -316,10 +316,32 @@ void Window::waitForNextPass() {
     }
 }
 
+void Window::serveDebugger() {
+    if (!debugger_) return;
+    debugger_->serve(0);
+    if (debugger_->killed()) quit_ = true;
+    if (debugger_->stopped()) reanchor();  // virtual time stands still
+}
+
+void Window::pass(emu::RunStep& run, double passStart) {
+    if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
+        pacer_.pass(passStart, session_.now(), end_, [&](emu::VirtualTime end) { return step(run, end); });
+    } else {
+        pacer_.rest(passStart);
+    }
+    if (audio_) audio_->pump(!paused_ && !session_.halted() && pacer_.speed() == 1);
+}
+
+void Window::sampleStatus(double now) {
+    if (now - statusSample_.wall < kStatusPeriod) return;
+    fps_ = static_cast<double>(session_.refreshes() - statusSample_.refreshes) / (now - statusSample_.wall);
+    statusSample_ = {now, session_.refreshes()};
+    statusTime_ = session_.now();
+}
+
 int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
     emu::RunStep run(session_, faults_, {runner, debugger_, false}, reporter(stderr));
-    std::uint64_t framesAtLastStatus = session_.refreshes();
-    double lastStatus = wallSeconds();
+    statusSample_ = {wallSeconds(), session_.refreshes()};
     statusTime_ = session_.now();
     pacer_.keepTicking(debugger_ != nullptr);  // GDB's packets answered a tick apart
     reanchor();
@@ -333,26 +355,12 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
             handle(e);
             pacer_.input(passStart);
         }
-        if (debugger_) {
-            debugger_->serve(0);
-            if (debugger_->killed()) quit_ = true;
-            if (debugger_->stopped()) reanchor();  // virtual time stands still
-        }
-        if (!paused_ && !session_.halted() && !(debugger_ && debugger_->stopped())) {
-            pacer_.pass(passStart, session_.now(), end_, [&](emu::VirtualTime end) { return step(run, end); });
-        } else {
-            pacer_.rest(passStart);
-        }
-        if (audio_) audio_->pump(!paused_ && !session_.halted() && pacer_.speed() == 1);
+        serveDebugger();
+        pass(run, passStart);
         const double now = wallSeconds();
         if (audio_)
             if (std::optional<double> low = audio_->lowIn()) pacer_.soonest(now + *low);
-        if (now - lastStatus >= kStatusPeriod) {
-            fps_ = static_cast<double>(session_.refreshes() - framesAtLastStatus) / (now - lastStatus);
-            framesAtLastStatus = session_.refreshes();
-            lastStatus = now;
-            statusTime_ = session_.now();
-        }
+        sampleStatus(now);
         present();
         if (end_ && session_.now() >= *end_) break;
         waitForNextPass();

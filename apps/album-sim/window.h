@@ -90,6 +90,14 @@ private:
     // The board run to `end` by the run step, and what that changed of
     // what the window shows.
     Pacer::Step step(emu::RunStep& run, emu::VirtualTime end);
+    // GDB's packets answered; its kill ends the window.
+    void serveDebugger();
+    // The board taken towards the wall clock (unless paused, halted or held
+    // by the debugger), and the sound it made queued.
+    void pass(emu::RunStep& run, double passStart);
+    // The frame rate and virtual time the status line shows, taken every
+    // kStatusPeriod.
+    void sampleStatus(double now);
     // Waits for the next pass, handling the events that come meanwhile.
     void waitForNextPass();
     void screenshot();
@@ -123,6 +131,10 @@ private:
     int screenshots_ = 0;
     emu::gdb::GdbServer* debugger_ = nullptr;
     double fps_ = 0;
+    struct StatusSample {
+        double wall = 0;
+        std::uint64_t refreshes = 0;  // LCD frames scanned by then
+    } statusSample_;
     emu::VirtualTime statusTime_ = 0;  // the virtual time the status line shows
     // What the status line was last written from, so that a pass where
     // none of it changed does not format the line again.

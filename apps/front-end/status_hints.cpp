@@ -29,6 +29,7 @@ const char* faultLabel(emu::FirmwareFault::Kind kind) {
         case Kind::ReturnedFromMain: return "MAIN RETURNED";
         case Kind::WatchdogReset: return "WATCHDOG RESET";
         case Kind::ResetLoop: return "RESET LOOP";
+        case Kind::StrictBoard: return "STRICT BOARD FAULT";
     }
     return "FAULT";
 }

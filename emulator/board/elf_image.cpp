@@ -147,8 +147,8 @@ ElfImage ElfImage::parse(std::span<const std::uint8_t> bytes, const std::string&
     const Elf32_Shdr* names = header.e_shstrndx < sections.size() ? &stringTable(header.e_shstrndx) : nullptr;
     for (const auto& sh : sections) {
         if ((sh.sh_flags & SHF_ALLOC) && sh.sh_size > 0 && names)
-            image.sections_.push_back(
-                {file.string(*names, sh.sh_name), sh.sh_addr, sh.sh_size, sh.sh_type == SHT_NOBITS});
+            image.sections_.push_back({file.string(*names, sh.sh_name), sh.sh_addr, sh.sh_size,
+                                       sh.sh_type == SHT_NOBITS, (sh.sh_flags & SHF_EXECINSTR) != 0});
         if (sh.sh_type != SHT_SYMTAB) continue;
         const Elf32_Shdr& strings = stringTable(sh.sh_link);
         std::string sourceFile;  // locals follow the STT_FILE symbol of their file
@@ -213,6 +213,11 @@ std::string ElfImage::describe(std::uint32_t address) const {
         }
     }
     return hex32(address);
+}
+
+bool ElfImage::inCode(std::uint32_t address) const {
+    return std::any_of(sections_.begin(), sections_.end(),
+                       [&](const ElfSection& s) { return s.code && address - s.address < s.size; });
 }
 
 }  // namespace emu

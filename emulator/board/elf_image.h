@@ -28,6 +28,7 @@ struct ElfSection {
     std::uint32_t address;
     std::uint32_t size;
     bool noBits;  // .bss-like: occupies memory, not the file
+    bool code;    // holds instructions (SHF_EXECINSTR)
 };
 
 struct ElfSymbol {
@@ -66,6 +67,10 @@ public:
     const ElfSymbol* findSymbol(const std::string& name) const;
     // "name+0x1c" for an address inside a symbol, or the bare address.
     std::string describe(std::uint32_t address) const;
+    // Whether a section of instructions holds the address: code of the
+    // program's own, whether or not a symbol with a size covers it (an
+    // assembly label has none).
+    bool inCode(std::uint32_t address) const;
 
 private:
     ElfImage() = default;

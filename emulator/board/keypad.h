@@ -4,9 +4,14 @@
 // read whose address offset has bit r + 1 at 0.  The byte read returns the
 // four columns in bits 3 to 0, column k on bit 3 − k, a bit reading 0 while
 // a key of a selected row in that column is held (several selected rows
-// wire-AND together).  Bits 7 to 4 are not wired; they read 1 (the data
-// bus's pull-ups), which the firmware ignores.  Key code 4 × r + k is the
-// key at row r, column k.
+// wire-AND together).  Key code 4 × r + k is the key at row r, column k.
+//
+// Bits 7 to 4 are not wired: nothing drives them, so they read what the
+// floating data bus holds, which a driver must mask off.  Reading chosen:
+// a pattern hashed from a seed (fixed by default, so a run repeats), the
+// read's address and the count of key changes so far, so it differs from
+// row to row and from one press to the next, and stays the same between
+// reads while nothing changes (a polling loop still waits as one).
 //
 // Any key down pulls EINT1 (PG1) low; the chip's external-interrupt logic
 // makes the falling edge a request.  The model has no contact bounce.
@@ -47,11 +52,17 @@ public:
     bool anyHeld() const;
     // The byte a read at `offset` returns.
     std::uint8_t columns(std::uint32_t offset) const;
+    // The seed of what the unwired bits 7 to 4 read.
+    void setFloatingSeed(std::uint32_t seed) { seed_ = seed; }
 
 private:
+    std::uint8_t floatingBits(std::uint32_t offset) const;
+
     Bus& bus_;
     Gpio& gpio_;
     std::array<bool, kKeys> held_{};
+    std::uint32_t seed_ = 0x6b43a9b5;
+    std::uint32_t changes_ = 0;  // key presses and releases so far
 };
 
 }  // namespace emu

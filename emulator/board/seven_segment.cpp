@@ -46,6 +46,8 @@ void SevenSegment::write(std::uint32_t offset, std::uint32_t value, unsigned siz
     if (offset != 0 || size != 1) bus_.guestError(*this, "latch written other than by a byte store at its address");
     latch_ = static_cast<std::uint8_t>(value);
     history_.push_back({timing_.now(), latch_});
+    if (history_.size() > kHistoryKept) history_.pop_front();
+    ++changes_;
 }
 
 std::optional<int> SevenSegment::digit() const {

@@ -2,14 +2,16 @@
 //
 // A segment lights when its bit is 0.  Bits, from the board's wiring:
 // 7 top, 6 upper right, 5 lower right, 4 decimal point, 3 bottom,
-// 2 lower left, 1 middle, 0 upper left.  The model keeps the latch, a
-// history of changes with their times, and decodes the lit segments into
-// the hexadecimal digit they draw (0-9, A, b, C, d, E, F) when they draw one.
+// 2 lower left, 1 middle, 0 upper left.  The model keeps the latch, the
+// last kHistoryKept changes with their times (a firmware that writes the
+// digit in a loop leaves the memory flat) and their count, and decodes the
+// lit segments into the hexadecimal digit they draw (0-9, A, b, C, d, E, F)
+// when they draw one.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
-#include <vector>
 
 #include "core/bus.h"
 #include "core/peripheral.h"
@@ -26,6 +28,7 @@ public:
         VirtualTime time;
         std::uint8_t latch;
     };
+    static constexpr std::size_t kHistoryKept = 4096;
 
     SevenSegment(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {}
 
@@ -35,6 +38,7 @@ public:
     void reset() override {
         latch_ = 0xff;
         history_.clear();
+        changes_ = 0;
     }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
     void write(std::uint32_t offset, std::uint32_t value, unsigned size) override;
@@ -49,7 +53,9 @@ public:
     // The digit as a character ('0'-'9', 'A', 'b', 'C', 'd', 'E', 'F'),
     // ' ' when blank, '?' for any other pattern.
     char character() const;
-    const std::vector<Change>& history() const { return history_; }
+    // The last writes of the latch, oldest first, and the count of them all.
+    const std::deque<Change>& history() const { return history_; }
+    std::uint64_t changes() const { return changes_; }
 
     // Latch patterns of the sixteen digits (segments active low).
     static std::uint8_t patternOf(int digit);
@@ -58,7 +64,8 @@ private:
     Bus& bus_;
     Timing& timing_;
     std::uint8_t latch_ = 0xff;  // the latch powers up with every segment dark
-    std::vector<Change> history_;
+    std::deque<Change> history_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace emu

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace emu {
@@ -40,6 +41,12 @@ struct MemoryControllerSettings {
 class MemoryTiming {
 public:
     static constexpr unsigned kIoCycles = 2;
+    // Bank n holds the addresses whose bits 27:25 are n.
+    static constexpr unsigned kBankShift = 25;
+    static constexpr unsigned kBanks = 8;
+    // Byte, halfword, word: the width index of access().
+    static constexpr unsigned kWidths = 3;
+    static constexpr unsigned bankOf(std::uint32_t address) { return (address >> kBankShift) & (kBanks - 1); }
 
     explicit MemoryTiming(const MemoryControllerSettings& settings = MemoryControllerSettings::board());
     // Every access and internal cycle free: the flat timing charges each
@@ -52,7 +59,7 @@ public:
 
     // Width index: 0 byte, 1 halfword, 2 word.
     unsigned access(std::uint32_t address, unsigned width, bool sequential) const {
-        const unsigned bank = (address >> 25) & 7;
+        const unsigned bank = bankOf(address);
         return sequential ? seq_[bank][width] : nonseq_[bank][width];
     }
     // A sequential fetch, as every instruction makes one.
@@ -69,15 +76,27 @@ public:
         return access(address, thumb ? 1 : 2, false) + fetch(address, thumb);
     }
 
-private:
-    friend class BlockTranslator;  // translated code reads the tables in place
+    // Translated code reads the cycles in place: the byte offsets in a
+    // MemoryTiming of the nonsequential and the sequential access tables
+    // (a byte per access, kWidths bytes per bank) and of the internal
+    // cycle's count (an unsigned).
+    static constexpr std::size_t nonsequentialOffset();
+    static constexpr std::size_t sequentialOffset();
+    static constexpr std::size_t internalOffset();
 
+private:
     MemoryTiming(int) {}
 
     unsigned internal_ = 1;
     unsigned io_ = kIoCycles;
-    std::array<std::array<std::uint8_t, 3>, 8> nonseq_{};
-    std::array<std::array<std::uint8_t, 3>, 8> seq_{};
+    std::array<std::array<std::uint8_t, kWidths>, kBanks> nonseq_{};
+    std::array<std::array<std::uint8_t, kWidths>, kBanks> seq_{};
 };
+
+constexpr std::size_t MemoryTiming::nonsequentialOffset() { return offsetof(MemoryTiming, nonseq_); }
+constexpr std::size_t MemoryTiming::sequentialOffset() { return offsetof(MemoryTiming, seq_); }
+constexpr std::size_t MemoryTiming::internalOffset() { return offsetof(MemoryTiming, internal_); }
+static_assert(sizeof(std::array<std::array<std::uint8_t, MemoryTiming::kWidths>, MemoryTiming::kBanks>) ==
+              MemoryTiming::kBanks * MemoryTiming::kWidths);
 
 }  // namespace emu

@@ -1,6 +1,8 @@
 #include "audio_recorder.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace emu {
@@ -31,8 +33,13 @@ AudioRecorder::AudioRecorder(Session& session, const std::string& path)
 
 AudioRecorder::~AudioRecorder() { finish(); }
 
+bool AudioRecorder::check(bool ok) {
+    if (failure_.empty() && !ok) failure_ = path_ + ": cannot write the audio (" + std::strerror(errno) + ")";
+    return failure_.empty();
+}
+
 void AudioRecorder::write(const std::int16_t* samples, std::size_t count, double rate) {
-    if (finished_) return;
+    if (finished_ || !failure_.empty()) return;
     if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(rate));
     std::uint8_t bytes[512];
     std::size_t n = 0;
@@ -40,11 +47,11 @@ void AudioRecorder::write(const std::int16_t* samples, std::size_t count, double
         put16(bytes + n, static_cast<std::uint16_t>(samples[i]));
         n += 2;
         if (n == sizeof bytes) {
-            std::fwrite(bytes, 1, n, file_.get());
+            if (!check(std::fwrite(bytes, 1, n, file_.get()) == n)) return;
             n = 0;
         }
     }
-    std::fwrite(bytes, 1, n, file_.get());
+    if (!check(std::fwrite(bytes, 1, n, file_.get()) == n)) return;
     frames_ += count;
 }
 
@@ -65,9 +72,9 @@ void AudioRecorder::writeHeader() {
     put16(h + 34, 16);
     h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
     put32(h + 40, dataSize);
-    std::fseek(file_.get(), 0, SEEK_SET);
-    std::fwrite(h, 1, kHeaderSize, file_.get());
-    std::fseek(file_.get(), 0, SEEK_END);
+    if (check(std::fseek(file_.get(), 0, SEEK_SET) == 0) &&
+        check(std::fwrite(h, 1, kHeaderSize, file_.get()) == kHeaderSize))
+        check(std::fseek(file_.get(), 0, SEEK_END) == 0);
 }
 
 void AudioRecorder::finish() {
@@ -76,8 +83,9 @@ void AudioRecorder::finish() {
     finished_ = true;
     session_.board().codec().removeOutputListener(listener_);
     if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(session_.board().iis().frameRate()));
-    writeHeader();
-    std::fflush(file_.get());
+    if (failure_.empty()) writeHeader();
+    check(std::fflush(file_.get()) == 0);
+    check(std::fclose(file_.release()) == 0);
 }
 
 }  // namespace emu

@@ -18,6 +18,8 @@
 // the time the IIS interface was stopped (no frames came).  The rate is the
 // one of the first frames; the sizes are written when the recorder ends
 // (finish() or its destruction), so a file cut short by a crash has them 0.
+// Every write, seek, flush and the close are checked: the first that fails
+// (a full disk) ends the recording and is kept as failure().
 #pragma once
 
 #include <cstdint>
@@ -37,13 +39,18 @@ public:
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
 
-    // Takes the codec's last frames and writes the header's sizes.
+    // Takes the codec's last frames, writes the header's sizes and closes
+    // the file.
     void finish();
     std::uint64_t frames() const { return frames_; }
+    // Empty while every byte has been written.
+    const std::string& failure() const { return failure_; }
 
 private:
     void write(const std::int16_t* samples, std::size_t count, double rate);
     void writeHeader();
+    // Keeps the first failure, errno saying why; false from then on.
+    bool check(bool ok);
 
     Session& session_;
     std::string path_;
@@ -52,6 +59,7 @@ private:
     std::uint64_t frames_ = 0;
     int listener_ = -1;
     bool finished_ = false;
+    std::string failure_;
 };
 
 }  // namespace emu

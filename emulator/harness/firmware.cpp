@@ -49,7 +49,7 @@ Firmware::Firmware(FirmwareOptions options)
       runOwner_(breakpoints_.newOwner("harness run to an address")) {
     if (!options.logToStderr) board_->log().setSink(nullptr);
     board_->loadProgram(options.elf);
-    if (!options.album.empty()) AlbumFiles::place(*board_, options.album);
+    if (!options.album.empty()) placeAlbumFiles(*board_, options.album);
     for (const auto& f : options.files) board_->placeFile(f.path, f.address);
     board_->reset(options.startMode);
     RunResult r = runUntil("main", kBootLimit);

@@ -1,6 +1,7 @@
 #include "harness/firmware_faults.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -94,7 +95,7 @@ void FirmwareFaults::exceptionTaken(Exception kind) {
     if (vector < 4 || slot >= MAP_VECTOR_TABLE_END) return;
     const std::uint32_t handler = board.read32(slot);
     const std::string name = board.program().describe(handler & ~1u);
-    const bool outsideCode = name == hex32(handler & ~1u);
+    const bool outsideCode = name == hex32(handler & ~1u) && !board.program().inCode(handler & ~1u);
     if (!outsideCode && !isDummyHandler(name)) return;
     const auto [exception, slotName] = exceptionAndSlot(kind, vector);
     const std::uint32_t from = origin(kind, cpu.reg(14), cpu.spsr() & kCpsrT);
@@ -125,20 +126,55 @@ void FirmwareFaults::report(FirmwareFault::Kind kind, bool fatal, std::string wh
     report({kind, fatal, std::move(what), session_.now(), pc, board.describe(pc)}, out);
 }
 
+// Where the board logged it, for a log that knows (a board's always does).
+void FirmwareFaults::reportStrictBoard(const LogEntry& entry, std::vector<FirmwareFault>& out) {
+    FirmwareFault f{FirmwareFault::Kind::StrictBoard,
+                    true,
+                    std::string("the strict board: [") + toString(entry.kind) + "] " + entry.text,
+                    session_.now(),
+                    0,
+                    {}};
+    if (entry.where) {
+        f.time = entry.where->time;
+        f.pc = entry.where->pc;
+        f.symbol = entry.where->symbol;
+    }
+    report(std::move(f), out);
+}
+
+// Only the console text that came since the last poll is searched.
+std::optional<std::size_t> FirmwareFaults::fatalMessageAt() {
+    const TextTail& console = session_.consoleTail();
+    if (!fatalAt_) {
+        const std::size_t from = searchFrom(console, fatalSearchedTo_, std::strlen(kFatalMessage));
+        fatalSearchedTo_ = console.total();
+        const std::size_t at = console.text().find(kFatalMessage, from);
+        if (at == std::string::npos) return std::nullopt;
+        fatalAt_ = console.firstKept() + at;
+    }
+    // A message the console's bound has cut is shown from what is left.
+    return *fatalAt_ > console.firstKept() ? static_cast<std::size_t>(*fatalAt_ - console.firstKept()) : 0;
+}
+
 std::vector<FirmwareFault> FirmwareFaults::poll() {
     using Kind = FirmwareFault::Kind;
     std::vector<FirmwareFault> out;
     S3cev40& board = session_.board();
-    const std::string& console = session_.console();
     if (exception_) report(*exception_, out);
-    if (auto at = console.find(kFatalMessage); at != std::string::npos && lineSent(board, console, at))
-        report(Kind::FatalMessage, true, "the firmware's fatal message \"" + fatalLine(console, at) + "\"", out);
+    if (auto at = fatalMessageAt()) {
+        const std::string& console = session_.console();
+        if (!fatalReported_ && lineSent(board, console, *at)) {
+            fatalReported_ = true;
+            report(Kind::FatalMessage, true, "the firmware's fatal message \"" + fatalLine(console, *at) + "\"", out);
+        }
+    }
     const SevenSegment& segs = board.segs();
     if (!segs.blank() && segs.character() == 'E' && !segs.decimalPoint())
         report(Kind::CheckFailed, true, "E on the digit (a check failed)", out);
     if (session_.halted()) report(Kind::Halted, true, "the core halted: " + session_.haltMessage(), out);
     if (board.cpu().pc() == BOOTROM_HALT)
         report(Kind::ReturnedFromMain, true, "main returned (the core waits in the boot ROM's halt loop)", out);
+    if (const auto& logged = board.log().faults(); !logged.empty()) reportStrictBoard(logged.front(), out);
     if (board.restarts() > 0) report(Kind::WatchdogReset, false, "a watchdog reset", out);
     if (board.restarts() >= kResetLoop)
         report(Kind::ResetLoop, true, "a reset loop (" + std::to_string(board.restarts()) + " watchdog resets)", out);

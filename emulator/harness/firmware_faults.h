@@ -3,7 +3,10 @@
 // message on the console (such an exception lands in a dummy handler that
 // prints it), an E on the digit (a failed check after a transition), a core
 // that halted, a return from main into the boot ROM's halt loop, and
-// watchdog resets, which become a reset loop when they repeat.  Each kind is
+// watchdog resets, which become a reset loop when they repeat, and the
+// strict board's first fault (a guest error or an unmodelled feature the
+// firmware used, core/log.h): so the verdict on a run is the same whether a
+// script, a debugger or a plain timed run drives it.  Each kind is
 // reported once, when first seen, with the virtual time and the PC and
 // symbol the core was at (for an exception, the instruction it came from).
 //
@@ -12,7 +15,9 @@
 // it holds one of the firmware's dummy handlers (isr_<source>_dummy, which
 // print the fatal message and stop) or an address outside the program's
 // code (a slot never written, which the ROM would jump through into
-// nowhere).  Both end the firmware.
+// nowhere): outside every section of instructions the ELF has and every
+// symbol with a size, so that a handler that is a bare assembly label is
+// the program's own.  Both end the firmware.
 //
 // The front ends poll it between the steps of a run: headless runs print
 // each report on stderr and exit non-zero when one is fatal, the window
@@ -37,7 +42,8 @@ struct FirmwareFault {
         Halted,
         ReturnedFromMain,
         WatchdogReset,
-        ResetLoop
+        ResetLoop,
+        StrictBoard
     };
     Kind kind;
     bool fatal;        // the firmware does not go on (a watchdog reset alone is not)
@@ -69,10 +75,16 @@ private:
     void report(FirmwareFault fault, std::vector<FirmwareFault>& out);
     void report(FirmwareFault::Kind kind, bool fatal, std::string what, std::vector<FirmwareFault>& out);
     void exceptionTaken(Exception kind);
+    void reportStrictBoard(const LogEntry& entry, std::vector<FirmwareFault>& out);
+    // Where the fatal message starts in the session's console, once seen.
+    std::optional<std::size_t> fatalMessageAt();
 
     Session& session_;
     std::vector<FirmwareFault> seen_;
     std::optional<FirmwareFault> exception_;  // the first exception without a handler, until polled
+    std::uint64_t fatalSearchedTo_ = 0;       // the console's bytes searched for the fatal message
+    std::optional<std::uint64_t> fatalAt_;    // the number of its first byte over the whole console
+    bool fatalReported_ = false;
 };
 
 }  // namespace emu

@@ -19,7 +19,7 @@ namespace {
 
 void writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, int colorType, int channels) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) throw ImageError(path + ": cannot create");
+    if (!file) throw ImageError(path + ": cannot create (" + std::strerror(errno) + ")");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -38,7 +38,7 @@ void writePng(const std::string& path, int width, int height, const std::uint8_t
         png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width * channels));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) throw ImageError(path + ": write failed");
+    if (std::fclose(file.release()) != 0) throw ImageError(path + ": cannot write (" + std::strerror(errno) + ")");
 }
 
 }  // namespace
@@ -113,9 +113,17 @@ GifWriter::~GifWriter() {
     if (gif_) EGifCloseFile(gif_, nullptr);
 }
 
+// A write or close that failed says what the system said (a full disk);
+// giflib's own errors say what giflib said.
+std::string GifWriter::why(int giflibError, int systemError) {
+    const bool system = (giflibError == E_GIF_ERR_WRITE_FAILED || giflibError == E_GIF_ERR_CLOSE_FAILED) && systemError;
+    return system ? std::strerror(systemError) : GifErrorString(giflibError);
+}
+
 void GifWriter::check(int result, const char* what) {
     if (result == GIF_OK) return;
-    throw ImageError(path_ + ": giflib failed writing the " + what + " (" + GifErrorString(gif_->Error) + ")");
+    const int error = errno;
+    throw ImageError(path_ + ": cannot write the GIF's " + what + " (" + why(gif_->Error, error) + ")");
 }
 
 void GifWriter::addFrame(const std::uint8_t* indices, int delayCentiseconds) {
@@ -135,9 +143,11 @@ void GifWriter::addFrame(const std::uint8_t* indices, int delayCentiseconds) {
 void GifWriter::close() {
     if (!gif_) return;
     int error = 0;
-    int result = EGifCloseFile(gif_, &error);
+    errno = 0;
+    const int result = EGifCloseFile(gif_, &error);
+    const int systemError = errno;
     gif_ = nullptr;
-    if (result != GIF_OK) throw ImageError(path_ + ": giflib failed closing (" + GifErrorString(error) + ")");
+    if (result != GIF_OK) throw ImageError(path_ + ": cannot write the GIF (" + why(error, systemError) + ")");
 }
 
 }  // namespace emu

@@ -43,11 +43,14 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
+    // Throw ImageError when the file cannot be written (a full disk).
     void addFrame(const std::uint8_t* indices, int delayCentiseconds);
-    // Writes the trailer; the destructor does it when not called.
+    // Writes the trailer and closes the file; the destructor does it when
+    // not called.
     void close();
 
 private:
+    static std::string why(int giflibError, int systemError);
     void check(int result, const char* what);
 
     GifFileType* gif_ = nullptr;

@@ -45,13 +45,15 @@ FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : s
         tick_.name = "frame recorder tick";
         tick_.callback = [this](VirtualTime) {
             write(session_.frame());
-            session_.board().timing().schedule(tick_, period_);
+            if (failure_.empty()) session_.board().timing().schedule(tick_, period_);
         };
-        write(session.frame());
+    }
+    write(session.frame());
+    if (!failure_.empty()) throw ImageError(failure_);
+    if (period_) {
         session.board().timing().schedule(tick_, period_);
         return;
     }
-    write(session.frame());
     session.addFrameListener([this](const LcdFrame& f, VirtualTime) {
         if (!(last_ == f)) write(f);
     });
@@ -60,9 +62,16 @@ FrameRecorder::FrameRecorder(Session& session, std::string dir, double rate) : s
 FrameRecorder::~FrameRecorder() { session_.board().timing().cancel(tick_); }
 
 void FrameRecorder::write(const LcdFrame& frame) {
+    if (!failure_.empty()) return;
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%06d.png", ++written_);
-    writeLcdPng((std::filesystem::path(dir_) / name).string(), frame);
+    std::snprintf(name, sizeof name, "frame-%06d.png", written_ + 1);
+    try {
+        writeLcdPng((std::filesystem::path(dir_) / name).string(), frame);
+    } catch (const ImageError& e) {
+        failure_ = e.what();
+        return;
+    }
+    ++written_;
     last_ = frame;
 }
 
@@ -76,7 +85,13 @@ GifRecorder::GifRecorder(Session& session, const std::string& path)
 void GifRecorder::flush(VirtualTime until) {
     // Hundredths of a second, rounded; at least one.
     auto cs = static_cast<int>((until - pendingSince_ + kPicosPerMilli * 5) / (kPicosPerMilli * 10));
-    gif_.addFrame(pending_.codes.data(), cs < 1 ? 1 : cs);
+    try {
+        gif_.addFrame(pending_.codes.data(), cs < 1 ? 1 : cs);
+    } catch (const ImageError& e) {
+        failure_ = e.what();
+        finished_ = true;  // nothing more is written
+        return;
+    }
     ++pictures_;
 }
 
@@ -93,9 +108,13 @@ void GifRecorder::onFrame(const LcdFrame& frame, VirtualTime t) {
 
 void GifRecorder::finish(VirtualTime end) {
     if (finished_) return;
-    finished_ = true;
     flush(end > pendingSince_ ? end : pendingSince_);
-    gif_.close();
+    finished_ = true;
+    try {
+        gif_.close();
+    } catch (const ImageError& e) {
+        if (failure_.empty()) failure_ = e.what();
+    }
 }
 
 ConsoleRecorder::ConsoleRecorder(Session& session, const std::string& path)
@@ -120,6 +139,11 @@ void Recorders::finish(VirtualTime end) {
     if (audio_) audio_->finish();
 }
 
-std::string Recorders::failure() const { return console_ ? console_->failure() : std::string(); }
+std::string Recorders::failure() const {
+    for (const std::string* f : {frames_ ? &frames_->failure() : nullptr, gif_ ? &gif_->failure() : nullptr,
+                                 console_ ? &console_->failure() : nullptr, audio_ ? &audio_->failure() : nullptr})
+        if (f && !f->empty()) return *f;
+    return {};
+}
 
 }  // namespace emu

@@ -31,14 +31,21 @@ void writeLcdPng(const std::string& path, const LcdFrame& frame);
 // nearest of the panel's sixteen.  Throws ImageError for another size.
 LcdFrame readLcdPng(const std::string& path);
 
+// Every recorder: a write that fails (a full disk) stops the recording and
+// is kept as the recorder's failure, for the front end to report (nothing
+// can be thrown out of the board's run, where the recorders hear of frames,
+// text and samples).  Only creating the file at the start throws.
 class FrameRecorder {
 public:
-    // rate: pictures per virtual second, 0 for every new frame.
+    // rate: pictures per virtual second, 0 for every new frame.  Throws
+    // ImageError when the folder or its first picture cannot be written.
     FrameRecorder(Session& session, std::string dir, double rate);
     ~FrameRecorder();
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
     int written() const { return written_; }
+    // Empty while every picture has been written.
+    const std::string& failure() const { return failure_; }
 
 private:
     void write(const LcdFrame& frame);
@@ -49,16 +56,19 @@ private:
     Event tick_;
     LcdFrame last_;
     int written_ = 0;
+    std::string failure_;
 };
 
 class GifRecorder {
 public:
     static constexpr VirtualTime kMinimumHold = milliseconds(40);
 
+    // Throws ImageError when the file cannot be created.
     GifRecorder(Session& session, const std::string& path);
     // Writes the last picture, held until `end`, and closes the file.
     void finish(VirtualTime end);
     int pictures() const { return pictures_; }
+    const std::string& failure() const { return failure_; }
 
 private:
     void onFrame(const LcdFrame& frame, VirtualTime t);
@@ -69,11 +79,9 @@ private:
     VirtualTime pendingSince_ = 0;
     int pictures_ = 0;
     bool finished_ = false;
+    std::string failure_;
 };
 
-// A write that fails (a full disk) stops the recording and is kept as the
-// recorder's failure, for the front end to report: the run goes on, since
-// the text cannot be thrown out of the board's UART model.
 class ConsoleRecorder {
 public:
     ConsoleRecorder(Session& session, const std::string& path);
@@ -99,9 +107,10 @@ struct RecordOptions {
 class Recorders {
 public:
     Recorders(Session& session, const RecordOptions& options);
-    // Ends the GIF, its last picture held until `end`, and the WAV file.
+    // Ends the GIF, its last picture held until `end`, and the WAV file;
+    // what fails there is a failure() too.
     void finish(VirtualTime end);
-    // Whether a recorder could not write its file, and why.
+    // Whether a recorder could not write its file, and why (the first).
     bool failed() const { return !failure().empty(); }
     std::string failure() const;
 

@@ -5,7 +5,9 @@
 namespace emu {
 
 RunStep::RunStep(Session& session, FirmwareFaults& faults, RunDrivers drivers, Report report)
-    : session_(session), faults_(faults), drivers_(drivers), report_(std::move(report)) {}
+    : session_(session), faults_(faults), drivers_(drivers), report_(std::move(report)) {
+    if (drivers_.script) drivers_.script->runThrough(drivers_.debugger);
+}
 
 bool RunStep::scriptRunning() const {
     return drivers_.script && drivers_.script->status() == ScenarioRunner::Status::Running;
@@ -25,7 +27,8 @@ RunStep::Outcome RunStep::advance(VirtualTime end) {
 
 RunStep::Outcome RunStep::advanceScript(VirtualTime end) {
     switch (drivers_.script->advance(end)) {
-        case ScenarioRunner::Status::Running: return Outcome::Ran;
+        case ScenarioRunner::Status::Running:
+            return drivers_.debugger && drivers_.debugger->stopped() ? Outcome::Held : Outcome::Ran;
         case ScenarioRunner::Status::Finished: return drivers_.endWithScript ? Outcome::Ended : Outcome::Ran;
         case ScenarioRunner::Status::Quit: return Outcome::Ended;
         case ScenarioRunner::Status::Failed: break;
@@ -38,8 +41,11 @@ RunStep::Outcome RunStep::failed(const std::string& message, Outcome outcome) {
     return outcome;
 }
 
+// A script that failed on the strict board said so at its line already.
 void RunStep::reportFaults() {
-    for (const FirmwareFault& f : faults_.poll()) report_(describe(f));
+    const bool scriptSaidBoardFault = drivers_.script && drivers_.script->failedOnBoardFault();
+    for (const FirmwareFault& f : faults_.poll())
+        if (!(scriptSaidBoardFault && f.kind == FirmwareFault::Kind::StrictBoard)) report_(describe(f));
 }
 
 void RunStep::fail(const std::string& message) {

@@ -1,7 +1,9 @@
 // One step of a front end's run of a session, the same for every front end
 // (album-sim's window and headless loop, a web page): the scenario runner
 // drives the board while its script runs, else the debugger when one is
-// attached, else the board runs free; a failure is reported as it happens,
+// attached, else the board runs free.  With both, the script drives the
+// inputs and expectations and the board runs through the debugger, which
+// may stop it (time stands still for the script too); a failure is reported as it happens,
 // and the verdict (the exit status) sums up the run.
 //
 // The front end owns the rest: its loop, how far each step goes (a window

@@ -151,19 +151,27 @@ private:
     int digit_;
 };
 
-// expect console "TEXT" [within DURATION]
+// expect console "TEXT" [within DURATION]: in the console text the session
+// keeps (its last MiB at least); each look searches only what came since the
+// one before.
 class ExpectConsole : public Expectation {
 public:
     ExpectConsole(std::string text, VirtualTime within) : Expectation(within), text_(std::move(text)) {}
 
 private:
-    bool holds(Session& s) override { return s.console().find(text_) != std::string::npos; }
+    bool holds(Session& s) override {
+        const TextTail& console = s.consoleTail();
+        const std::size_t from = searchFrom(console, searchedTo_, text_.size());
+        searchedTo_ = console.total();
+        return console.text().find(text_, from) != std::string::npos;
+    }
     std::string mismatch(Session& s) const override {
         const std::string& text = s.console();
         std::string tail = text.size() > 60 ? "..." + text.substr(text.size() - 60) : text;
         return "expected the console to contain \"" + text_ + "\"; it holds \"" + tail + "\"";
     }
     std::string text_;
+    std::uint64_t searchedTo_ = 0;  // the console's bytes already searched
 };
 
 // expect text "TEXT" [at X Y] [within DURATION]: the LCD shows TEXT in the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "harness/run_step.h"
+
 namespace emu {
 
 // A script that starts with its session counts from reset, as its `at`
@@ -61,12 +63,18 @@ void ScenarioRunner::step() {
     follow(line.command->start(session_));
 }
 
+bool ScenarioRunner::runBoard(VirtualTime t) { return debugger_ ? debugger_->runUntil(t) : session_.runUntil(t); }
+
+const std::string& ScenarioRunner::haltMessage() const {
+    return debugger_ ? debugger_->haltMessage() : session_.haltMessage();
+}
+
 ScenarioRunner::Status ScenarioRunner::advance(VirtualTime until) {
     while (status_ == Status::Running) {
         if (session_.now() < clock_) {
-            if (!session_.runUntil(std::min(clock_, until))) {
+            if (!runBoard(std::min(clock_, until))) {
                 status_ = Status::Failed;
-                message_ = session_.haltMessage();
+                message_ = haltMessage();
                 break;
             }
             checkFaults();

@@ -22,11 +22,19 @@
 
 namespace emu {
 
+class Debugger;
+
 class ScenarioRunner {
 public:
     enum class Status { Running, Finished, Quit, Failed };
 
     ScenarioRunner(Session& session, Scenario scenario);
+
+    // Runs the board through `debugger` (harness/run_step.h) instead of
+    // the session: it stops at the debugger's breakpoints, and while the
+    // debugger holds the core the script's time stands still with the
+    // board's.  Null runs the session again.
+    void runThrough(Debugger* debugger) { debugger_ = debugger; }
 
     // Runs the board and the scenario up to virtual time `until`, or less
     // if the scenario ends, quits or fails first.
@@ -34,6 +42,8 @@ public:
     Status status() const { return status_; }
     // Why the run failed (or the halt message of the core).
     const std::string& message() const { return message_; }
+    // The run has failed on a fault of the strict board (said in message()).
+    bool failedOnBoardFault() const { return faultsSeen_ > 0; }
     // The file's line of the command running or due next; 0 once every
     // line has run.
     int line() const { return index_ < scenario_.lines.size() ? scenario_.lines[index_].number : 0; }
@@ -46,7 +56,12 @@ private:
     // Fails the run on a fault of the board not seen before.
     void checkFaults();
 
+    // Runs the board towards `t`; false once the core has halted.
+    bool runBoard(VirtualTime t);
+    const std::string& haltMessage() const;
+
     Session& session_;
+    Debugger* debugger_ = nullptr;
     Scenario scenario_;
     std::size_t index_ = 0;
     bool waited_ = false;    // the current line's `at` time is set

@@ -57,7 +57,7 @@ void Session::published() {
 }
 
 void Session::appendConsole(std::string_view text) {
-    console_ += text;
+    console_.append(text);
     for (auto& l : consoleListeners_) l(text);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_tail.h"
 #include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
@@ -74,7 +75,12 @@ public:
     const LcdFrame& frame() const { return frame_; }
     std::uint64_t frameCount() const { return frameCount_; }
     std::uint64_t refreshes() { return board().lcd().frameCount(); }
-    const std::string& console() const { return console_; }
+    // The console text: its last kConsoleKept bytes at least (listeners
+    // hear every byte); consoleBytes() counts all of them.
+    static constexpr std::size_t kConsoleKept = 1 << 20;
+    const std::string& console() const { return console_.text(); }
+    std::uint64_t consoleBytes() const { return console_.total(); }
+    const TextTail& consoleTail() const { return console_; }
     void addFrameListener(FrameListener l) { frameListeners_.push_back(std::move(l)); }
     void addConsoleListener(ConsoleListener l) { consoleListeners_.push_back(std::move(l)); }
 
@@ -95,7 +101,7 @@ private:
     // (or found it the same), kNotSeen until then.
     std::uint64_t imageChangesSeen_ = kNotSeen;
     std::uint64_t frameCount_ = 0;
-    std::string console_;
+    TextTail console_{kConsoleKept};
     std::string haltMessage_;
     std::vector<FrameListener> frameListeners_;
     std::vector<ConsoleListener> consoleListeners_;

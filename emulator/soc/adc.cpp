@@ -17,11 +17,14 @@ constexpr std::uint64_t kClocksPerConversion = 16;
 }  // namespace
 
 Adc::Adc(Bus& bus, Timing& timing, InterruptLine line) : bus_(bus), timing_(timing), line_(line) {
+    begin_.name = "adc start of conversion";
+    begin_.callback = [this](VirtualTime) { begin(); };
     done_.name = "adc end of conversion";
     done_.callback = [this](VirtualTime) { finish(); };
 }
 
 void Adc::reset() {
+    timing_.cancel(begin_);
     timing_.cancel(done_);
     readStart_ = false;
     sleep_ = true;
@@ -32,20 +35,31 @@ void Adc::reset() {
     data_ = 0;
 }
 
-VirtualTime Adc::conversionTime() const {
-    return cyclesToTime(2 * (prescaler_ + 1) * kClocksPerConversion, timing_.mclk());
-}
+std::uint64_t Adc::clockCycles() const { return 2 * (prescaler_ + 1ull); }
+
+VirtualTime Adc::startDelay() const { return cyclesToTime(clockCycles(), timing_.mclk()); }
+
+VirtualTime Adc::conversionTime() const { return cyclesToTime(clockCycles() * kClocksPerConversion, timing_.mclk()); }
 
 std::uint32_t Adc::control() const {
-    return (readStart_ ? kReadStart : 0) | (static_cast<std::uint32_t>(input_) << kSelectShift) |
-           (sleep_ ? kSleep : 0) | (endOfConversion_ ? kFlag : 0);
+    return (begin_.scheduled ? kEnableStart : 0) | (readStart_ ? kReadStart : 0) |
+           (static_cast<std::uint32_t>(input_) << kSelectShift) | (sleep_ ? kSleep : 0) |
+           (endOfConversion_ ? kFlag : 0);
 }
 
+// The start is taken at the converter's next clock: until then the start
+// bit reads 1 and the flag what the last conversion left.  A start while
+// one waits or converts begins again from this one.
 void Adc::start() {
     if (sleep_) {
         bus_.guestError(*this, "conversion started while the converter sleeps");
         return;
     }
+    timing_.cancel(done_);
+    timing_.schedule(begin_, startDelay());
+}
+
+void Adc::begin() {
     held_ = source_ ? static_cast<std::uint16_t>(source_->sample(input_) & 0x3ff) : 0;
     endOfConversion_ = false;
     ++conversions_;
@@ -84,7 +98,10 @@ void Adc::write(std::uint32_t offset, std::uint32_t value, unsigned) {
             readStart_ = value & kReadStart;
             input_ = static_cast<int>((value >> kSelectShift) & kSelectMask);
             sleep_ = value & kSleep;
-            if (sleep_) timing_.cancel(done_);
+            if (sleep_) {
+                timing_.cancel(begin_);
+                timing_.cancel(done_);
+            }
             if (value & kEnableStart) start();
             return;
         case ADCPSR: prescaler_ = value & 0xff; return;

@@ -4,14 +4,19 @@
 // select, bit 5 SLEEP, bit 6 FLAG end of conversion, read only), ADCPSR
 // (bits 7:0 prescaler), ADCDAT (bits 9:0 the last result).
 //
-// A conversion starts when ENABLE_START is written as 1 (the bit reads 0 as
-// soon as the conversion is under way, that is at once) or, with READ_START
-// set, on every read of ADCDAT.  Starting clears FLAG; the input is sampled
-// at the start (sample and hold) and the result lands in ADCDAT, FLAG sets
-// and the end-of-conversion interrupt (source bit 0) is requested after
+// A conversion is asked for when ENABLE_START is written as 1 or, with
+// READ_START set, on every read of ADCDAT.  The converter takes the request
+// at its next clock, one period of the A/D clock MCLK / (2 × (prescaler + 1))
+// later (with the firmware's prescaler 19 at 64 MHz, 40 cycles: 625 ns);
+// until then ENABLE_START reads 1 and FLAG still reads what the last
+// conversion left (1 after it ended), which is why a driver waits for the
+// start bit to clear before it polls FLAG.  At the start FLAG clears, the
+// input is sampled (sample and hold), and the result lands in ADCDAT, FLAG
+// sets and the end-of-conversion interrupt (source bit 0) is requested after
 //     2 × (prescaler + 1) × 16 periods of MCLK,
 // the manual's conversion time 1 / (MCLK / (2 × (prescaler + 1)) / 16): with
-// the firmware's prescaler 19 at 64 MHz, 10 µs.
+// the firmware's prescaler 19 at 64 MHz, 10 µs.  Reading chosen where the
+// manual gives no figure: the start waits exactly one A/D clock.
 //
 // What the inputs see comes from the board (an AnalogSource: the touch
 // panel drives inputs 0 and 1); an input nothing drives reads 0.
@@ -62,16 +67,20 @@ public:
     void setAnalogSource(AnalogSource* source) { source_ = source; }
 
     bool asleep() const { return sleep_; }
-    bool converting() const { return done_.scheduled; }
+    bool converting() const { return begin_.scheduled || done_.scheduled; }
     int input() const { return input_; }
     unsigned prescaler() const { return prescaler_; }
-    // Length of one conversion at the current MCLK and prescaler.
+    // From a start request to the conversion's start (one A/D clock), and
+    // from there to its end, at the current MCLK and prescaler.
+    VirtualTime startDelay() const;
     VirtualTime conversionTime() const;
     // Conversions started since power-on.
     std::uint64_t conversions() const { return conversions_; }
 
 private:
+    std::uint64_t clockCycles() const;  // MCLK cycles of one A/D clock
     void start();
+    void begin();
     void finish();
     std::uint32_t control() const;
 
@@ -79,6 +88,7 @@ private:
     Timing& timing_;
     AnalogSource* source_ = nullptr;
     InterruptLine line_;  // pulsed at every end of conversion
+    Event begin_;
     Event done_;
     bool readStart_ = false;
     bool sleep_ = true;  // ADCCON resets to 0x20

@@ -84,8 +84,9 @@ void Uart::sent(std::uint8_t byte) {
     if (txd_.routed && !txd_.routed()) {
         bus_.guestError(*this, "a character sent while the pin is not " + txd_.name + ": the host does not see it");
     } else {
-        transmitted_.push_back(static_cast<char>(byte));
-        if (sink_) sink_(static_cast<char>(byte));
+        const char c = static_cast<char>(byte);
+        transmitted_.append(std::string_view(&c, 1));
+        if (sink_) sink_(c);
     }
     startTransmit();
 }

@@ -35,6 +35,7 @@
 
 #include "core/bus.h"
 #include "core/peripheral.h"
+#include "core/text_tail.h"
 #include "core/timing.h"
 #include "soc/interrupt_line.h"
 
@@ -74,8 +75,11 @@ public:
     // Host side of the line.
     // Characters the host sends to RxD, back to back from now on.
     void receive(const std::string& text);
-    // Every character the chip has sent on TxD, in order.
-    const std::string& transmitted() const { return transmitted_; }
+    // The characters the chip has sent on TxD, in order: the last
+    // kTransmittedKept at least (a console that prints for ever stays
+    // bounded; the sink hears every one).
+    static constexpr std::size_t kTransmittedKept = 1 << 20;
+    const std::string& transmitted() const { return transmitted_.text(); }
     // Also called with each character as it is sent.
     void setSink(std::function<void(char)> sink) { sink_ = std::move(sink); }
 
@@ -132,7 +136,7 @@ private:
     bool txRequest_ = false;
     std::deque<std::uint8_t> line_;  // the host's characters not yet arrived
     std::uint64_t rxDoneAt_ = 0;     // MCLK cycle at which the next one has arrived
-    std::string transmitted_;
+    TextTail transmitted_{kTransmittedKept};
     std::function<void(char)> sink_;
     std::size_t lost_ = 0;
 };

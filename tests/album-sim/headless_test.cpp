@@ -3,6 +3,7 @@
 // script without commands ends the run at once, or after --for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -108,6 +109,42 @@ TEST(Headless, AFatalEndOfTheFirmwareIsReportedOnStderrAndFailsTheRun) {
     EXPECT_NE(reported.find(": E on the digit (a check failed) (pc 0x"), std::string::npos) << reported;
     std::fclose(out);
     std::fclose(err);
+}
+
+// The whole of what a stream received.
+std::string textOf(FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(ch));
+    return s;
+}
+
+// A guest error fails the run however it is driven, and is said once.
+TEST(Headless, TheStrictBoardsVerdictIsTheSameForATimedAndAScriptedRun) {
+    const tests::ScratchDir scratch;
+    const std::string script = scratch.path("wait.txt");
+    std::ofstream(script) << "wait 0.5\n";
+    const std::string fault = "the strict board: [guest error] seven-segment latch: read of the write-only latch";
+    for (bool scripted : {false, true}) {
+        Options o;
+        o.headless = true;
+        o.elf = ALBUM_GUEST_ERROR_ELF;
+        o.album = "";
+        if (scripted)
+            o.script = script;
+        else
+            o.seconds = 0.5;
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(runHeadless(o, out, err), 1) << scripted;
+        const std::string reported = textOf(err);
+        const std::string where = scripted ? script + ":1: " : "at 0.";
+        EXPECT_EQ(reported.rfind("album-sim: " + where, 0), 0u) << reported;
+        EXPECT_NE(reported.find(fault), std::string::npos) << reported;
+        EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+        std::fclose(out);
+        std::fclose(err);
+    }
 }
 
 }  // namespace

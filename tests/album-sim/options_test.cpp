@@ -116,7 +116,6 @@ TEST(AlbumSimOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--record-rate", "5"}, "--record-rate needs --record DIR"},
         {{"--gdb-wait"}, "--gdb-wait and --gdb-host need --gdb PORT"},
         {{"--gdb-host", "::1"}, "--gdb-wait and --gdb-host need --gdb PORT"},
-        {{"--gdb", "1234", "--script", "s.txt"}, "--gdb and --script cannot be combined (the debugger drives the run)"},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.args);

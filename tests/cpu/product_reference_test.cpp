@@ -57,7 +57,7 @@ public:
     Side() {
         board.log().setSink(nullptr);
         board.loadProgram(ALBUM_DEFAULT_FIRMWARE);
-        AlbumFiles::place(board, ALBUM_DEFAULT_ALBUM);
+        placeAlbumFiles(board, ALBUM_DEFAULT_ALBUM);
         board.reset();
     }
     virtual ~Side() = default;

@@ -14,23 +14,28 @@
 #include "debug/gdb_registers.h"
 #include "harness/album/auto_calibrator.h"
 #include "harness/album/main_menu.h"
+#include "harness/digit_counter.h"
 #include "harness/input_schedule.h"
+#include "harness/run_step.h"
 
 namespace {
 
 using emu::gdb::framePacket;
 
+// A client connected to the stub's port on this machine.
+int connectTo(int port) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return client;
+}
+
 class GdbServerTest : public ::testing::Test {
 protected:
-    GdbServerTest() : server(fw, "127.0.0.1", 0, true) {
-        client = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        server.serve(100);
-    }
+    GdbServerTest() : server(fw, "127.0.0.1", 0, true), client(connectTo(server.port())) { server.serve(100); }
     ~GdbServerTest() override { close(client); }
 
     // Sends `bytes`, serves them and returns everything the stub answered
@@ -57,7 +62,7 @@ protected:
 
     emu::Firmware fw;
     emu::gdb::GdbServer server;
-    int client = -1;
+    int client;
 };
 
 TEST_F(GdbServerTest, AnswersAsTheProtocolSaysToBadAndUnknownPackets) {
@@ -281,6 +286,50 @@ TEST_F(GdbServerTest, AWatchedRegionDoesNotMakeTheStubDeaf) {
     EXPECT_EQ(exchange("\x03"), framePacket("T02thread:1;"));
     exchange(framePacket("k"));
     EXPECT_TRUE(server.killed());
+}
+
+// A script and a debugger at once: the script gives the inputs and checks
+// the board, the debugger may stop it (here at a breakpoint), and the
+// script's time stands still while it does.
+TEST(GdbServerWithScript, TheScriptWaitsWhileTheDebuggerHoldsTheBoard) {
+    emu::Session session(emu::digitCounterSession());
+    emu::gdb::GdbServer server(session.firmware(), "127.0.0.1", 0, true);
+    emu::ScenarioRunner runner(session, emu::parseScenario("at 0.35 quit", "s.txt"));
+    emu::FirmwareFaults faults(session);
+    std::vector<std::string> reports;
+    emu::RunStep step(session, faults, {&runner, &server, true}, [&](const std::string& m) { reports.push_back(m); });
+    const int client = connectTo(server.port());
+    auto tell = [&](const std::string& payload) {
+        const std::string bytes = "+" + framePacket(payload);
+        send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        for (int i = 0; i < 10; ++i) server.serve(5);
+    };
+    auto advance = [&] { return step.advance(session.now() + emu::milliseconds(10)); };
+    server.serve(100);
+    ASSERT_TRUE(server.connected());
+    char z[40];
+    std::snprintf(z, sizeof z, "Z0,%x,4", session.firmware().address("wait_step"));
+    tell(z);
+    tell("c");
+    emu::RunStep::Outcome r = emu::RunStep::Outcome::Ran;
+    for (int i = 0; i < 100 && r == emu::RunStep::Outcome::Ran; ++i) r = advance();
+    ASSERT_EQ(r, emu::RunStep::Outcome::Held) << "stopped at the breakpoint";
+    const emu::VirtualTime held = session.now();
+    EXPECT_LT(held, emu::milliseconds(300));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(advance(), emu::RunStep::Outcome::Held);
+    EXPECT_EQ(session.now(), held);
+    EXPECT_TRUE(step.scriptRunning());
+    z[0] = 'z';
+    tell(z);
+    tell("c");
+    for (int i = 0; i < 100 && (r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held); ++i)
+        r = advance();
+    EXPECT_EQ(r, emu::RunStep::Outcome::Ended);
+    EXPECT_GE(session.now(), emu::milliseconds(350));
+    EXPECT_LT(session.now(), emu::milliseconds(351));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(step.status(), 0);
+    close(client);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // touches the panel, in exact virtual time.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -81,7 +82,7 @@ TEST_F(InputDevices, KeypadRowsAnswerTheirRowSelectAddresses) {
         b.board.keypad().set(c.key, true);
         for (std::uint32_t row : {0x1cu, 0x1au, 0x16u, 0x0eu}) {
             std::uint32_t byte = b.board.bus().read(Keypad::kBase + row, 1);
-            EXPECT_EQ(byte, row == c.offset ? 0xf0u | c.low : 0xffu) << "key " << c.key << " row " << row;
+            EXPECT_EQ(byte & 0xf, row == c.offset ? c.low : 0xfu) << "key " << c.key << " row " << row;
         }
         EXPECT_FALSE(pinG(1)) << "key " << c.key;
         b.board.keypad().set(c.key, false);
@@ -89,15 +90,38 @@ TEST_F(InputDevices, KeypadRowsAnswerTheirRowSelectAddresses) {
     }
 }
 
+// Bits 7 to 4 float: they differ from row to row and from one key change
+// to the next, repeat while nothing changes, and follow the seed.
+TEST_F(InputDevices, KeypadUpperBitsReadAnUndrivenBus) {
+    Keypad& keypad = b.board.keypad();
+    auto upper = [&] {
+        std::vector<std::uint32_t> nibbles;
+        for (std::uint32_t row : {0x1cu, 0x1au, 0x16u, 0x0eu})
+            nibbles.push_back(b.board.bus().read(Keypad::kBase + row, 1) >> 4);
+        return nibbles;
+    };
+    std::set<std::uint32_t> seen;
+    for (int change = 0; change < 8; ++change) {
+        const auto now = upper();
+        EXPECT_EQ(upper(), now) << "the same while nothing changes";
+        seen.insert(now.begin(), now.end());
+        keypad.set(5, change % 2 == 0);
+    }
+    EXPECT_GE(seen.size(), 8u) << "32 reads over 8 settings: a pattern, not a constant";
+    const auto before = upper();
+    keypad.setFloatingSeed(1);
+    EXPECT_NE(upper(), before);
+}
+
 TEST_F(InputDevices, KeypadKeysOfSeveralRowsAndColumnsCombine) {
     watchPortG();
     b.board.keypad().set(1, true);
     b.board.keypad().set(2, true);
     b.board.keypad().set(9, true);
-    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x1c, 1), 0xf9u);
-    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x16, 1), 0xfbu);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x1c, 1) & 0xf, 0x9u);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x16, 1) & 0xf, 0xbu);
     // Rows 0 and 2 selected together wire-AND.
-    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x14, 1), 0xf9u & 0xfbu);
+    EXPECT_EQ(b.board.bus().read(Keypad::kBase + 0x14, 1) & 0xf, 0x9u & 0xbu);
     b.board.keypad().set(1, false);
     b.board.keypad().set(2, false);
     EXPECT_FALSE(pinG(1));
@@ -117,7 +141,7 @@ protected:
     // One conversion of `input`, as the firmware runs it.
     std::uint32_t convert(int input) {
         b.write(kAdc + ADCCON, static_cast<std::uint32_t>(input) << 2 | 1);
-        b.pass(b.board.adc().conversionTime());
+        b.pass(b.board.adc().startDelay() + b.board.adc().conversionTime());
         EXPECT_TRUE(b.read(kAdc + ADCCON) & 0x40);
         return b.read(kAdc + ADCDAT) & 0x3ff;
     }
@@ -190,21 +214,34 @@ TEST_F(TouchAndAdc, NoiseStaysWithinItsAmplitudeAndRepeats) {
     EXPECT_EQ(run(), first);
 }
 
+// The start bit reads 1 for one A/D clock, 2 × (prescaler + 1) MCLK cycles,
+// the flag still set by the conversion before; then the flag reads 0 for
+// 16 A/D clocks.  64 MHz, 19: 40 cycles, 625 ns, and 640 cycles, 10 us;
+// 64 MHz, 0: 2 cycles, 31.25 ns, and 32, 500 ns; 51.2 MHz, 255: 512 cycles,
+// 10 us, and 8192, 160 us.
 TEST_F(TouchAndAdc, ConversionTimeFollowsThePrescalerAndMclk) {
     struct Case {
         std::uint64_t mclk;
         std::uint32_t prescaler;
-        VirtualTime time;
+        VirtualTime start, time;
     };
-    const Case cases[] = {
-        {64'000'000, 19, microseconds(10)}, {64'000'000, 0, 500'000}, {51'200'000, 255, microseconds(160)}};
+    const Case cases[] = {{64'000'000, 19, 625'000, microseconds(10)},
+                          {64'000'000, 0, 31'250, 500'000},
+                          {51'200'000, 255, microseconds(10), microseconds(160)}};
     b.write(kGpio + PDATE, 0x60);
     b.board.touchPanel().touch(100, 100);
+    b.write(kAdc + ADCCON, 1u << 2 | 1);
+    b.pass(b.board.adc().startDelay() + b.board.adc().conversionTime());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.prescaler);
         b.board.timing().setMclk(c.mclk);
         b.write(kAdc + ADCPSR, c.prescaler);
         b.write(kAdc + ADCCON, 1u << 2 | 1);
-        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0u) << "start bit clears, flag clears";
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0x41u) << "start bit set, the last flag kept";
+        b.pass(c.start - 1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0x41u);
+        b.pass(1);
+        EXPECT_EQ(b.read(kAdc + ADCCON) & 0x41, 0u) << "started: start bit clears, flag clears";
         b.pass(c.time - 1);
         EXPECT_EQ(b.read(kAdc + ADCCON) & 0x40, 0u) << c.prescaler;
         b.pass(1);
@@ -234,10 +271,11 @@ TEST_F(TouchAndAdc, SleepReadStartAndInterruptRequest) {
     EXPECT_EQ(b.board.adc().conversions(), 0u);
     b.read(kAdc + ADCDAT);
     EXPECT_TRUE(b.board.adc().converting());
-    b.pass(b.board.adc().conversionTime());
+    const VirtualTime oneConversion = b.board.adc().startDelay() + b.board.adc().conversionTime();
+    b.pass(oneConversion);
     EXPECT_TRUE(requested());
     EXPECT_EQ(b.read(kAdc + ADCDAT), b.board.touchPanel().rawX());
-    b.pass(b.board.adc().conversionTime());
+    b.pass(oneConversion);
     EXPECT_TRUE(requested());
     EXPECT_EQ(b.board.adc().conversions(), 2u);
     EXPECT_EQ(b.read(kAdc + ADCCON), 0x46u);

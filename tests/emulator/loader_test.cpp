@@ -9,6 +9,7 @@
 
 #include "board/album_files.h"
 #include "board/s3cev40.h"
+#include "formats/album_files.h"
 #include "support/scratch_dir.h"
 
 namespace emu {
@@ -28,7 +29,7 @@ TEST(Loader, RefusesFilesOffTheRamOrOverTheProgramAndTheStacks) {
         {0x0d000000, 4, "leave the RAM"},
         {board::kProgramBase, 4, "cover the program"},
         {board::kStacksFloor - 2, 4, "cover the stacks"},
-        {AlbumFiles::photo(0).address, 4, nullptr},
+        {tools::AlbumFiles::photo(0).address, 4, nullptr},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> bytes(c.size, 0xa5);
@@ -66,13 +67,13 @@ TEST(Loader, AnAlbumFileIsMeasuredByItsBytesNotItsReportedSize) {
         if (!fs::exists("/proc/kallsyms")) GTEST_SKIP() << "no /proc/kallsyms here";
         tests::ScratchDir dir;
         fs::copy(ALBUM_DEFAULT_ALBUM, dir.dir() / "album");
-        fs::remove(dir.dir() / "album" / AlbumFiles::photo(0).name);
-        c.make(dir.dir() / "album" / AlbumFiles::photo(0).name);
+        fs::remove(dir.dir() / "album" / tools::AlbumFiles::photo(0).name);
+        c.make(dir.dir() / "album" / tools::AlbumFiles::photo(0).name);
         S3cev40 board;
         board.log().setSink(nullptr);
         board.loadProgram(ALBUM_DEFAULT_FIRMWARE);
         try {
-            AlbumFiles::place(board, (dir.dir() / "album").string());
+            placeAlbumFiles(board, (dir.dir() / "album").string());
             ADD_FAILURE() << "placed";
         } catch (const LoadError& e) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();

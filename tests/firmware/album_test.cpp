@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "album_layout.h"
-#include "board/album_files.h"
+#include "formats/album_files.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -42,12 +42,12 @@ TEST_F(Album, LayoutAndPlacementLeaveTheUsedEntriesOffTheLoadedFiles) {
     EXPECT_EQ(fw.elf().symbol("album").size, kAlbumSize);
     const std::uint32_t usedEnd = pack(albumAt, kPhotos);
     EXPECT_EQ(fw.address("__loader_protected_end"), usedEnd);
-    EXPECT_LE(usedEnd, AlbumFiles::photo(0).address);
+    EXPECT_LE(usedEnd, tools::AlbumFiles::photo(0).address);
     // The album at its place in the map; every other static datum below it.
     EXPECT_EQ(albumAt, static_cast<std::uint32_t>(MAP_ALBUM_START));
     EXPECT_LE(fw.address("__image_end"), albumAt);
     // The loader placed the files after zeroing the album.
-    const auto& photo0 = AlbumFiles::photo(0);
+    const auto& photo0 = tools::AlbumFiles::photo(0);
     EXPECT_EQ(fw.read8(photo0.address), 'B');
     EXPECT_EQ(fw.read32(photo0.address + 10), 118u);
 }
@@ -82,7 +82,8 @@ TEST_F(Album, DumpHonoursTheOffsetComplementsAndTurnsRowsOver) {
 }
 
 TEST_F(Album, PhotoAndMiniatureFilesConvertIntoTheirBuffers) {
-    const std::uint32_t photoFile = AlbumFiles::photo(3).address, minFile = AlbumFiles::miniature(3).address;
+    const std::uint32_t photoFile = tools::AlbumFiles::photo(3).address,
+                        minFile = tools::AlbumFiles::miniature(3).address;
     const std::uint32_t photoBuffer = kScratch, minBuffer = kScratch + 0x10000;
     fw.write8(minBuffer + kMinBytes, 0x33);
     call("lcd_bmp2photo", {photoFile, photoBuffer});

@@ -1,44 +1,19 @@
 // The effect catalogue as the firmware holds it: the four constant tables
 // (effectArray, effectName, tieneSentido, senseName) read from the ELF and
 // compared, row by row, with the catalogue the settings menu and the
-// slideshow rely on.
+// slideshow rely on (harness/album/effects.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "harness/album/effects.h"
 #include "harness/firmware.h"
 
 namespace emu {
 namespace {
 
-struct Entry {
-    const char* function;
-    const char* name;  // shown by the settings menu
-    bool directional;
-};
-
-// By effect number.
-const Entry kCatalogue[] = {
-    {"efectoAleatorio", "Aleatorio", false},
-    {"efectoNulo", "Nulo", false},
-    {"efectoEmpuje", "Empuje", true},
-    {"efectoBarrido", "Barrido", true},
-    {"efectoRevelado", "Revelado", true},
-    {"efectoCobertura", "Cobertura", true},
-    {"efectoDivisionEntrante", "DivisionIn", true},
-    {"efectoDivisionSaliente", "DivisionOut", true},
-    {"efectoDisolver", "Disolver", false},
-    {"efectoCuadradoEntrante", "CuadradoIn", false},
-    {"efectoCuadradoSaliente", "CuadradoOut", false},
-    {"efectoFlash", "Fade", false},
-    {"efectoPeine", "Peine", true},
-    {"efectoBarras", "Barras", true},
-};
-constexpr std::uint32_t kEffects = sizeof kCatalogue / sizeof kCatalogue[0];
-
-// By direction code.
-const char* const kSenseNames[] = {"LEFT", "RIGHT", "UP", "DOWN"};
+constexpr std::uint32_t kEffects = kEffectCatalogue.size();
 
 TEST(Catalogue, TablesHoldEveryEffectByItsNumber) {
     Firmware fw;
@@ -48,7 +23,7 @@ TEST(Catalogue, TablesHoldEveryEffectByItsNumber) {
     const std::uint32_t functions = fw.address("effectArray"), names = fw.address("effectName"),
                         directional = fw.address("tieneSentido");
     for (std::uint32_t k = 0; k < kEffects; ++k) {
-        const Entry& e = kCatalogue[k];
+        const TransitionEffect& e = kEffectCatalogue[k];
         SCOPED_TRACE("effect " + std::to_string(k));
         EXPECT_EQ(fw.elf().describe(fw.read32(functions + 4 * k)), e.function);
         EXPECT_EQ(fw.read32(functions + 4 * k), fw.address(e.function));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "album_layout.h"
+#include "harness/album/effects.h"
 #include "harness/firmware.h"
 #include "started_firmware.h"
 
@@ -137,9 +138,10 @@ struct Waits {
     std::uint32_t ms;
 };
 
+// One row for each animated effect of the catalogue (harness/album/effects.h),
+// in its order.
 struct EffectCase {
-    const char* name;
-    bool directional;                               // draws nothing for a direction above 3
+    const char* name;                               // the effect's function
     std::array<Waits, 4> waits;                     // by direction
     std::array<int, 4> randsAtLeast;                // calls of rand() by direction; 0: none at all
     const char* marker;                             // the call whose entries delimit the steps
@@ -163,19 +165,19 @@ const std::vector<std::vector<std::uint32_t>> kAllAlike = {{LEFT, RIGHT, UP, DOW
 const std::vector<std::vector<std::uint32_t>> kAxesAlike = {{LEFT, RIGHT}, {UP, DOWN}};
 
 const EffectCase kEffects[] = {
-    {"efectoEmpuje", true, all(kNoWaits), all(0), "lcd_shift", {}},
-    {"efectoBarrido", true, byAxis<Waits>({160, 5}, {240, 6}), all(0), "sw_delay_ms", {}},
-    {"efectoRevelado", true, all(kNoWaits), all(0), "lcd_shift", {}},
-    {"efectoCobertura", true, all(kNoWaits), all(0), "lcd_shift", {}},
-    {"efectoDivisionEntrante", true, byAxis<Waits>({80, 10}, {120, 13}), all(0), "sw_delay_ms", kAxesAlike},
-    {"efectoDivisionSaliente", true, byAxis<Waits>({80, 10}, {120, 13}), all(0), "sw_delay_ms", kAxesAlike},
-    {"efectoDisolver", false, all<Waits>({64, 13}), all(64), "sw_delay_ms", kAllAlike},
-    {"efectoCuadradoEntrante", false, all<Waits>({80, 15}), all(0), "sw_delay_ms", kAllAlike},
-    {"efectoCuadradoSaliente", false, all<Waits>({140, 15}), all(0), "sw_delay_ms", kAllAlike},
-    {"efectoFlash", false, all(kNoWaits), all(0), "lcd_backUp", kAllAlike},
+    {"efectoEmpuje", all(kNoWaits), all(0), "lcd_shift", {}},
+    {"efectoBarrido", byAxis<Waits>({160, 5}, {240, 6}), all(0), "sw_delay_ms", {}},
+    {"efectoRevelado", all(kNoWaits), all(0), "lcd_shift", {}},
+    {"efectoCobertura", all(kNoWaits), all(0), "lcd_shift", {}},
+    {"efectoDivisionEntrante", byAxis<Waits>({80, 10}, {120, 13}), all(0), "sw_delay_ms", kAxesAlike},
+    {"efectoDivisionSaliente", byAxis<Waits>({80, 10}, {120, 13}), all(0), "sw_delay_ms", kAxesAlike},
+    {"efectoDisolver", all<Waits>({64, 13}), all(64), "sw_delay_ms", kAllAlike},
+    {"efectoCuadradoEntrante", all<Waits>({80, 15}), all(0), "sw_delay_ms", kAllAlike},
+    {"efectoCuadradoSaliente", all<Waits>({140, 15}), all(0), "sw_delay_ms", kAllAlike},
+    {"efectoFlash", all(kNoWaits), all(0), "lcd_backUp", kAllAlike},
     // Every band of the comb takes all its steps, band 1 only on a draw of 0.
-    {"efectoPeine", true, all(kNoWaits), byAxis(160, 240), "rand", kAxesAlike},
-    {"efectoBarras", true, byAxis<Waits>({160, 6}, {240, 6}), byAxis(160, 240), "sw_delay_ms", kAxesAlike},
+    {"efectoPeine", all(kNoWaits), byAxis(160, 240), "rand", kAxesAlike},
+    {"efectoBarras", byAxis<Waits>({160, 6}, {240, 6}), byAxis(160, 240), "sw_delay_ms", kAxesAlike},
 };
 
 class EachEffect : public ::testing::TestWithParam<EffectCase> {
@@ -197,6 +199,12 @@ protected:
 
 std::unique_ptr<EffectBoard> EachEffect::board_;
 
+TEST(EffectCases, AreTheCataloguesAnimatedEffectsInOrder) {
+    ASSERT_EQ(std::size(kEffects), kAnimatedEffects.size());
+    for (std::size_t i = 0; i < kAnimatedEffects.size(); ++i)
+        EXPECT_STREQ(kEffects[i].name, kAnimatedEffects[i].function) << i;
+}
+
 TEST_P(EachEffect, EndsOnThePhotoAfterItsWaitsAndDraws) {
     const EffectCase& e = GetParam();
     for (std::uint32_t sense : kSenses) {
@@ -216,7 +224,7 @@ TEST_P(EachEffect, EndsOnThePhotoAfterItsWaitsAndDraws) {
     }
 }
 
-// The effects that take a direction.
+// The effects that take a direction: they draw nothing for one above 3.
 class DirectionalEffect : public EachEffect {};
 
 TEST_P(DirectionalEffect, DirectionAboveThreeDrawsNothing) {
@@ -274,8 +282,10 @@ std::vector<EffectCase> effectsWhere(const std::function<bool(const EffectCase&)
 std::string nameOf(const ::testing::TestParamInfo<EffectCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EachEffect, ::testing::ValuesIn(kEffects), nameOf);
-INSTANTIATE_TEST_SUITE_P(Catalogue, DirectionalEffect,
-                         ::testing::ValuesIn(effectsWhere([](const EffectCase& e) { return e.directional; })), nameOf);
+INSTANTIATE_TEST_SUITE_P(Catalogue, DirectionalEffect, ::testing::ValuesIn(effectsWhere([](const EffectCase& e) {
+                             return effectOf(e.name)->directional;
+                         })),
+                         nameOf);
 INSTANTIATE_TEST_SUITE_P(Catalogue, EffectWithDirectionsAlike,
                          ::testing::ValuesIn(effectsWhere([](const EffectCase& e) { return !e.alike.empty(); })),
                          nameOf);
@@ -526,6 +536,28 @@ TEST_F(EffectFrames, DissolveShowsTheTilesDrawnSkippingThoseShown) {
     EXPECT_EQ(drawnBefore[1], 3u);
 }
 
+// Byte (b, y) of the comb with band m moved counter[m] steps: the even
+// bands slide right (down), the odd ones left (up).
+std::uint8_t combByte(const Image& old, const Image& photo, const std::vector<int>& counter, bool horizontal, int b,
+                      int y) {
+    const int m = horizontal ? y / 40 : b / 20;
+    const int n = counter[m];
+    const bool forward = m % 2 == 0;
+    if (horizontal) {
+        if (forward) return b < n ? at(photo, b, y) : at(old, b - n, y);
+        return b >= kCols - n ? at(photo, b, y) : at(old, b + n, y);
+    }
+    if (forward) return y < n ? at(photo, b, y) : at(old, b, y - n);
+    return y >= kRows - n ? at(photo, b, y) : at(old, b, y + n);
+}
+
+Image combScreen(const Image& old, const Image& photo, const std::vector<int>& counter, bool horizontal) {
+    Image screen(kScreenBytes);
+    for (int y = 0; y < kRows; ++y)
+        for (int b = 0; b < kCols; ++b) screen[y * kCols + b] = combByte(old, photo, counter, horizontal, b, y);
+    return screen;
+}
+
 // The comb against a model of its band counters, after every pass of its
 // loop: a band of counter n that slides right (down) shows the photo's first
 // n lines and then the old picture's first lines; one that slides left (up)
@@ -551,7 +583,6 @@ TEST_F(EffectFrames, CombBandsAdvanceFromTheDrawnBandOn) {
 
         std::vector<int> counter(bands, 0);
         int passes = 0, wrongFrames = 0;
-        Image expected(kScreenBytes);
         auto check = [&](const Image& frame) {
             // Taken as rand() is entered: every draw so far has moved its bands.
             if (passes > 0) {
@@ -559,17 +590,8 @@ TEST_F(EffectFrames, CombBandsAdvanceFromTheDrawnBandOn) {
                     ++counter[m];
             }
             ++passes;
-            for (int y = 0; y < kRows; ++y)
-                for (int b = 0; b < kCols; ++b) {
-                    const int m = horizontal ? y / 40 : b / 20;
-                    const int n = counter[m];
-                    std::uint8_t& e = expected[y * kCols + b];
-                    if (horizontal && m % 2 == 0) e = b < n ? at(photo, b, y) : at(old, b - n, y);
-                    if (horizontal && m % 2 == 1) e = b >= kCols - n ? at(photo, b, y) : at(old, b + n, y);
-                    if (!horizontal && m % 2 == 0) e = y < n ? at(photo, b, y) : at(old, b, y - n);
-                    if (!horizontal && m % 2 == 1) e = y >= kRows - n ? at(photo, b, y) : at(old, b, y + n);
-                }
-            if (frame != expected && wrongFrames++ < 3) ADD_FAILURE() << "frame after pass " << passes - 1;
+            if (frame != combScreen(old, photo, counter, horizontal) && wrongFrames++ < 3)
+                ADD_FAILURE() << "frame after pass " << passes - 1;
         };
         board().setScreen(old);
         board().setPhoto(photo);

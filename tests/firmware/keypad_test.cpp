@@ -3,6 +3,7 @@
 // the stopwatch and timeout reads, and the application's handler on EINT1.
 #include <gtest/gtest.h>
 
+#include "firmware_mutant.h"
 #include "input_driver_test.h"
 
 namespace emu {
@@ -33,6 +34,20 @@ TEST_F(KeypadTest, EveryKeyScansAsItsCode) {
         fw->board().keypad().set(k, false);
     }
     EXPECT_EQ(call("keypad_scan").value, kFailure);
+    EXPECT_EQ(call("keypad_pressed").value, 0u);
+}
+
+// Bits 7 to 4 of a row's byte float: a driver that compares the whole byte
+// with 0xff instead of its column bits with 0xf sees a key where none is.
+TEST_F(KeypadTest, TheUndrivenUpperBitsAreMaskedOff) {
+    EXPECT_EQ(call("keypad_pressed").value, 0u);
+    EXPECT_EQ(call("keypad_scan").value, kFailure);
+    {
+        // and r0, r0, #15 gone, cmp r0, #15 made cmp r0, #255.
+        FirmwareMutant noMask(*fw, "keypad_pressed", 0xe200000f, 0xffffffff, 0, kArmNop);
+        FirmwareMutant wholeByte(*fw, "keypad_pressed", 0xe350000f, 0xffffffff, 0, 0xe35000ff);
+        EXPECT_EQ(call("keypad_pressed").value, 1u) << "the wrong driver sees a key";
+    }
     EXPECT_EQ(call("keypad_pressed").value, 0u);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "firmware_mutant.h"
 #include "harness/album/auto_calibrator.h"
 #include "input_driver_test.h"
 
@@ -81,6 +82,29 @@ TEST_F(Touchscreen, SampleAveragesFiveConversionsAndWakesTheConverter) {
     EXPECT_EQ(call("adc_status").value, 1u);
     call("adc_off");
     EXPECT_TRUE(fw->board().adc().asleep());
+}
+
+// The converter takes a start at its next clock, and until then its flag
+// still says the last conversion ended: a driver that does not wait for the
+// start bit to clear takes the settling conversion's result as its first
+// sample (the four later ones start before it polls the flag), which a
+// touch that moves during the 10 ms wait shows.
+TEST_F(Touchscreen, SampleWaitsForEachConversionToStart) {
+    setReg(kPdate, 0x60);
+    auto sample = [&] {
+        panel().touch(40, 100);
+        InputSchedule in = inputsFromNow(*fw);
+        in.touch(milliseconds(5), 280, 100);
+        return static_cast<int>(call("adc_getSample", {1}).value);
+    };
+    EXPECT_EQ(sample(), rawX(280));
+    {
+        // tst rN, #1 (the start bit) and the bne after it: that wait gone.
+        FirmwareMutant noStartWait(*fw, "adc_convert", 0xe3100001, 0xfff0ffff, 4, kArmNop);
+        EXPECT_EQ(sample(), (rawX(40) + 4 * rawX(280)) / 5) << "the wrong driver averages in the stale result";
+    }
+    EXPECT_EQ(sample(), rawX(280));
+    setReg(kPdate, 0xb0);
 }
 
 TEST_F(Touchscreen, EveryInputCanBeSelected) {

@@ -4,12 +4,14 @@
 // board's steps fall, and a console file on a full disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "digit_counter.h"
 #include "harness/recorders.h"
 #include "harness/scenario.h"
 #include "harness/scenario_runner.h"
+#include "support/scratch_dir.h"
 
 namespace emu {
 namespace {
@@ -100,6 +102,39 @@ TEST_F(ScenarioTimes, AConsoleFileOnAFullDiskIsAFailureNotLostText) {
     EXPECT_FALSE(recorders.failed());
     session.appendConsole("*** ERROR FATAL");
     EXPECT_EQ(recorders.failure(), "/dev/full: cannot write the console text (No space left on device)");
+}
+
+// Every recorder checks its writes: a full disk, or a frame file that cannot
+// be created, is the recorder's failure for the front end to report, never
+// an exception out of the board's run nor a file cut without a word.
+TEST_F(ScenarioTimes, EveryRecorderThatCannotWriteIsAFailure) {
+    const tests::ScratchDir scratch;
+    // The second picture's name is taken by a folder.
+    std::filesystem::create_directories(scratch.path("frames/frame-000002.png"));
+    struct Case {
+        RecordOptions options;
+        std::string failure;
+    };
+    Case cases[4];
+    cases[0].options.gif = "/dev/full";
+    cases[0].failure = "/dev/full: cannot write the GIF (No space left on device)";
+    cases[1].options.audioFile = "/dev/full";
+    cases[1].failure = "/dev/full: cannot write the audio (No space left on device)";
+    cases[2].options.consoleFile = "/dev/full";
+    cases[2].failure = "/dev/full: cannot write the console text (No space left on device)";
+    cases[3].options.frameDir = scratch.path("frames");
+    cases[3].failure = scratch.path("frames/frame-000002.png") + ": cannot create (Is a directory)";
+    for (Case& c : cases) {
+        Session s(digitCounterSession());
+        Recorders recorders(s, c.options);
+        LcdFrame black;
+        black.codes.fill(0xf);
+        s.publishFrame(black);
+        s.appendConsole("text\n");
+        ASSERT_TRUE(s.runUntil(s.now() + milliseconds(100)));
+        recorders.finish(s.now());
+        EXPECT_EQ(recorders.failure(), c.failure);
+    }
 }
 
 }  // namespace

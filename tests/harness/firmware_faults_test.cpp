@@ -107,5 +107,39 @@ TEST(FirmwareFaultsOfTheAlbum, AnExceptionIntoADummyHandlerIsReportedBeforeItsMe
         << "the whole line, though it is sent a character at a time";
 }
 
+// A guest error fails any run, scripted or not: the strict board's first
+// fault is a fault of the firmware's, with where and when the board saw it.
+TEST_F(FirmwareFaultsTest, TheStrictBoardsFirstFaultIsFatal) {
+    ASSERT_TRUE(session.runUntil(milliseconds(5)));
+    session.board().bus().read(InterruptController::kBase + 0x28, 4);  // an offset nothing answers
+    session.board().bus().read(InterruptController::kBase + 0x2c, 4);
+    const std::vector<FirmwareFault> seen = faults.poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, FirmwareFault::Kind::StrictBoard);
+    EXPECT_TRUE(seen[0].fatal);
+    EXPECT_EQ(seen[0].what.rfind(
+                  "the strict board: [guest error] interrupt controller: read at unknown offset 0x00000028", 0),
+              0u)
+        << seen[0].what;
+    EXPECT_EQ(seen[0].time, session.now());
+    EXPECT_TRUE(faults.poll().empty()) << "once";
+    EXPECT_TRUE(faults.endedFatally());
+}
+
+// A handler that no sized symbol covers, a bare assembly label, is still
+// the program's own: it lies in the program's code.
+TEST(FirmwareFaultsOfAProgram, AHandlerThatIsABareLabelInTheCodeIsAHandler) {
+    SessionOptions o;
+    o.elf = ALBUM_SWI_LABEL_ELF;
+    o.album = "";
+    Session session(o);
+    FirmwareFaults faults(session);
+    const std::uint32_t handler = session.board().program().symbol("swi_return").address;
+    ASSERT_EQ(session.board().program().describe(handler), hex32(handler)) << "no symbol with a size covers it";
+    ASSERT_TRUE(session.runUntil(milliseconds(10)));
+    for (const FirmwareFault& f : faults.poll()) ADD_FAILURE() << describe(f);
+    EXPECT_EQ(session.board().segs().character(), '1') << "the handler returned";
+}
+
 }  // namespace
 }  // namespace emu

@@ -61,16 +61,25 @@ protected:
 
 using Outcome = RunStep::Outcome;
 
-TEST_F(RunStepTest, TheScriptDrivesWhileItRunsThenTheDebugger) {
+// The script drives the inputs and expectations, but the board runs
+// through the debugger, which may hold it: the script's time then stands
+// still too.
+TEST_F(RunStepTest, TheScriptRunsTheBoardThroughTheDebuggerWhichMayHoldIt) {
     RunStep& s = start("wait 100ms", true, false);
     EXPECT_EQ(s.advance(milliseconds(50)), Outcome::Ran);
     EXPECT_TRUE(s.scriptRunning());
-    EXPECT_TRUE(debugger.targets.empty());
+    EXPECT_EQ(debugger.targets, std::vector<VirtualTime>{milliseconds(50)});
+    debugger.holds = true;
+    const VirtualTime held = session.now();
+    EXPECT_EQ(s.advance(milliseconds(150)), Outcome::Held);
+    EXPECT_EQ(session.now(), held);
+    EXPECT_TRUE(s.scriptRunning());
+    debugger.holds = false;
     EXPECT_EQ(s.advance(milliseconds(150)), Outcome::Ran);  // the script ends at 100 ms
     EXPECT_FALSE(s.scriptRunning());
-    EXPECT_TRUE(debugger.targets.empty());
+    EXPECT_EQ(debugger.targets.back(), milliseconds(100));
     EXPECT_EQ(s.advance(milliseconds(200)), Outcome::Ran);
-    EXPECT_EQ(debugger.targets, std::vector<VirtualTime>{milliseconds(200)});
+    EXPECT_EQ(debugger.targets.back(), milliseconds(200));
     debugger.holds = true;
     EXPECT_EQ(s.advance(milliseconds(300)), Outcome::Held);
     EXPECT_LT(session.now(), milliseconds(300));

@@ -103,7 +103,8 @@ Options packed(const tests::ScratchDir& dir, std::vector<std::string> files) {
 TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
     tests::ScratchDir dir;
     const Options o = packed(dir, photos(dir, 14));
-    for (const Slot& slot : albumSlots()) EXPECT_TRUE(fs::exists(dir.dir() / "album" / slot.name)) << slot.name;
+    for (const tools::AlbumFile& slot : tools::AlbumFiles::all())
+        EXPECT_TRUE(fs::exists(dir.dir() / "album" / slot.name)) << slot.name;
     for (const char* extra : {kManifestName, kContactSheetName, kGdbScriptName})
         EXPECT_TRUE(fs::exists(dir.dir() / "album" / extra)) << extra;
     EXPECT_TRUE(checkAlbum(o.output).empty());
@@ -114,10 +115,10 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
         tools::GrayCodes codes;
         std::vector<std::uint8_t> file;
         std::string error;
-        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / photoSlot(i).name, file, error));
+        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / tools::AlbumFiles::photo(i).name, file, error));
         ASSERT_TRUE(tools::parseBmp4(file, 320, 240, codes, error)) << error;
         int w, h, n;
-        stbi_uc* gray = stbi_load((dir.dir() / "album" / photoSlot(i).name).c_str(), &w, &h, &n, 1);
+        stbi_uc* gray = stbi_load((dir.dir() / "album" / tools::AlbumFiles::photo(i).name).c_str(), &w, &h, &n, 1);
         ASSERT_NE(gray, nullptr);
         ASSERT_EQ(w, 320);
         ASSERT_EQ(h, 240);
@@ -135,7 +136,7 @@ TEST(AlbumPackFolder, HoldsTheFilesAnIndependentReaderSeesAsThePanelDoes) {
     std::ifstream script(dir.dir() / "album" / kGdbScriptName);
     std::stringstream text;
     text << script.rdbuf();
-    for (const Slot& slot : albumSlots()) {
+    for (const tools::AlbumFile& slot : tools::AlbumFiles::all()) {
         char address[16];
         std::snprintf(address, sizeof address, "0x%08x", slot.address);
         EXPECT_NE(text.str().find(slot.name + "\" binary " + address), std::string::npos) << slot.name;
@@ -170,17 +171,17 @@ TEST(AlbumPackFolder, TheFirmwaresOwnConversionsGiveTheIntendedImages) {
         std::vector<std::uint8_t> file;
         std::string error;
         tools::GrayCodes photo, miniature;
-        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / photoSlot(i).name, file, error));
+        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / tools::AlbumFiles::photo(i).name, file, error));
         ASSERT_TRUE(tools::parseBmp4(file, 320, 240, photo, error));
-        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / miniatureSlot(i).name, file, error));
+        ASSERT_TRUE(tools::readFile(dir.dir() / "album" / tools::AlbumFiles::miniature(i).name, file, error));
         ASSERT_TRUE(tools::parseBmp4(file, 144, 108, miniature, error));
         auto packedBytes = [](const tools::GrayCodes& g) {
             std::vector<std::uint8_t> bytes;
             for (std::size_t k = 0; k < g.codes.size(); k += 2) bytes.push_back(g.codes[k] << 4 | g.codes[k + 1]);
             return bytes;
         };
-        ASSERT_TRUE(fw.call("lcd_bmp2photo", {photoSlot(i).address, kPhotoBuffer}).returned);
-        ASSERT_TRUE(fw.call("lcd_bmp2min", {miniatureSlot(i).address, kMinBuffer}).returned);
+        ASSERT_TRUE(fw.call("lcd_bmp2photo", {tools::AlbumFiles::photo(i).address, kPhotoBuffer}).returned);
+        ASSERT_TRUE(fw.call("lcd_bmp2min", {tools::AlbumFiles::miniature(i).address, kMinBuffer}).returned);
         EXPECT_EQ(fw.readBytes(kPhotoBuffer, MAP_PHOTO_BYTES), packedBytes(photo));
         EXPECT_EQ(fw.readBytes(kMinBuffer, MAP_MIN_BYTES), packedBytes(miniature));
     }

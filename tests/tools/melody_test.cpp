@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "board/album_files.h"
+#include "formats/album_files.h"
 #include "formats/bytes.h"
 #include "formats/wav.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 TEST(Melody, FitsTheMusicWindowAndTheDmaCount) {
     const std::vector<std::uint8_t> file = tools::wavFile(tools::melody::render());
-    EXPECT_LE(file.size(), emu::AlbumFiles::music().capacity);
+    EXPECT_LE(file.size(), tools::AlbumFiles::music().capacity);
     EXPECT_LT(file.size() - tools::kWavHeaderSize, 0x100000u);  // the count's 20 bits
 
     tools::StereoPcm pcm;

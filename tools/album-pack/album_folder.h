@@ -1,6 +1,6 @@
 // An album folder, as album-sim --album DIR and the emulator's loader read
 // it and as the GDB script loads it onto a board: 29 files at the addresses
-// of the board's memory map (firmware/link/album_map.h), and album-pack's
+// of the board's memory map (tools/formats/album_files.h), and album-pack's
 // own notes beside them.
 //
 //   photo00.bmp .. photo13.bmp   320 x 240 4-bit BMP (tools/formats/bmp4.h)
@@ -11,25 +11,11 @@
 //   load.gdb                     loads the firmware and the album onto a board
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "formats/album_files.h"
 
 namespace pack {
 
-constexpr int kPhotos = 14;
-
-struct Slot {
-    std::string name;       // in the folder
-    std::uint32_t address;  // where the loader places it
-    std::uint32_t window;   // bytes it may take
-};
-
-// The 29 files: photos 0 to 13, miniatures 0 to 13, then the music.
-const std::vector<Slot>& albumSlots();
-inline const Slot& photoSlot(int i) { return albumSlots()[i]; }
-inline const Slot& miniatureSlot(int i) { return albumSlots()[kPhotos + i]; }
-inline const Slot& musicSlot() { return albumSlots()[2 * kPhotos]; }
+constexpr int kPhotos = tools::AlbumFiles::kPhotos;
 
 constexpr const char* kManifestName = "manifest.txt";
 constexpr const char* kContactSheetName = "contact-sheet.png";

@@ -31,10 +31,10 @@ public:
     fs::path path;
 };
 
-std::string fileLine(const Slot& slot, std::size_t bytes, const std::string& source) {
+std::string fileLine(const tools::AlbumFile& slot, std::size_t bytes, const std::string& source) {
     char text[96];
     std::snprintf(text, sizeof text, "%-12s %s %8zu %8u  ", slot.name.c_str(), tools::hex32(slot.address).c_str(),
-                  bytes, slot.window);
+                  bytes, slot.capacity);
     return text + source + "\n";
 }
 
@@ -117,15 +117,16 @@ bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) 
     for (int i = 0; i < kPhotos; ++i) {
         const PackedPhoto& p = album.photos[i];
         const auto photo = tools::bmp4File(p.photo), miniature = tools::bmp4File(p.miniature);
-        if (!put(temp.path / photoSlot(i).name, photo, error) ||
-            !put(temp.path / miniatureSlot(i).name, miniature, error))
+        if (!put(temp.path / tools::AlbumFiles::photo(i).name, photo, error) ||
+            !put(temp.path / tools::AlbumFiles::miniature(i).name, miniature, error))
             return false;
-        manifest += fileLine(photoSlot(i), photo.size(), p.source + " (" + p.details + ")");
-        manifest += fileLine(miniatureSlot(i), miniature.size(), p.source);
+        manifest += fileLine(tools::AlbumFiles::photo(i), photo.size(), p.source + " (" + p.details + ")");
+        manifest += fileLine(tools::AlbumFiles::miniature(i), miniature.size(), p.source);
     }
     const auto wav = tools::wavFile(album.music);
-    if (!put(temp.path / musicSlot().name, wav, error)) return false;
-    manifest += fileLine(musicSlot(), wav.size(), album.musicSource.substr(0, album.musicSource.find(':')));
+    if (!put(temp.path / tools::AlbumFiles::music().name, wav, error)) return false;
+    manifest +=
+        fileLine(tools::AlbumFiles::music(), wav.size(), album.musicSource.substr(0, album.musicSource.find(':')));
 
     std::vector<tools::GrayCodes> photos;
     for (const PackedPhoto& p : album.photos) photos.push_back(p.photo);

@@ -55,7 +55,7 @@ bool loadScript(const fs::path& folder, const std::string& elf, const std::strin
          "end = int(gdb.parse_and_eval('(unsigned int)&__album_end'))\n"
          "gdb.selected_inferior().write_memory(start, bytes(end - start))\n"
          "end\n";
-    for (const Slot& slot : albumSlots()) {
+    for (const tools::AlbumFile& slot : tools::AlbumFiles::all()) {
         std::string quoted;
         const std::string path = fs::absolute(folder / slot.name).lexically_normal().string();
         if (!gdbQuoted(path, quoted)) {

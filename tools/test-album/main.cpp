@@ -4,7 +4,8 @@
 //
 // usage: test-album DIR
 //
-// Files (see docs/album-format.md for the whole album's layout):
+// Files (named as formats/album_files.h lists them; docs/album-format.md has
+// the whole album's layout):
 //   photoNN.bmp  NN = 00..13, 320 x 240 pixels
 //   minNN.bmp    144 x 108 pixels, the photo scaled down
 //   music.wav    the built-in melody (tools/melody/melody.h), 8 s of
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "album_map.h"
+#include "formats/album_files.h"
 #include "formats/bmp4.h"
 #include "formats/bytes.h"
 #include "formats/wav.h"
@@ -34,7 +36,8 @@
 
 namespace {
 
-constexpr int kPhotos = MAP_PHOTO_FILES;
+using Files = tools::AlbumFiles;
+constexpr int kPhotos = Files::kPhotos;
 constexpr int kPhotoWidth = MAP_PHOTO_WIDTH, kPhotoHeight = MAP_PHOTO_HEIGHT;
 constexpr int kMinWidth = MAP_MIN_WIDTH, kMinHeight = MAP_MIN_HEIGHT;
 
@@ -113,11 +116,9 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     for (int i = 0; i < kPhotos; ++i) {
-        char number[3];
-        std::snprintf(number, sizeof number, "%02d", i);
-        ok = write(dir / ("photo" + std::string(number) + ".bmp"), bmp(kPhotoWidth, kPhotoHeight, photoPixel, i)) && ok;
-        ok = write(dir / ("min" + std::string(number) + ".bmp"), bmp(kMinWidth, kMinHeight, minPixel, i)) && ok;
+        ok = write(dir / Files::photo(i).name, bmp(kPhotoWidth, kPhotoHeight, photoPixel, i)) && ok;
+        ok = write(dir / Files::miniature(i).name, bmp(kMinWidth, kMinHeight, minPixel, i)) && ok;
     }
-    ok = write(dir / "music.wav", tools::wavFile(tools::melody::render())) && ok;
+    ok = write(dir / Files::music().name, tools::wavFile(tools::melody::render())) && ok;
     return ok ? 0 : 1;
 }

@@ -20,13 +20,24 @@ export class ScenarioView {
     fs.chdir(this.dir);
     const file = name.replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '_') || 'scenario.txt';
     fs.writeFile(file, text);
+    // Its messages name the file and line (FILE:LINE: ...).  One that does
+    // not parse leaves the board running as it was.
+    const parseError = page.module.PageBoard.checkScenario(file);
+    if (parseError) {
+      page.say(parseError, true);
+      return;
+    }
     // A scenario starts from reset, with the touchscreen calibrated for it
     // (as album-sim --headless --script does).
     $('auto-calibrate').checked = true;
     const restartError = page.restart();
-    const error = restartError || page.board.startScenario(file);
+    if (restartError) {
+      page.say(`The board did not restart for ${name}: ${restartError}`, true);
+      return;
+    }
+    const error = page.board.startScenario(file);
     if (error) {
-      page.say(`${name}: ${error}`, true);
+      page.say(error, true);
       return;
     }
     page.halted = false;

@@ -92,14 +92,18 @@ test('a scenario runs in the page and its result shows', async () => {
   await b.shot('scenario-failed');
 });
 
-test('a scenario that does not parse is reported, and the board goes on', async () => {
+test('a scenario that does not parse is reported, and the board goes on where it was', async () => {
   // The failed scenario left the board paused where it failed.
   assert.equal(await b.page.textContent('#pause'), 'Run');
   await b.page.click('#pause');
   const before = await b.page.evaluate(() => window.albumPage.board.nowMs());
+  assert.ok(before > 900, 'the board has run since the failed scenario started');
   await b.page.setInputFiles('#scenario-file', { name: 'bad.txt', mimeType: 'text/plain', buffer: Buffer.from('fly 3\n') });
-  await until(b.page, () => document.getElementById('message').className === 'error', null, 5000, 'the error');
-  assert.match(await b.page.textContent('#message'), /bad\.txt/);
+  const message = await until(b.page, () => {
+    const m = document.getElementById('message');
+    return m.className === 'error' && m.textContent.startsWith('bad.txt') && m.textContent;
+  }, null, 5000, 'the error');
+  assert.match(message, /^bad\.txt:1: /);
   await until(b.page, (t) => window.albumPage.board.nowMs() > t + 500, before, 5000, 'the board running on');
   assert.deepEqual(b.errors, []);
 });

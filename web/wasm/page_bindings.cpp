@@ -41,6 +41,7 @@ EMSCRIPTEN_BINDINGS(album_page) {
         .function("lcdX", &PageBoard::lcdX)
         .function("lcdY", &PageBoard::lcdY)
         .function("scale", &PageBoard::scale)
+        .class_function("checkScenario", &PageBoard::checkScenario)
         .function("startScenario", &PageBoard::startScenario)
         .function("scenarioState", &PageBoard::scenarioState)
         .function("scenarioLine", &PageBoard::scenarioLine)

@@ -174,6 +174,15 @@ int PageBoard::calibrationTop() const {
     return box ? box->top : -1;
 }
 
+std::string PageBoard::checkScenario(const std::string& path) {
+    try {
+        emu::loadScenario(path);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
 std::string PageBoard::startScenario(const std::string& path) {
     if (!live_) return "no board is running";
     try {

@@ -94,7 +94,10 @@ public:
     int lcdY() const { return layout_->lcd().y; }
     int scale() const { return layout_->scale(); }
 
-    // A scenario file; an empty message when it parsed and started.
+    // A scenario file: its first error, or an empty message when it
+    // parses (checked before the board is restarted for it).
+    static std::string checkScenario(const std::string& path);
+    // Runs it from now on; an empty message when it parsed and started.
     std::string startScenario(const std::string& path);
     int scenarioState() const;
     int scenarioLine() const;

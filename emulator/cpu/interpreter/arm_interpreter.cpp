@@ -49,23 +49,23 @@ ArmInterpreter::~ArmInterpreter() = default;
 void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
     translator_.reset();
     if (on && BlockTranslator::hostSupported()) {
-        translator_ = std::make_unique<BlockTranslator>(*this, bufferBytes);
+        translator_ = std::make_unique<BlockTranslator>(*this, pages_.data(), bufferBytes);
         if (!translator_->usable()) translator_.reset();
     }
 }
 
 void ArmInterpreter::setFlatTiming(bool flat) {
     flat_ = flat;
-    costs_ = flat ? MemoryTiming::free() : memoryTiming_;
-    maxCost_ = costs_.maxCost();
-    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
+    exec_.costs = flat ? MemoryTiming::free() : memoryTiming_;
+    maxCost_ = exec_.costs.maxCost();
+    exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
 }
 
 void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
     memoryTiming_ = timing;
-    if (!flat_) costs_ = timing;
-    maxCost_ = costs_.maxCost();
-    fetchPenalty_ = costs_.fetchPenalty(state_.pc, thumb());
+    if (!flat_) exec_.costs = timing;
+    maxCost_ = exec_.costs.maxCost();
+    exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
 }
 
 void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
@@ -108,17 +108,19 @@ bool ArmInterpreter::isIo(std::uint32_t address) const {
 }
 
 void ArmInterpreter::setCpsr(std::uint32_t value) {
-    state_.switchBank(state_.cpsr, value);
-    state_.cpsr = value;
+    exec_.cpu.switchBank(exec_.cpu.cpsr, value);
+    exec_.cpu.cpsr = value;
     cpsrChanged();
 }
 
-bool ArmInterpreter::bankHasSpsr() const { return bankOf(state_.cpsr) != kBankUser; }
+bool ArmInterpreter::bankHasSpsr() const { return bankOf(exec_.cpu.cpsr) != kBankUser; }
 
-std::uint32_t ArmInterpreter::spsr() const { return bankHasSpsr() ? state_.spsr[bankOf(state_.cpsr)] : state_.cpsr; }
+std::uint32_t ArmInterpreter::spsr() const {
+    return bankHasSpsr() ? exec_.cpu.spsr[bankOf(exec_.cpu.cpsr)] : exec_.cpu.cpsr;
+}
 
 void ArmInterpreter::setSpsr(std::uint32_t value) {
-    if (bankHasSpsr()) state_.spsr[bankOf(state_.cpsr)] = value;
+    if (bankHasSpsr()) exec_.cpu.spsr[bankOf(exec_.cpu.cpsr)] = value;
 }
 
 // Where register `index` (0 to 14) of `mode` lives while the current mode
@@ -136,29 +138,29 @@ static auto& bankedSlot(State& state, CpuMode mode, int index) {
 }
 
 std::uint32_t ArmInterpreter::bankedReg(CpuMode mode, int index) const {
-    return index == 15 ? pc() : bankedSlot(state_, mode, index);
+    return index == 15 ? pc() : bankedSlot(exec_.cpu, mode, index);
 }
 
 void ArmInterpreter::setBankedReg(CpuMode mode, int index, std::uint32_t value) {
     if (index == 15)
         setPc(value);
     else
-        bankedSlot(state_, mode, index) = value;
+        bankedSlot(exec_.cpu, mode, index) = value;
 }
 
 std::uint32_t ArmInterpreter::bankedSpsr(CpuMode mode) const {
     const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
-    return bank == kBankUser ? 0 : state_.spsr[bank];
+    return bank == kBankUser ? 0 : exec_.cpu.spsr[bank];
 }
 
 void ArmInterpreter::setBankedSpsr(CpuMode mode, std::uint32_t value) {
     const Bank bank = bankOf(static_cast<std::uint32_t>(mode));
-    if (bank != kBankUser) state_.spsr[bank] = value;
+    if (bank != kBankUser) exec_.cpu.spsr[bank] = value;
 }
 
 void ArmInterpreter::cpsrChanged() {
-    leaveBlock_ = true;
-    if ((watchIrq_ && !(state_.cpsr & kCpsrI)) || (watchFiq_ && !(state_.cpsr & kCpsrF))) requestStop();
+    exec_.leaveBlock = true;
+    if ((watchIrq_ && !(exec_.cpu.cpsr & kCpsrI)) || (watchFiq_ && !(exec_.cpu.cpsr & kCpsrF))) requestStop();
 }
 
 void ArmInterpreter::watchInterruptEnable(bool irq, bool fiq) {
@@ -167,43 +169,43 @@ void ArmInterpreter::watchInterruptEnable(bool irq, bool fiq) {
 }
 
 void ArmInterpreter::enter(Exception kind, std::uint32_t returnAddress, std::uint32_t vector) {
-    const std::uint32_t old = state_.cpsr;
+    const std::uint32_t old = exec_.cpu.cpsr;
     std::uint32_t mask = kCpsrI;
     if (kind == Exception::Fiq || kind == Exception::Reset) mask |= kCpsrF;
     const std::uint32_t next = (old & ~(kCpsrModeMask | kCpsrT)) | mask | static_cast<std::uint32_t>(modeOf(kind));
-    state_.switchBank(old, next);
-    state_.cpsr = next;
-    state_.spsr[bankOf(next)] = old;
-    state_.r[14] = returnAddress;
-    state_.pc = vector;
-    leaveBlock_ = true;
-    ++refills_;
-    cycles_ += costs_.refill(vector, false);
+    exec_.cpu.switchBank(old, next);
+    exec_.cpu.cpsr = next;
+    exec_.cpu.spsr[bankOf(next)] = old;
+    exec_.cpu.r[14] = returnAddress;
+    exec_.cpu.pc = vector;
+    exec_.leaveBlock = true;
+    ++exec_.refills;
+    exec_.cycles += exec_.costs.refill(vector, false);
     if (onException) onException(kind);
 }
 
 bool ArmInterpreter::takeInterrupt(Exception kind, std::uint32_t vector) {
     const std::uint32_t disable = kind == Exception::Fiq ? kCpsrF : kCpsrI;
-    if (state_.cpsr & disable) return false;
-    enter(kind, state_.pc + 4, vector);
+    if (exec_.cpu.cpsr & disable) return false;
+    enter(kind, exec_.cpu.pc + 4, vector);
     return true;
 }
 
 void ArmInterpreter::branchExchange(std::uint32_t target) {
     if (target & 1) {
-        state_.cpsr |= kCpsrT;
+        exec_.cpu.cpsr |= kCpsrT;
         branch(target & ~1u);
     } else {
-        state_.cpsr &= ~kCpsrT;
+        exec_.cpu.cpsr &= ~kCpsrT;
         branch(target & ~3u);
     }
 }
 
 void ArmInterpreter::returnFromException() {
     if (!bankHasSpsr()) return;
-    const std::uint32_t value = state_.spsr[bankOf(state_.cpsr)];
-    state_.switchBank(state_.cpsr, value);
-    state_.cpsr = value;
+    const std::uint32_t value = exec_.cpu.spsr[bankOf(exec_.cpu.cpsr)];
+    exec_.cpu.switchBank(exec_.cpu.cpsr, value);
+    exec_.cpu.cpsr = value;
     cpsrChanged();
 }
 
@@ -216,7 +218,7 @@ void ArmInterpreter::undefined() {
 
 void ArmInterpreter::busFault(std::uint32_t address, bool fetch) {
     changed_ = true;
-    leaveBlock_ = true;
+    exec_.leaveBlock = true;
     if (onBusFault) onBusFault(address, fetch ? address : executing(), fetch);
     if (!fetch) aborted_ = true;
 }
@@ -228,7 +230,7 @@ void ArmInterpreter::enterDataAbort() {
 
 void ArmInterpreter::addHook(std::uint32_t address) {
     hooks_.push_back(address);
-    hookCount_ = hooks_.size();
+    exec_.hookCount = hooks_.size();
     ++hookEpoch_;
     ++hookFilter(address);
 }
@@ -237,7 +239,7 @@ void ArmInterpreter::removeHook(std::uint32_t address) {
     auto it = std::find(hooks_.begin(), hooks_.end(), address);
     if (it == hooks_.end()) return;
     hooks_.erase(it);
-    hookCount_ = hooks_.size();
+    exec_.hookCount = hooks_.size();
     ++hookEpoch_;
     --hookFilter(address);
 }
@@ -250,7 +252,7 @@ bool ArmInterpreter::hookListed(std::uint32_t address) const {
 // knows, and reading both again at once (one wide load) would wait for the
 // store of the count just charged.
 [[gnu::always_inline]] inline void ArmInterpreter::tellTiming() {
-    const std::uint64_t cycles = cycles_, instructions = instructions_;
+    const std::uint64_t cycles = exec_.cycles, instructions = exec_.instructions;
     timing_.addCycles(cycles - committedCycles_);
     timing_.addInstructions(instructions - committedInstructions_);
     committedCycles_ = cycles;
@@ -260,8 +262,8 @@ bool ArmInterpreter::hookListed(std::uint32_t address) const {
 // The slice's end may move (a device access schedules an event), so a block
 // that runs without checks is left.
 [[gnu::always_inline]] inline void ArmInterpreter::updateLimit() {
-    limit_ = stop_ ? 0 : cycles_ + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - cycles_);
-    leaveBlock_ = true;
+    exec_.limit = stop_ ? 0 : exec_.cycles + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - exec_.cycles);
+    exec_.leaveBlock = true;
 }
 
 void ArmInterpreter::commitCycles() {
@@ -273,8 +275,8 @@ void ArmInterpreter::commitCycles() {
 // event: the slice's limit is worked out after it (a commit leaves it where
 // it was).
 std::uint32_t ArmInterpreter::ioRead(std::uint32_t address, unsigned size) {
-    if (watching_ && !bus_.readIsStable(address, size)) changed_ = true;
-    cycles_ += costs_.io();
+    if (exec_.watching && !bus_.readIsStable(address, size)) changed_ = true;
+    exec_.cycles += exec_.costs.io();
     tellTiming();
     const std::uint32_t value = bus_.read(address, size);
     updateLimit();
@@ -283,7 +285,7 @@ std::uint32_t ArmInterpreter::ioRead(std::uint32_t address, unsigned size) {
 
 void ArmInterpreter::ioWrite(std::uint32_t address, std::uint32_t value, unsigned size) {
     changed_ = true;
-    cycles_ += costs_.io();
+    exec_.cycles += exec_.costs.io();
     tellTiming();
     bus_.write(address, value, size);
     updateLimit();
@@ -330,7 +332,7 @@ bool ArmInterpreter::hooksClear(DecodedBlock& block) {
 // instruction but its last can reach the slice's limit, the count or a
 // hooked address.  `most` is the block's cycles at most (mostCycles).
 [[gnu::always_inline]] inline bool ArmInterpreter::fits(DecodedBlock& block, std::uint64_t budget, std::uint64_t most) {
-    return budget >= block.count && cycles_ + most < limit_ && (hookCount_ == 0 || hooksClear(block));
+    return budget >= block.count && exec_.cycles + most < exec_.limit && (exec_.hookCount == 0 || hooksClear(block));
 }
 
 // The count cannot come near the top of its range: no overflow.
@@ -343,8 +345,8 @@ template <bool Flat>
 // for all of it.
 template <bool Flat, bool Thumb>
 [[gnu::always_inline]] inline void ArmInterpreter::startBlock() {
-    fetchCycles_ = costs_.fetch(state_.pc, Thumb) + (Flat ? kFlatCycles : 0);
-    fetchPenalty_ = costs_.fetchPenalty(state_.pc, Thumb);
+    exec_.fetchCycles = exec_.costs.fetch(exec_.cpu.pc, Thumb) + (Flat ? kFlatCycles : 0);
+    exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, Thumb);
 }
 
 // Runs `block` from its first instruction (host memory `code`) until one
@@ -354,27 +356,27 @@ template <bool Flat, bool Checked, bool Thumb>
 [[gnu::always_inline]] inline std::uint64_t ArmInterpreter::runBlock(DecodedBlock& block, const std::uint8_t* code,
                                                                      std::uint64_t budget) {
     constexpr std::uint32_t width = Thumb ? 2 : 4;
-    std::uint32_t at = state_.pc;
+    std::uint32_t at = exec_.cpu.pc;
     startBlock<Flat, Thumb>();
     const DecodedInstruction* const first = block.instructions;
     const DecodedInstruction* const end = first + block.count;
     // The host address of each instruction's word is its address plus this.
     const std::uintptr_t host = reinterpret_cast<std::uintptr_t>(code) - at;
-    leaveBlock_ = false;
+    exec_.leaveBlock = false;
     for (const DecodedInstruction* d = first;;) {
-        state_.pc = at + width;
-        cycles_ += fetchCycles_;
+        exec_.cpu.pc = at + width;
+        exec_.cycles += exec_.fetchCycles;
         d->handler(*this, d->op);
         ++d;
-        if (leaveBlock_) [[unlikely]] {
+        if (exec_.leaveBlock) [[unlikely]] {
             if (aborted_) enterDataAbort();
-            ++instructions_;
+            ++exec_.instructions;
             return static_cast<std::uint64_t>(d - first);
         }
-        ++instructions_;
+        ++exec_.instructions;
         if constexpr (Checked) {
             const auto ran = static_cast<std::uint64_t>(d - first);
-            if (ran == budget || cycles_ >= limit_ || hooked(state_.pc)) return ran;
+            if (ran == budget || exec_.cycles >= exec_.limit || hooked(exec_.cpu.pc)) return ran;
         }
         if (d == end) return block.count;
         at += width;
@@ -400,12 +402,12 @@ template <bool Flat>
 std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
                                             std::uint64_t most) {
     startBlock<Flat, false>();
-    translatedCycleBound_ = most;
-    translatedInstructionLimit_ = instructions_ + std::min(budget, UINT64_MAX - instructions_);
-    const std::uint64_t ran = block.translation(this, code);
-    if (leaveBlock_) {
+    exec_.translatedCycleBound = most;
+    exec_.translatedInstructionLimit = exec_.instructions + std::min(budget, UINT64_MAX - exec_.instructions);
+    const std::uint64_t ran = block.translation(&exec_, code);
+    if (exec_.leaveBlock) {
         if (aborted_) enterDataAbort();
-        ++instructions_;
+        ++exec_.instructions;
     }
     return ran;
 }
@@ -417,13 +419,13 @@ ArmInterpreter::Exit ArmInterpreter::loop(std::uint64_t maxInstructions) {
     // limit, so that one comparison watches for both.
     std::uint64_t executed = 0;
     for (;;) {
-        const std::uint32_t at = state_.pc;
-        const bool thumb = state_.cpsr & kCpsrT;
+        const std::uint32_t at = exec_.cpu.pc;
+        const bool thumb = exec_.cpu.cpsr & kCpsrT;
         const std::uint8_t* page = pages_[at >> kPageBits].read;
         if (!page) [[unlikely]] {
-            if constexpr (Flat) cycles_ += kFlatCycles;
+            if constexpr (Flat) exec_.cycles += kFlatCycles;
             prefetchAbort(at);
-            ++instructions_;
+            ++exec_.instructions;
             ++executed;
         } else {
             const std::uint8_t* code = page + (at & kPageMask);
@@ -445,11 +447,11 @@ ArmInterpreter::Exit ArmInterpreter::loop(std::uint64_t maxInstructions) {
         if constexpr (Counted) {
             if (executed == maxInstructions) return Exit::Stopped;
         }
-        if (cycles_ >= limit_) [[unlikely]] {
+        if (exec_.cycles >= exec_.limit) [[unlikely]] {
             if (stop_) return Exit::Stopped;
             return Exit::SliceOver;
         }
-        if (hooked(state_.pc)) [[unlikely]]
+        if (hooked(exec_.cpu.pc)) [[unlikely]]
             return Exit::Hook;
     }
 }
@@ -459,7 +461,7 @@ ArmInterpreter::Exit ArmInterpreter::run(std::uint64_t maxInstructions) {
     ++runs_;
     updateLimit();
     // A counted run executes exactly its instructions: no fast-forward.
-    runObserver_ = maxInstructions == UINT64_MAX ? loopObserver_ : nullptr;
+    exec_.runObserver = maxInstructions == UINT64_MAX ? loopObserver_ : nullptr;
     Exit exit;
     if (maxInstructions != UINT64_MAX)
         exit = flat_ ? loop<true, true>(maxInstructions) : loop<false, true>(maxInstructions);

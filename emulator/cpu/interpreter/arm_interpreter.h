@@ -65,6 +65,7 @@
 #include "core/timing.h"
 #include "cpu/cpu_state.h"
 #include "cpu/interpreter/decoded_block.h"
+#include "cpu/interpreter/execution_state.h"
 #include "cpu/memory_timing.h"
 #include "cpu/translator/block_translator.h"
 
@@ -120,26 +121,26 @@ public:
     // Ends the run after the current instruction.
     void requestStop() {
         stop_ = true;
-        limit_ = 0;
-        leaveBlock_ = true;
+        exec_.limit = 0;
+        exec_.leaveBlock = true;
     }
 
     // The address of the next instruction to execute.
-    std::uint32_t pc() const { return state_.pc; }
-    void setPc(std::uint32_t value) { state_.pc = value & (thumb() ? ~1u : ~3u); }
-    std::uint32_t reg(int index) const { return index == 15 ? state_.pc : state_.r[index]; }
+    std::uint32_t pc() const { return exec_.cpu.pc; }
+    void setPc(std::uint32_t value) { exec_.cpu.pc = value & (thumb() ? ~1u : ~3u); }
+    std::uint32_t reg(int index) const { return index == 15 ? exec_.cpu.pc : exec_.cpu.r[index]; }
     void setReg(int index, std::uint32_t value) {
         if (index == 15)
             setPc(value);
         else
-            state_.r[index] = value;
+            exec_.cpu.r[index] = value;
     }
-    std::uint32_t cpsr() const { return state_.cpsr; }
+    std::uint32_t cpsr() const { return exec_.cpu.cpsr; }
     // The whole CPSR: mode (banks switch at once), flags, I, F and T.
     void setCpsr(std::uint32_t value);
     std::uint32_t spsr() const;
     void setSpsr(std::uint32_t value);
-    bool thumb() const { return state_.cpsr & kCpsrT; }
+    bool thumb() const { return exec_.cpu.cpsr & kCpsrT; }
     // A register of another mode's bank (r8-r14 of that mode, the current
     // ones for the current mode).
     std::uint32_t bankedReg(CpuMode mode, int index) const;
@@ -149,8 +150,8 @@ public:
     std::uint32_t bankedSpsr(CpuMode mode) const;
     void setBankedSpsr(CpuMode mode, std::uint32_t value);
 
-    const CpuState& state() const { return state_; }
-    void restoreState(const CpuState& state) { state_ = state; }
+    const CpuState& state() const { return exec_.cpu; }
+    void restoreState(const CpuState& state) { exec_.cpu = state; }
 
     // Exception entry as the core makes it: the mode's SPSR <- CPSR, LR <-
     // `returnAddress`, CPSR to the mode in ARM state with I set (and F for
@@ -188,15 +189,15 @@ public:
 
     // Executed instructions and charged cycles since construction, and
     // what is left of the running slice.
-    std::uint64_t instructions() const { return instructions_; }
-    std::uint64_t cycles() const { return cycles_; }
-    std::uint64_t cyclesLeftInSlice() const { return cycles_ < limit_ ? limit_ - cycles_ : 0; }
+    std::uint64_t instructions() const { return exec_.instructions; }
+    std::uint64_t cycles() const { return exec_.cycles; }
+    std::uint64_t cyclesLeftInSlice() const { return exec_.cycles < exec_.limit ? exec_.limit - exec_.cycles : 0; }
     // Counts instructions done without running them (a fast-forward).
     void charge(std::uint64_t cycles, std::uint64_t instructions) {
-        cycles_ += cycles;
-        instructions_ += instructions;
+        exec_.cycles += cycles;
+        exec_.instructions += instructions;
         changed_ = true;
-        leaveBlock_ = true;
+        exec_.leaveBlock = true;
     }
     // Watches for what the program changes outside its registers: from
     // watchChanges() on, changed() tells whether a store changed memory, a
@@ -204,14 +205,14 @@ public:
     // (Peripheral::readIsStable), a bus fault was taken or a fast-forward
     // counted instructions.  Stores compare memory while it is on.
     void watchChanges() {
-        watching_ = true;
+        exec_.watching = true;
         changed_ = false;
     }
-    void stopWatching() { watching_ = false; }
+    void stopWatching() { exec_.watching = false; }
     bool changed() const { return changed_; }
     // Pipeline refills since construction: taken branches, PC written by
     // an instruction, exception entries.
-    std::uint64_t refills() const { return refills_; }
+    std::uint64_t refills() const { return exec_.refills; }
     // Calls of run() since construction.  Within one, devices act only
     // through the program's own accesses to them: events, interrupts and
     // DMA come between runs.
@@ -219,18 +220,14 @@ public:
     // Tells Timing the cycles run so far (before asking a device).
     void syncTiming() { commitCycles(); }
     // The cycles run since Timing was last told (at the last device access).
-    std::uint64_t unsyncedCycles() const { return cycles_ - committedCycles_; }
+    std::uint64_t unsyncedCycles() const { return exec_.cycles - committedCycles_; }
     void setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
 
 private:
     friend struct ArmIsa;
     friend struct ThumbIsa;
-    friend class BlockTranslator;
 
-    struct Page {
-        std::uint8_t* read = nullptr;   // host address of the page's first byte
-        std::uint8_t* write = nullptr;  // the same for writable pages
-    };
+    using Page = HostPage;
     struct IoWindow {
         std::uint32_t base;
         std::uint32_t size;
@@ -267,7 +264,7 @@ private:
     std::uint8_t* hostForStore(std::uint32_t address, std::uint32_t size = 1) const {
         std::uint8_t* page = pages_[address >> kPageBits].write;
         const std::uint32_t offset = address & (kPageSize - 1);
-        return page && !watching_ && size <= kPageSize - offset ? page + offset : nullptr;
+        return page && !exec_.watching && size <= kPageSize - offset ? page + offset : nullptr;
     }
 
     // Memory access from instructions, straight to host memory on RAM and
@@ -275,7 +272,7 @@ private:
     template <typename T>
     T load(std::uint32_t address, bool sequential) {
         if (const std::uint8_t* page = pages_[address >> kPageBits].read) {
-            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
+            exec_.cycles += exec_.costs.access(address, widthIndex<T>(), sequential);
             T value;
             std::memcpy(&value, page + (address & (kPageSize - 1)), sizeof(T));
             return value;
@@ -286,13 +283,13 @@ private:
     void store(std::uint32_t address, T value, bool sequential) {
         if (std::uint8_t* page = pages_[address >> kPageBits].write) {
             std::uint8_t* at = page + (address & (kPageSize - 1));
-            if (watching_) [[unlikely]]
+            if (exec_.watching) [[unlikely]]
                 noteStore(at, &value, sizeof(T));
             std::memcpy(at, &value, sizeof(T));
             // Charged after the host store, which may alias the count for all
             // the compiler knows, so that the count is read once for this and
             // the next fetch's cycles that follow.
-            cycles_ += costs_.access(address, widthIndex<T>(), sequential);
+            exec_.cycles += exec_.costs.access(address, widthIndex<T>(), sequential);
             return;
         }
         slowStore<T>(address, value);
@@ -318,10 +315,10 @@ private:
 
     // Writes PC from an instruction: the pipeline refills at the target.
     void branch(std::uint32_t target) {
-        state_.pc = target;
-        leaveBlock_ = true;
-        ++refills_;
-        cycles_ += costs_.refill(target, thumb());
+        exec_.cpu.pc = target;
+        exec_.leaveBlock = true;
+        ++exec_.refills;
+        exec_.cycles += exec_.costs.refill(target, thumb());
     }
     // Interworking branch: bit 0 selects Thumb.
     void branchExchange(std::uint32_t target);
@@ -329,15 +326,15 @@ private:
     void returnFromException();
     void cpsrChanged();
     void undefined();
-    void internal(unsigned n) { cycles_ += n * costs_.internal(); }
+    void internal(unsigned n) { exec_.cycles += n * exec_.costs.internal(); }
     // The fetch of the next instruction is nonsequential (after a store).
-    void nonsequentialFetch() { cycles_ += fetchPenalty_; }
+    void nonsequentialFetch() { exec_.cycles += exec_.fetchPenalty; }
     bool bankHasSpsr() const;
     void enterDataAbort();
     // The executing instruction's address, until it writes PC.
-    std::uint32_t executing() const { return state_.pc - (thumb() ? 2 : 4); }
+    std::uint32_t executing() const { return exec_.cpu.pc - (thumb() ? 2 : 4); }
 
-    CpuState state_;
+    ExecutionState exec_;
     Timing& timing_;
     Bus& bus_;
     std::vector<Page> pages_;
@@ -346,55 +343,34 @@ private:
     // no search of the windows), or in part.
     enum : std::uint8_t { kNoIo, kAllIo, kPartlyIo };
     std::vector<std::uint8_t> ioCover_;
-    MemoryTiming memoryTiming_;
-    MemoryTiming costs_;  // what is charged: memoryTiming_, or nothing with flat timing
-    unsigned maxCost_ = costs_.maxCost();
-    // What a nonsequential fetch of the running code costs more than a
-    // sequential one: one bank and one width hold for a block, so it is
-    // worked out as the block starts (and again when the timing changes).
-    unsigned fetchPenalty_ = 0;
-    unsigned fetchCycles_ = 0;  // the same block's sequential fetch, with the flat timing's charge
+    MemoryTiming memoryTiming_;  // exec_.costs charges it, or nothing with flat timing
+    unsigned maxCost_ = exec_.costs.maxCost();
     BlockCache blocks_;
     std::unique_ptr<BlockTranslator> translator_;
-    // For a translated block that loops back to its start: the block's
-    // cycles at most (as fits() works them out) and the instruction count
-    // it may not pass, for the rounds it goes without leaving.
-    std::uint64_t translatedCycleBound_ = 0;
-    std::uint64_t translatedInstructionLimit_ = 0;
     bool flat_ = false;
-    LoopObserver* loopObserver_ = nullptr;
-    LoopObserver* runObserver_ = nullptr;  // loopObserver_, or none in a counted run
+    LoopObserver* loopObserver_ = nullptr;  // exec_.runObserver in runs that are not counted
 
     bool aborted_ = false;  // the executing instruction took a data abort
-    // Set by whatever ends a block that runs without checks: it is left
-    // after the executing instruction.
-    bool leaveBlock_ = false;
     bool stop_ = false;
     bool watchIrq_ = false;
     bool watchFiq_ = false;
-    bool watching_ = false;
     bool changed_ = false;
 
-    // Cycles and instructions since construction; those up to committed*
-    // are told to Timing (at the end of a run and before every device
-    // access); the slice ends when cycles_ reaches limit_.
-    std::uint64_t cycles_ = 0;
-    std::uint64_t instructions_ = 0;
-    std::uint64_t refills_ = 0;
-    std::uint64_t runs_ = 0;
+    std::uint64_t runs_ = 0;  // calls of run()
+    // The cycles and instructions up to committed* are told to Timing (at
+    // the end of a run and before every device access).
     std::uint64_t committedCycles_ = 0;
     std::uint64_t committedInstructions_ = 0;
-    std::uint64_t limit_ = 0;
 
     // Hooked addresses: a filter by address bits (64 KB of code without
     // aliases), then the exact list.
-    std::size_t hookCount_ = 0;
     std::uint32_t hookEpoch_ = 1;  // counts changes of the hooks, for DecodedBlock::hookFree
     std::vector<std::uint16_t> hookFilter_ = std::vector<std::uint16_t>(32768);
     std::vector<std::uint32_t> hooks_;
     std::uint16_t& hookFilter(std::uint32_t address) { return hookFilter_[(address >> 1) & (hookFilter_.size() - 1)]; }
     bool hooked(std::uint32_t address) const {
-        return hookCount_ != 0 && hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 && hookListed(address);
+        return exec_.hookCount != 0 && hookFilter_[(address >> 1) & (hookFilter_.size() - 1)] != 0 &&
+               hookListed(address);
     }
     bool hookListed(std::uint32_t address) const;
     void commitCycles();  // tellTiming, then updateLimit

@@ -30,7 +30,7 @@ struct ArmIsa {
 
     // User-bank registers, as LDM and STM with the S bit reach them.
     static u32& userReg(ArmInterpreter& c, unsigned i) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const Bank bank = bankOf(s.cpsr);
         if (i >= 8 && i <= 12 && bank == kBankFiq) return s.userHigh[i - 8];
         if (i >= 13 && i <= 14 && bank != kBankUser) return s.r13r14[kBankUser][i - 13];
@@ -40,7 +40,7 @@ struct ArmIsa {
     template <bool Immediate, arm::Opcode Opcode, bool S, unsigned ShiftType, bool RegisterShift>
     static void dataProcessing(ArmInterpreter& c, u32 op) {
         using enum arm::Opcode;
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::DataProcessing i{op};
         bool carry = s.cpsr & kCpsrC;
         u32 operand;
@@ -98,7 +98,7 @@ struct ArmIsa {
 
     template <bool Accumulate, bool S>
     static void multiply(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::Multiply i{op};
         const u32 rs = s.r[i.rs()];
         u32 result = s.r[i.rm()] * rs;
@@ -110,7 +110,7 @@ struct ArmIsa {
 
     template <bool Signed, bool Accumulate, bool S>
     static void multiplyLong(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::Multiply i{op};
         const u32 rs = s.r[i.rs()], rm = s.r[i.rm()];
         const unsigned hi = i.destinationHigh(), lo = i.destinationLow();
@@ -133,7 +133,7 @@ struct ArmIsa {
 
     template <bool Byte>
     static void swap(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::Instruction i{op};
         const u32 address = s.r[i.rn()];
         const u32 source = s.r[i.rm()];
@@ -159,7 +159,7 @@ struct ArmIsa {
     // LDRH, STRH, LDRSB and LDRSH.
     template <bool P, bool U, bool Immediate, bool W, bool L, unsigned Sh>
     static void halfwordTransfer(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::HalfwordTransfer i{op};
         const unsigned rn = i.rn(), rd = i.rd();
         const u32 offset = Immediate ? i.offset8() : s.r[i.rm()];
@@ -205,7 +205,7 @@ struct ArmIsa {
     [[gnu::noinline]] static void singleTransfer(ArmInterpreter& c, u32 op) {
         using T = std::conditional_t<Byte, std::uint8_t, u32>;
         constexpr unsigned width = Byte ? 0 : 2;
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::SingleTransfer i{op};
         const unsigned rn = i.rn(), rd = i.rd();
         u32 offset;
@@ -229,7 +229,7 @@ struct ArmIsa {
                     return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
                 }
                 std::memcpy(&raw, host, sizeof raw);
-                c.cycles_ += c.costs_.access(at, width, false) + c.costs_.internal();
+                c.exec_.cycles += c.exec_.costs.access(at, width, false) + c.exec_.costs.internal();
             } else {
                 raw = Path == Via::Io ? static_cast<T>(c.ioRead(at, sizeof(T))) : c.load<T>(at, false);
                 c.internal(1);
@@ -252,9 +252,9 @@ struct ArmIsa {
                 }
                 // Worked out before the host store, which may alias them for
                 // all the compiler knows.
-                const unsigned cycles = c.costs_.access(at, width, false) + c.fetchPenalty_;
+                const unsigned cycles = c.exec_.costs.access(at, width, false) + c.exec_.fetchPenalty;
                 std::memcpy(host, &value, sizeof value);
-                c.cycles_ += cycles;
+                c.exec_.cycles += cycles;
             } else {
                 if constexpr (Path == Via::Io)
                     c.ioWrite(at, value, sizeof(T));
@@ -274,7 +274,7 @@ struct ArmIsa {
     // and store() per register.
     template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
     [[gnu::noinline]] static void blockTransfer(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const arm::BlockTransfer i{op};
         const unsigned rn = i.rn();
         u32 list = i.list();
@@ -298,7 +298,7 @@ struct ArmIsa {
                 host = c.hostForStore(start, bytes);
             if (!host || i.list() == 0) [[unlikely]]
                 return blockTransfer<P, U, S, W, L, false>(c, op);
-            cycles = c.costs_.access(start, 2, false) + (bytes / 4 - 1) * c.costs_.access(start, 2, true);
+            cycles = c.exec_.costs.access(start, 2, false) + (bytes / 4 - 1) * c.exec_.costs.access(start, 2, true);
         }
         if constexpr (L) {
             if (W) s.r[rn] = final;
@@ -321,7 +321,7 @@ struct ArmIsa {
                 else
                     s.r[i] = value;
             }
-            c.cycles_ += cycles + c.costs_.internal();
+            c.exec_.cycles += cycles + c.exec_.costs.internal();
             if (!OnHost && c.aborted_) {
                 if ((op >> rn) & 1) s.r[rn] = base;
                 return;
@@ -331,7 +331,7 @@ struct ArmIsa {
                 c.branch(pc & (c.thumb() ? ~1u : ~3u));
             }
         } else {
-            cycles += c.fetchPenalty_;
+            cycles += c.exec_.fetchPenalty;
             for (u32 rest = list; rest; rest &= rest - 1) {
                 const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
                 const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
@@ -345,19 +345,20 @@ struct ArmIsa {
                 if (first && W) s.r[rn] = final;
                 first = false;
             }
-            c.cycles_ += cycles;
+            c.exec_.cycles += cycles;
         }
     }
 
     template <bool Link>
     static void branch(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const u32 at = s.pc - 4;
         if constexpr (Link) s.r[14] = s.pc;
         c.branch(arm::Branch{op}.target(at));
         // The loops that can be fast-forwarded end with a branch back.
         if constexpr (!Link) {
-            if (c.runObserver_ && at - s.pc <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(s.pc, at);
+            if (c.exec_.runObserver && at - s.pc <= LoopObserver::kMaxLoopBytes)
+                c.exec_.runObserver->branchedBack(s.pc, at);
         }
     }
 
@@ -365,25 +366,25 @@ struct ArmIsa {
     // because branches are the most common conditional instructions.
     template <unsigned Cond, bool Link>
     static void conditionalBranch(ArmInterpreter& c, u32 op) {
-        if (conditionHolds(Cond, c.state_.cpsr)) branch<Link>(c, op);
+        if (conditionHolds(Cond, c.exec_.cpu.cpsr)) branch<Link>(c, op);
     }
 
     static void branchExchange(ArmInterpreter& c, u32 op) {
         if ((op & 0x000fff00) != 0x000fff00) return c.undefined();
-        c.branchExchange(c.state_.r[arm::Instruction{op}.rm()]);
+        c.branchExchange(c.exec_.cpu.r[arm::Instruction{op}.rm()]);
     }
 
     template <bool Spsr>
     static void moveFromStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x000f0fff) != 0x000f0000) return c.undefined();
-        c.state_.r[arm::Instruction{op}.rd()] = Spsr ? c.spsr() : c.state_.cpsr;
+        c.exec_.cpu.r[arm::Instruction{op}.rd()] = Spsr ? c.spsr() : c.exec_.cpu.cpsr;
     }
 
     template <bool Immediate, bool Spsr>
     static void moveToStatus(ArmInterpreter& c, u32 op) {
         if ((op & 0x0000f000) != 0x0000f000 || (!Immediate && (op & 0xff0) != 0)) return c.undefined();
         const arm::StatusTransfer i{op};
-        const u32 value = Immediate ? i.rotatedImmediate() : c.state_.r[i.rm()];
+        const u32 value = Immediate ? i.rotatedImmediate() : c.exec_.cpu.r[i.rm()];
         u32 mask = 0;
         if (i.controlField()) mask |= 0x000000ff;
         if (i.extensionField()) mask |= 0x0000ff00;
@@ -393,13 +394,13 @@ struct ArmIsa {
         if constexpr (Spsr) {
             if (c.bankHasSpsr()) c.setSpsr((c.spsr() & ~mask) | (value & mask));
         } else {
-            if ((c.state_.cpsr & kCpsrModeMask) == static_cast<u32>(CpuMode::User)) mask &= 0xff000000;
+            if ((c.exec_.cpu.cpsr & kCpsrModeMask) == static_cast<u32>(CpuMode::User)) mask &= 0xff000000;
             mask &= ~kCpsrT;
-            c.setCpsr((c.state_.cpsr & ~mask) | (value & mask));
+            c.setCpsr((c.exec_.cpu.cpsr & ~mask) | (value & mask));
         }
     }
 
-    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
+    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.exec_.cpu.pc, kVectorSwi); }
 
     static void undefined(ArmInterpreter& c, u32) { c.undefined(); }
 
@@ -449,8 +450,8 @@ struct ArmIsa {
     }
 
     static void withR15(ArmInterpreter& c, u32 op) {
-        c.state_.r[15] = c.state_.pc + 4;
-        if (conditionPassed(op >> 28, c.state_.cpsr)) kArmHandlers[armKey(op)](c, op);
+        c.exec_.cpu.r[15] = c.exec_.cpu.pc + 4;
+        if (conditionPassed(op >> 28, c.exec_.cpu.cpsr)) kArmHandlers[armKey(op)](c, op);
     }
 
     // Indexed by the condition (bits 4:1) and the link bit (bit 0).

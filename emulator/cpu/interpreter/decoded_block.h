@@ -24,11 +24,13 @@
 
 namespace emu {
 
+struct ExecutionState;
+
 // A block's host code (BlockTranslator): runs the block from its first
-// instruction (host bytes `code`) and returns how many instructions ran.
-// The last of them left the block if the core's leaveBlock_ is set, and is
-// not counted in the core's instructions yet.
-using TranslatedBlock = std::uint64_t (*)(ArmInterpreter* core, const std::uint8_t* code);
+// instruction (host bytes `code`) on the core's `state` and returns how
+// many instructions ran.  The last of them left the block if the state's
+// leaveBlock is set, and is not counted in its instructions yet.
+using TranslatedBlock = std::uint64_t (*)(ExecutionState* state, const std::uint8_t* code);
 
 struct DecodedInstruction {
     InstructionHandler handler;

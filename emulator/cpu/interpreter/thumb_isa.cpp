@@ -14,12 +14,12 @@ namespace emu {
 struct ThumbIsa {
     using u32 = std::uint32_t;
 
-    static u32& reg(ArmInterpreter& c, u32 op, unsigned shift) { return c.state_.r[(op >> shift) & 7]; }
+    static u32& reg(ArmInterpreter& c, u32 op, unsigned shift) { return c.exec_.cpu.r[(op >> shift) & 7]; }
 
     // Format 1: LSL, LSR, ASR Rd, Rs, #offset5.
     template <unsigned Type>
     static void shiftImmediate(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         bool carry = s.cpsr & kCpsrC;
         const u32 result = alu::shiftByImmediate<Type>(reg(c, op, 3), (op >> 6) & 31, carry);
         reg(c, op, 0) = result;
@@ -29,7 +29,7 @@ struct ThumbIsa {
     // Format 2: ADD, SUB Rd, Rs, Rn or #offset3.
     template <bool Immediate, bool Subtract>
     static void addSubtract(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const u32 a = reg(c, op, 3);
         const u32 b = Immediate ? (op >> 6) & 7 : reg(c, op, 6);
         bool carry, overflow;
@@ -41,7 +41,7 @@ struct ThumbIsa {
     // Format 3: MOV, CMP, ADD, SUB Rd, #offset8.
     template <unsigned Opcode>
     static void immediate(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         u32& rd = reg(c, op, 8);
         const u32 imm = op & 0xff;
         bool carry, overflow;
@@ -59,7 +59,7 @@ struct ThumbIsa {
     // Format 4: the ALU operations on low registers.
     template <unsigned Opcode>
     static void aluOperation(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         u32& rd = reg(c, op, 0);
         const u32 rs = reg(c, op, 3);
         bool carry = s.cpsr & kCpsrC, overflow = s.cpsr & kCpsrV;
@@ -98,7 +98,7 @@ struct ThumbIsa {
     // Format 5: ADD, CMP, MOV with a high register, and BX.
     template <unsigned Opcode, bool H1, bool H2>
     static void highRegister(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         const unsigned d = (op & 7) | (H1 ? 8 : 0), m = ((op >> 3) & 7) | (H2 ? 8 : 0);
         const u32 value = s.r[m];
         if constexpr (Opcode == 3) {
@@ -121,7 +121,7 @@ struct ThumbIsa {
 
     // Format 6: LDR Rd, [PC, #word8].
     static void loadPcRelative(ArmInterpreter& c, u32 op) {
-        const u32 address = (c.state_.r[15] & ~3u) + 4 * (op & 0xff);
+        const u32 address = (c.exec_.cpu.r[15] & ~3u) + 4 * (op & 0xff);
         const u32 value = c.load<u32>(address, false);
         c.internal(1);
         if (!c.aborted_) reg(c, op, 8) = value;
@@ -179,13 +179,13 @@ struct ThumbIsa {
     // Format 11: [SP, #word8].
     template <Access A>
     static void stackRelative(ArmInterpreter& c, u32 op) {
-        transfer<A>(c, reg(c, op, 8), c.state_.r[13] + 4 * (op & 0xff));
+        transfer<A>(c, reg(c, op, 8), c.exec_.cpu.r[13] + 4 * (op & 0xff));
     }
 
     // Format 12: ADD Rd, PC or SP, #word8.
     template <bool Sp>
     static void loadAddress(ArmInterpreter& c, u32 op) {
-        const u32 base = Sp ? c.state_.r[13] : c.state_.r[15] & ~3u;
+        const u32 base = Sp ? c.exec_.cpu.r[13] : c.exec_.cpu.r[15] & ~3u;
         reg(c, op, 8) = base + 4 * (op & 0xff);
     }
 
@@ -193,14 +193,14 @@ struct ThumbIsa {
     template <bool Negative>
     static void adjustStack(ArmInterpreter& c, u32 op) {
         const u32 offset = 4 * (op & 0x7f);
-        c.state_.r[13] = Negative ? c.state_.r[13] - offset : c.state_.r[13] + offset;
+        c.exec_.cpu.r[13] = Negative ? c.exec_.cpu.r[13] - offset : c.exec_.cpu.r[13] + offset;
     }
 
     // Formats 14 and 15: PUSH/POP and STMIA/LDMIA, ascending from the
     // lowest register.  `extra` is LR (push) or PC (pop) in the list.
     template <bool L>
     static void multiple(ArmInterpreter& c, unsigned base, u32 list, u32 address, u32 writeback, int extra) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         bool first = true;
         if constexpr (L) {
             s.r[base] = writeback;
@@ -244,7 +244,7 @@ struct ThumbIsa {
             extra = 15;
             bytes = 64;
         }
-        const u32 sp = c.state_.r[13];
+        const u32 sp = c.exec_.cpu.r[13];
         if constexpr (Pop)
             multiple<true>(c, 13, list, sp, sp + bytes, extra);
         else
@@ -257,37 +257,38 @@ struct ThumbIsa {
     static void multipleTransfer(ArmInterpreter& c, u32 op) {
         const unsigned base = (op >> 8) & 7;
         const u32 list = op & 0xff;
-        const u32 address = c.state_.r[base];
+        const u32 address = c.exec_.cpu.r[base];
         if (list == 0) return multiple<L>(c, base, 0, address, address + 64, 15);
         multiple<L>(c, base, list, address, address + 4 * static_cast<u32>(alu::bitCount(list)), -1);
     }
 
     // A branch back to where a busy-wait loop may begin.
     static void branchTo(ArmInterpreter& c, u32 target) {
-        const u32 at = c.state_.pc - 2;
+        const u32 at = c.exec_.cpu.pc - 2;
         c.branch(target);
-        if (c.runObserver_ && at - target <= LoopObserver::kMaxLoopBytes) c.runObserver_->branchedBack(target, at);
+        if (c.exec_.runObserver && at - target <= LoopObserver::kMaxLoopBytes)
+            c.exec_.runObserver->branchedBack(target, at);
     }
 
     // Format 16: B<cond> with a signed 8-bit halfword offset.
     template <unsigned Cond>
     static void conditionalBranch(ArmInterpreter& c, u32 op) {
-        if (!conditionHolds(Cond, c.state_.cpsr)) return;
-        branchTo(c, c.state_.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
+        if (!conditionHolds(Cond, c.exec_.cpu.cpsr)) return;
+        branchTo(c, c.exec_.cpu.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 24) >> 23));
     }
 
-    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.state_.pc, kVectorSwi); }
+    static void softwareInterrupt(ArmInterpreter& c, u32) { c.enter(Exception::Swi, c.exec_.cpu.pc, kVectorSwi); }
 
     // Format 18: B with a signed 11-bit halfword offset.
     static void branch(ArmInterpreter& c, u32 op) {
-        branchTo(c, c.state_.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
+        branchTo(c, c.exec_.cpu.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 20));
     }
 
     // Format 19: BL in two halves, the first putting the high part of the
     // offset in LR.
     template <bool Low>
     static void branchLink(ArmInterpreter& c, u32 op) {
-        CpuState& s = c.state_;
+        CpuState& s = c.exec_.cpu;
         if constexpr (!Low) {
             s.r[14] = s.pc + 2 + static_cast<u32>(static_cast<std::int32_t>(op << 21) >> 9);
         } else {
@@ -357,7 +358,7 @@ struct ThumbIsa {
     }
 
     static void withR15(ArmInterpreter& c, u32 op) {
-        c.state_.r[15] = c.state_.pc + 2;
+        c.exec_.cpu.r[15] = c.exec_.cpu.pc + 2;
         kThumbHandlers[op >> 6](c, op);
     }
 };

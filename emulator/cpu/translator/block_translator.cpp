@@ -21,7 +21,7 @@ using namespace x64;
 // translator since replaced is never taken for current.
 std::atomic<std::uint32_t> nextEpoch{1};
 
-constexpr Reg kCore = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
 
 // Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
 // nibble's bit 3).
@@ -32,33 +32,41 @@ std::uint32_t conditionMask(unsigned cond) {
     return mask;
 }
 
-}  // namespace
+constexpr std::int32_t at32(std::size_t offset) { return static_cast<std::int32_t>(offset); }
 
-// Where the core keeps what translated code reads and writes, as byte
-// offsets from the core, and the page table's host address.
-struct BlockTranslator::Layout {
-    std::int32_t r, pc, cpsr;
-    std::int32_t cycles, instructions, refills;
-    std::int32_t fetchCycles, fetchPenalty;
-    std::int32_t leaveBlock, watching, runObserver;
+// Where the state's fields lie, from the state's address (kState).
+constexpr struct {
+    std::int32_t r = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, r));
+    std::int32_t pc = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, pc));
+    std::int32_t cpsr = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, cpsr));
+    std::int32_t cycles = at32(offsetof(ExecutionState, cycles));
+    std::int32_t instructions = at32(offsetof(ExecutionState, instructions));
+    std::int32_t refills = at32(offsetof(ExecutionState, refills));
+    std::int32_t fetchCycles = at32(offsetof(ExecutionState, fetchCycles));
+    std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
+    std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
+    std::int32_t watching = at32(offsetof(ExecutionState, watching));
+    std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
     // What a loop's round checks before it goes round again.
-    std::int32_t hookCount, limit, cycleBound, instructionLimit;
-    // The charged memory timing's cycles, by bank (3 bytes apart) and
-    // width (byte, halfword, word).
-    std::int32_t nonsequential, sequential, internal;
-    std::uint64_t pages;
-    std::int32_t pageWrite;
-};
+    std::int32_t hookCount = at32(offsetof(ExecutionState, hookCount));
+    std::int32_t limit = at32(offsetof(ExecutionState, limit));
+    std::int32_t cycleBound = at32(offsetof(ExecutionState, translatedCycleBound));
+    std::int32_t instructionLimit = at32(offsetof(ExecutionState, translatedInstructionLimit));
+    // The charged memory timing's cycles, by bank (MemoryTiming::kWidths
+    // bytes apart) and width.
+    std::int32_t nonsequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::nonsequentialOffset());
+    std::int32_t sequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::sequentialOffset());
+    std::int32_t internal = at32(offsetof(ExecutionState, costs) + MemoryTiming::internalOffset());
+} kField;
 
-namespace {
+constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
 // Emits one block: its instructions in order, then the exits and the slow
 // paths out of line.
 class Emitter {
 public:
-    using Layout = BlockTranslator::Layout;
-
-    Emitter(const Layout& layout, DecodedBlock& block) : l_(layout), block_(block) {}
+    Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block)
+        : core_(core), pages_(pages), block_(block) {}
 
     const std::vector<std::uint8_t>& emit() {
         prologue();
@@ -91,8 +99,8 @@ private:
 
     std::uint32_t address(unsigned i) const { return (block_.tag & ~1u) + 4 * i; }
     std::uint32_t op(unsigned i) const { return block_.instructions[i].op; }
-    Mem reg(unsigned r) const { return Mem{kCore, l_.r + static_cast<std::int32_t>(4 * r)}; }
-    static Mem at(std::int32_t offset) { return Mem{kCore, offset}; }
+    Mem reg(unsigned r) const { return Mem{kState, kField.r + static_cast<std::int32_t>(4 * r)}; }
+    static Mem at(std::int32_t offset) { return Mem{kState, offset}; }
 
     Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
         const Label label = a_.newLabel();
@@ -110,21 +118,21 @@ private:
         for (Reg r : kSaved) a_.push(r);
         a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
         a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
-        a_.mov64(kCore, rdi);
+        a_.mov64(kState, rdi);
         a_.mov64(kCode, rsi);
-        a_.mov64(kCycles, at(l_.cycles));
-        a_.mov32(kFetch, at(l_.fetchCycles));
-        a_.mov64(kCount, at(l_.instructions));
-        a_.mov64(kPages, l_.pages);
-        a_.mov8(at(l_.leaveBlock), 0);
+        a_.mov64(kCycles, at(kField.cycles));
+        a_.mov32(kFetch, at(kField.fetchCycles));
+        a_.mov64(kCount, at(kField.instructions));
+        a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
+        a_.mov8(at(kField.leaveBlock), 0);
     }
 
     // Returns `ran` (and the rounds gone) with the instruction count at
     // the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
-        a_.mov64(at(l_.cycles), kCycles);
+        a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
-        a_.mov64(at(l_.instructions), rax);
+        a_.mov64(at(kField.instructions), rax);
         a_.mov32(rax, ran);
         a_.alu64(Alu::Add, rax, Mem{rsp});
         a_.alu64(Alu::Add, rsp, 8);
@@ -133,7 +141,7 @@ private:
     }
 
     void exitAtEnd() {
-        a_.mov32(at(l_.pc), address(block_.count));
+        a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
     // The instruction left the block: the core counts it once it has taken
@@ -142,7 +150,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
-        a_.mov32(at(l_.pc), address(index));
+        a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
@@ -151,20 +159,20 @@ private:
 
     // Runs instruction `index` through its handler, as the run loop does.
     void callHandler(unsigned index) {
-        a_.mov32(at(l_.pc), address(index) + 4);
-        a_.mov64(at(l_.cycles), kCycles);
+        a_.mov32(at(kField.pc), address(index) + 4);
+        a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
-        a_.mov64(at(l_.instructions), rax);
-        a_.mov64(rdi, kCore);
+        a_.mov64(at(kField.instructions), rax);
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(&core_));
         a_.mov32(rsi, op(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(block_.instructions[index].handler));
         a_.call(rax);
         // A handler may charge a fast-forward's cycles and instructions.
-        a_.mov64(kCycles, at(l_.cycles));
-        a_.mov64(kCount, at(l_.instructions));
+        a_.mov64(kCycles, at(kField.cycles));
+        a_.mov64(kCount, at(kField.instructions));
         if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
-        a_.mov32(kFetch, at(l_.fetchCycles));
-        a_.test8(at(l_.leaveBlock), 1);
+        a_.mov32(kFetch, at(kField.fetchCycles));
+        a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
     }
 
@@ -193,7 +201,7 @@ private:
 
     // Jumps to `skip` unless condition `cond` holds.
     void skipUnless(unsigned cond, Label skip) {
-        a_.mov32(rax, at(l_.cpsr));
+        a_.mov32(rax, at(kField.cpsr));
         a_.shift32(Shift::Shr, rax, 28);
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
@@ -351,10 +359,10 @@ private:
         a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
         a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
         a_.shift32(Shift::Shl, r8, 28);
-        a_.mov32(rdx, at(l_.cpsr));
+        a_.mov32(rdx, at(kField.cpsr));
         a_.alu32(Alu::And, rdx, 0x0fffffffu);
         a_.alu32(Alu::Or, rdx, r8);
-        a_.mov32(at(l_.cpsr), rdx);
+        a_.mov32(at(kField.cpsr), rdx);
     }
 
     // CPSR's N and Z from the result in eax; C from a rotated immediate's
@@ -368,10 +376,10 @@ private:
         a_.shift32(Shift::Shl, r8, 30);
         a_.alu32(Alu::Or, rdx, r8);
         if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
-        a_.mov32(r8, at(l_.cpsr));
+        a_.mov32(r8, at(kField.cpsr));
         a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry ? kCpsrC : 0)));
         a_.alu32(Alu::Or, r8, rdx);
-        a_.mov32(at(l_.cpsr), r8);
+        a_.mov32(at(kField.cpsr), r8);
     }
 
     // LDR, STR, LDRB and STRB with an immediate offset or a register
@@ -409,7 +417,7 @@ private:
                 a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
             else
                 a_.mov32(r8, Mem{rdx, 0, rsi, 1});
-            a_.mov32(rcx, at(l_.internal));
+            a_.mov32(rcx, at(kField.internal));
             a_.alu64(Alu::Add, kCycles, rcx);
         } else {
             a_.mov32(r8, reg(rd));
@@ -417,7 +425,7 @@ private:
                 a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
             else
                 a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
-            a_.mov32(rcx, at(l_.fetchPenalty));
+            a_.mov32(rcx, at(kField.fetchPenalty));
             a_.alu64(Alu::Add, kCycles, rcx);
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
@@ -430,11 +438,11 @@ private:
         a_.mov32(rcx, address);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
         a_.shift32(Shift::Shl, rcx, 4);
-        a_.mov64(rdx, Mem{kPages, load ? 0 : l_.pageWrite, rcx, 1});
+        a_.mov64(rdx, Mem{kPages, load ? 0 : kPageWrite, rcx, 1});
         a_.test64(rdx, rdx);
         a_.jcc(Cond::Z, slow);
         if (!load) {
-            a_.test8(at(l_.watching), 1);
+            a_.test8(at(kField.watching), 1);
             a_.jcc(Cond::NZ, slow);
         }
     }
@@ -443,17 +451,18 @@ private:
     // (0 byte, 1 halfword, 2 word) at the bank of `address`.
     void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
         a_.mov32(rcx, address);
-        a_.shift32(Shift::Shr, rcx, 25);
-        a_.alu32(Alu::And, rcx, 7);
+        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
+        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
+        static_assert(MemoryTiming::kWidths == 3, "a bank's row found as bank + 2 * bank");
         a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
         const auto w = static_cast<std::int32_t>(width);
         if (sequential) {
-            a_.movzx8(r10, Mem{kCore, l_.sequential + w, rcx, 1});
+            a_.movzx8(r10, Mem{kState, kField.sequential + w, rcx, 1});
             a_.imul32(r10, r10, sequential);
             a_.alu64(Alu::Add, kCycles, r10);
         }
         if (nonsequential) {
-            a_.movzx8(rcx, Mem{kCore, l_.nonsequential + w, rcx, 1});
+            a_.movzx8(rcx, Mem{kState, kField.nonsequential + w, rcx, 1});
             a_.alu64(Alu::Add, kCycles, rcx);
         }
     }
@@ -479,7 +488,7 @@ private:
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
         chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
-        a_.mov32(rcx, at(load ? l_.internal : l_.fetchPenalty));
+        a_.mov32(rcx, at(load ? kField.internal : kField.fetchPenalty));
         a_.alu64(Alu::Add, kCycles, rcx);
         // The base written back: before the loads (a loaded base keeps the
         // value loaded), after the first store (a base stored later in
@@ -508,9 +517,9 @@ private:
         }
         if (load && list & 0x8000) {  // PC, the last word loaded, is in r8
             a_.alu32(Alu::And, r8, ~3u);
-            a_.mov32(at(l_.pc), r8);
-            a_.mov8(at(l_.leaveBlock), 1);
-            a_.alu64(Alu::Add, at(l_.refills), 1);
+            a_.mov32(at(kField.pc), r8);
+            a_.mov8(at(kField.leaveBlock), 1);
+            a_.alu64(Alu::Add, at(kField.refills), 1);
             chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
             a_.jmp(leaving(i));
         }
@@ -526,19 +535,20 @@ private:
         const std::uint32_t from = address(i);
         const std::uint32_t target = w.target(from);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes) {
-            a_.alu64(Alu::Cmp, at(l_.runObserver), 0);
+            a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
             a_.jcc(Cond::NZ, defer(Deferred::Slow, i, next));
         }
         if (link) a_.mov32(reg(14), from + 4);
-        a_.alu64(Alu::Add, at(l_.refills), 1);
-        const std::int32_t bank = static_cast<std::int32_t>((target >> 25) & 7) * 3 + 2;
-        a_.movzx8(rax, at(l_.nonsequential + bank));
+        a_.alu64(Alu::Add, at(kField.refills), 1);
+        const auto bank =
+            static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + 2);  // a word
+        a_.movzx8(rax, at(kField.nonsequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
-        a_.movzx8(rax, at(l_.sequential + bank));
+        a_.movzx8(rax, at(kField.sequential + bank));
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
-        a_.mov32(at(l_.pc), target);
-        a_.mov8(at(l_.leaveBlock), 1);
+        a_.mov32(at(kField.pc), target);
+        a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
     }
 
@@ -549,14 +559,14 @@ private:
     // round of `ran` instructions ends here.
     void roundAgain(unsigned ran) {
         const Label leave = a_.newLabel();
-        a_.alu64(Alu::Cmp, at(l_.hookCount), 0);
+        a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, leave);
         a_.mov64(rax, kCycles);
-        a_.alu64(Alu::Add, rax, at(l_.cycleBound));
-        a_.alu64(Alu::Cmp, rax, at(l_.limit));
+        a_.alu64(Alu::Add, rax, at(kField.cycleBound));
+        a_.alu64(Alu::Cmp, rax, at(kField.limit));
         a_.jcc(Cond::NC, leave);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran + block_.count)});
-        a_.alu64(Alu::Cmp, rax, at(l_.instructionLimit));
+        a_.alu64(Alu::Cmp, rax, at(kField.instructionLimit));
         a_.jcc(Cond::A, leave);
         a_.alu32(Alu::Cmp, Mem{kCode}, op(0));
         a_.jcc(Cond::NZ, leave);
@@ -568,7 +578,8 @@ private:
 
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
 
-    const Layout& l_;
+    const ArmInterpreter& core_;
+    const HostPage* pages_;
     DecodedBlock& block_;
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
@@ -577,37 +588,8 @@ private:
 
 }  // namespace
 
-BlockTranslator::BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes)
-    : buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {
-    const auto offset = [&](const void* member) {
-        return static_cast<std::int32_t>(static_cast<const std::uint8_t*>(member) -
-                                         reinterpret_cast<const std::uint8_t*>(&core));
-    };
-    layout_ = std::make_unique<Layout>();
-    Layout& l = *layout_;
-    l.r = offset(&core.state_.r[0]);
-    l.pc = offset(&core.state_.pc);
-    l.cpsr = offset(&core.state_.cpsr);
-    l.cycles = offset(&core.cycles_);
-    l.instructions = offset(&core.instructions_);
-    l.refills = offset(&core.refills_);
-    l.fetchCycles = offset(&core.fetchCycles_);
-    l.fetchPenalty = offset(&core.fetchPenalty_);
-    l.leaveBlock = offset(&core.leaveBlock_);
-    l.watching = offset(&core.watching_);
-    l.runObserver = offset(&core.runObserver_);
-    l.hookCount = offset(&core.hookCount_);
-    l.limit = offset(&core.limit_);
-    l.cycleBound = offset(&core.translatedCycleBound_);
-    l.instructionLimit = offset(&core.translatedInstructionLimit_);
-    l.nonsequential = offset(&core.costs_.nonseq_[0][0]);
-    l.sequential = offset(&core.costs_.seq_[0][0]);
-    l.internal = offset(&core.costs_.internal_);
-    l.pages = reinterpret_cast<std::uint64_t>(core.pages_.data());
-    // On 64-bit hosts, the only ones translating.
-    static_assert(sizeof(void*) != 8 || sizeof(ArmInterpreter::Page) == 16, "a page's entry is found by a shift of 4");
-    l.pageWrite = static_cast<std::int32_t>(offsetof(ArmInterpreter::Page, write));
-}
+BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, std::size_t bufferBytes)
+    : core_(core), pages_(pages), buffer_(hostSupported() ? bufferBytes : 0), epoch_(nextEpoch++) {}
 
 BlockTranslator::~BlockTranslator() = default;
 
@@ -623,7 +605,7 @@ bool BlockTranslator::hostSupported() {
 
 TranslatedBlock BlockTranslator::translate(DecodedBlock& block) {
     if (!buffer_.usable() || block.tag & 1) return nullptr;
-    const std::vector<std::uint8_t> code = Emitter(*layout_, block).emit();
+    const std::vector<std::uint8_t> code = Emitter(core_, pages_, block).emit();
     const std::uint8_t* entry = buffer_.append(code);
     if (!entry) {
         buffer_.reset();

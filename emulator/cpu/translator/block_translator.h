@@ -19,7 +19,7 @@
 // - Each instruction after the first compares its word with memory as it
 //   comes to it, as the run loop does, and a write to the block's code
 //   ends the translated block there and drops the translation.
-// - An instruction that leaves the block (a handler sets leaveBlock_)
+// - An instruction that leaves the block (a handler sets ExecutionState::leaveBlock)
 //   returns to the run loop after it.
 // - A B back to the block's first instruction goes round again in host
 //   code where the run loop would run the block again unchecked (no hooks,
@@ -29,7 +29,8 @@
 // without checks per instruction (ArmInterpreter::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.
 //
-// Host registers while a block runs: rbx the core, r12 the host bytes of
+// Host registers while a block runs: rbx the core's ExecutionState (its
+// fields at their offsetof), r12 the host bytes of
 // the block's first instruction, r13 the core's cycle count, r14 the
 // block's sequential fetch cycles, rbp the instruction count at the
 // round's start (moved on by what a handler charges), r15 the core's page
@@ -45,6 +46,7 @@
 #include <memory>
 
 #include "cpu/interpreter/decoded_block.h"
+#include "cpu/interpreter/execution_state.h"
 #include "cpu/translator/code_buffer.h"
 
 namespace emu {
@@ -55,13 +57,12 @@ public:
     // runs a few times (start-up, one-off paths) stays in the interpreter.
     static constexpr unsigned kRunsBeforeTranslation = 16;
 
-    // Where the core keeps what translated code reads and writes.
-    struct Layout;
-
     // Room for a few thousand blocks: the album's hot code is well under it.
     static constexpr std::size_t kBufferBytes = 8u << 20;
 
-    BlockTranslator(ArmInterpreter& core, std::size_t bufferBytes = kBufferBytes);
+    // Code for `core`, whose handlers it calls, on its table of `pages`
+    // (which stays where it is); the code is given the core's state.
+    BlockTranslator(ArmInterpreter& core, const HostPage* pages, std::size_t bufferBytes = kBufferBytes);
     ~BlockTranslator();
     BlockTranslator(const BlockTranslator&) = delete;
     BlockTranslator& operator=(const BlockTranslator&) = delete;
@@ -78,7 +79,8 @@ public:
     std::uint32_t epoch() const { return epoch_; }
 
 private:
-    std::unique_ptr<Layout> layout_;
+    ArmInterpreter& core_;
+    const HostPage* pages_;
     CodeBuffer buffer_;
     std::uint32_t epoch_;
 };
