@@ -36,10 +36,19 @@ add_subdirectory(apps/front-end)
 
 # The page's module (web/wasm) and the page (web/site) with the firmware
 # and the default album: the static folder site/ (docs/web.md).
-add_executable(album-page web/wasm/page_board.cpp web/wasm/page_bindings.cpp)
-target_link_libraries(album-page PRIVATE album_front_end)
+# album-pack's conversion without its decoders: the browser decodes.
+set(pack tools/album-pack)
+add_library(album_pack_core STATIC ${pack}/linear_image.cpp ${pack}/framing.cpp ${pack}/dither.cpp ${pack}/music_loop.cpp
+  web/wasm/stb_image_resize.cpp)
+target_include_directories(album_pack_core PUBLIC ${CMAKE_SOURCE_DIR}/${pack})
+# Debian's stb headers (header-only here), not the host's other headers.
+target_include_directories(album_pack_core SYSTEM PRIVATE /usr/include/stb)
+target_link_libraries(album_pack_core PUBLIC album_formats)
+
+add_executable(album-page web/wasm/page_board.cpp web/wasm/page_packer.cpp web/wasm/page_bindings.cpp)
+target_link_libraries(album-page PRIVATE album_front_end album_pack_core)
 target_link_options(album-page PRIVATE --bind -sMODULARIZE=1 -sEXPORT_NAME=AlbumModule -sENVIRONMENT=web,node
-  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS -sDYNAMIC_EXECUTION=0)
+  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS -sEXPORTED_FUNCTIONS=_malloc,_free -sDYNAMIC_EXECUTION=0)
 set(site ${CMAKE_BINARY_DIR}/site)
 set_target_properties(album-page PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
 

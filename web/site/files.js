@@ -41,8 +41,11 @@ export class AlbumFiles {
     const before = this.elfPath;
     this.elfPath = this.writeElf(bytes);
     const error = restart();
-    if (error) this.elfPath = before;
-    return error;
+    if (!error) return '';
+    const path = this.elfPath;
+    this.elfPath = before;
+    return error.replace(`${path}: `, '');  // the page's own name for the file says nothing
+
   }
 }
 

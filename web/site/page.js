@@ -4,6 +4,7 @@
 import { Sound } from './sound.js';
 import { ScenarioView } from './scenario.js';
 import { AlbumFiles, loadDefaultFiles } from './files.js';
+import { OwnAlbum } from './own-album.js';
 
 const kMinSpeed = 1 / 8, kMaxSpeed = 64;
 const kPassBudgetMs = 12;  // wall ms a pass may spend running the board
@@ -31,6 +32,7 @@ class Page {
     this.framesThisSecond = 0;
     this.sound = new Sound(this.board, module);
     this.scenario = new ScenarioView(this);
+    this.ownAlbum = new OwnAlbum(this);
     this.firstFrameAt = null;
     this.reportsShown = 0;
     this.statusAt = -Infinity;  // when the status line's time last moved on

@@ -2,6 +2,7 @@
 #include <emscripten/bind.h>
 
 #include "page_board.h"
+#include "page_packer.h"
 
 EMSCRIPTEN_BINDINGS(album_page) {
     using web::PageBoard;
@@ -48,4 +49,11 @@ EMSCRIPTEN_BINDINGS(album_page) {
         .function("scenarioMessage", &PageBoard::scenarioMessage)
         .function("reports", &PageBoard::reports)
         .function("reportCount", &PageBoard::reportCount);
+    using web::PagePacker;
+    emscripten::class_<PagePacker>("PagePacker")
+        .constructor<std::string, std::string, int, int>()
+        .function("error", &PagePacker::error)
+        .function("photo", &PagePacker::photo)
+        .function("music", &PagePacker::music)
+        .function("note", &PagePacker::note);
 }
