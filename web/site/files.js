@@ -45,7 +45,6 @@ export class AlbumFiles {
     const path = this.elfPath;
     this.elfPath = before;
     return error.replace(`${path}: `, '');  // the page's own name for the file says nothing
-
   }
 }
 
