@@ -337,45 +337,51 @@ void drawBoard(Canvas& c, const BoardLayout& l, const BoardPicture& p) {
 }
 
 std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
-    Canvas& c = canvas_;
-    const BoardLayout& l = layout_;
     std::vector<Rect> changed;
     if (!drawn_) {
-        drawBoard(c, l, p);
+        drawBoard(canvas_, layout_, p);
         drawn_.emplace();
         if (p.frame) drawn_->frame = *p.frame;
-        changed.push_back({0, 0, c.width(), c.height()});
+        changed.push_back({0, 0, canvas_.width(), canvas_.height()});
     } else {
         if (std::optional<Rect> lcd = updateLcd(p)) changed.push_back(*lcd);
-        if (p.segments != drawn_->shown.segments) {
-            drawDigit(c, l.digit(), p.segments);
-            changed.push_back(l.digit());
-        }
-        for (bool right : {false, true}) {
-            const bool lit = right ? p.rightLed : p.leftLed;
-            if (lit != (right ? drawn_->shown.rightLed : drawn_->shown.leftLed)) {
-                drawLed(c, l.led(right), lit);
-                changed.push_back(l.led(right));
-            }
-            const bool down = right ? p.rightButton : p.leftButton;
-            if (down != (right ? drawn_->shown.rightButton : drawn_->shown.leftButton)) {
-                drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2);
-                changed.push_back(l.button(right));
-            }
-        }
-        for (int code = 0; code < 16; ++code)
-            if (p.keys[code] != drawn_->shown.keys[code]) {
-                drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
-                changed.push_back(l.key(code));
-            }
-        if (p.status != drawn_->shown.status) {
-            drawStatus(c, l, p.status);
-            changed.push_back(l.status());
-        }
+        updateParts(p, changed);
     }
     drawn_->shown = p;
     drawn_->shown.frame = nullptr;  // the frame drawn is drawn_->frame, a copy
     return changed;
+}
+
+// Everything but the LCD that differs from the picture drawn.
+void BoardPainter::updateParts(const BoardPicture& p, std::vector<Rect>& changed) {
+    Canvas& c = canvas_;
+    const BoardLayout& l = layout_;
+    const BoardPicture& shown = drawn_->shown;
+    if (p.segments != shown.segments) {
+        drawDigit(c, l.digit(), p.segments);
+        changed.push_back(l.digit());
+    }
+    for (bool right : {false, true}) {
+        const bool lit = right ? p.rightLed : p.leftLed;
+        if (lit != (right ? shown.rightLed : shown.leftLed)) {
+            drawLed(c, l.led(right), lit);
+            changed.push_back(l.led(right));
+        }
+        const bool down = right ? p.rightButton : p.leftButton;
+        if (down != (right ? shown.rightButton : shown.leftButton)) {
+            drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2);
+            changed.push_back(l.button(right));
+        }
+    }
+    for (int code = 0; code < 16; ++code)
+        if (p.keys[code] != shown.keys[code]) {
+            drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
+            changed.push_back(l.key(code));
+        }
+    if (p.status != shown.status) {
+        drawStatus(c, l, p.status);
+        changed.push_back(l.status());
+    }
 }
 
 BoardPicture boardPicture(emu::Session& session) {

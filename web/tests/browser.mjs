@@ -7,9 +7,7 @@ import path from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { serve } from '../serve.mjs';
 
-export const kSkipped = 77;  // ctest's SKIP_RETURN_CODE for these tests
-
-function findChromium() {
+export function findChromium() {
   if (process.env.ALBUM_CHROMIUM) return process.env.ALBUM_CHROMIUM;
   for (const name of ['chromium', 'chromium-browser']) {
     try {
@@ -21,35 +19,23 @@ function findChromium() {
   return null;
 }
 
-// The server and the browser; exits with kSkipped, saying why, when
-// chromium cannot start here.
+// Chromium as the tests start it: no connections of its own (this
+// machine's network is closed), the page's sound allowed without a gesture.
+export async function launchChromium() {
+  const { chromium } = await import('playwright-core');
+  const executablePath = findChromium();
+  if (!executablePath) throw new Error('no chromium on PATH (Debian package chromium; or set ALBUM_CHROMIUM)');
+  return chromium.launch({
+    executablePath,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// The server and the browser, with a page and its errors collected.
 export async function openPage(site, outputs) {
   mkdirSync(outputs, { recursive: true });
-  let chromium;
-  try {
-    ({ chromium } = await import('playwright-core'));
-  } catch {
-    console.log('browser tests skipped: playwright-core is not installed (scripts/bootstrap installs it in web/)');
-    process.exit(kSkipped);
-  }
-  const executablePath = findChromium();
-  if (!executablePath) {
-    console.log('browser tests skipped: no chromium on PATH (Debian package chromium; or set ALBUM_CHROMIUM)');
-    process.exit(kSkipped);
-  }
-  let browser;
-  try {
-    browser = await chromium.launch({
-      executablePath,
-      // No connections of its own (this machine's network is closed), the
-      // page's sound allowed without a gesture.
-      args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             '--no-first-run', '--autoplay-policy=no-user-gesture-required'],
-    });
-  } catch (e) {
-    console.log(`browser tests skipped: chromium (${executablePath}) cannot start: ${e.message.split('\n')[0]}`);
-    process.exit(kSkipped);
-  }
+  const browser = await launchChromium();
   const server = await serve(site, 0);
   const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
   const errors = [];
