@@ -265,22 +265,22 @@ class Page {
     const onKey = (e, down) => {
       if (e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement) return;
       if (e.ctrlKey || e.metaKey || e.altKey) return;
+      // A key or button held by the keyboard stays down while the mouse
+      // lets go of it, and the other way round.
+      const hold = (name, mouseHolds, set) => {
+        if (down) this.keysDown.add(name); else this.keysDown.delete(name);
+        if (down || !mouseHolds) set();
+        e.preventDefault();
+      };
       const code = keypadCode(e);
       if (code >= 0) {
-        const name = `key${code}`;
-        if (down) this.keysDown.add(name); else this.keysDown.delete(name);
-        const mouseHolds = this.held && this.held.kind === Hit.Key && this.held.key === code;
-        if (down || !mouseHolds) this.board.setKey(code, down);
-        e.preventDefault();
+        hold(`key${code}`, this.held?.kind === Hit.Key && this.held.key === code, () => this.board.setKey(code, down));
         return;
       }
       if (e.code === 'ArrowLeft' || e.code === 'ArrowRight') {
         const right = e.code === 'ArrowRight';
-        const name = `button${right}`;
-        if (down) this.keysDown.add(name); else this.keysDown.delete(name);
-        const mouseHolds = this.held && this.held.kind === Hit.Button && this.held.right === right;
-        if (down || !mouseHolds) this.board.setButton(right, down);
-        e.preventDefault();
+        hold(`button${right}`, this.held?.kind === Hit.Button && this.held.right === right,
+             () => this.board.setButton(right, down));
         return;
       }
       if (!down || e.repeat) return;

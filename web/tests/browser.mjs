@@ -32,6 +32,18 @@ export async function launchChromium() {
   });
 }
 
+export const kMainMenu = 'Configura las fotos a visualizar:';
+
+// The page of a test file: the built folder ALBUM_WEB_SITE served, loaded
+// in chromium, its screenshots kept in ALBUM_WEB_OUTPUTS.
+export async function openTestPage() {
+  const site = process.env.ALBUM_WEB_SITE;
+  if (!site) throw new Error('ALBUM_WEB_SITE names the built page folder');
+  const b = await openPage(site, process.env.ALBUM_WEB_OUTPUTS || 'web-test-outputs');
+  await b.page.goto(b.url);
+  return b;
+}
+
 // The server and the browser, with a page and its errors collected.
 export async function openPage(site, outputs) {
   mkdirSync(outputs, { recursive: true });
@@ -43,7 +55,7 @@ export async function openPage(site, outputs) {
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
-    browser, server, page, errors, url,
+    browser, server, page, errors, url, outputs,
     shot: (name) => page.screenshot({ path: path.join(outputs, `${name}.png`), fullPage: true }),
     async close() {
       await browser.close();
@@ -92,7 +104,6 @@ export async function press(page, point, ms = 150) {
   await page.mouse.up();
 }
 
-export const screenText = (page) => page.evaluate(() => window.albumPage.board.screenText());
 export const canvasPicture = (page) => page.evaluate(() => document.getElementById('board').toDataURL());
 
 // A PNG file of one gray (0 black to 255 white), for photos to drop.

@@ -1,24 +1,19 @@
 // A person's own photos and music in the page (chromium headless): dropped
 // in, converted by album-pack's code, shown in the main menu; bad files
 // reported while the album runs on; the album downloaded as a zip that
-// album-sim reads.  Screenshots go to ALBUM_WEB_OUTPUTS.
+// album-sim (ALBUM_SIM) reads.  Screenshots go to ALBUM_WEB_OUTPUTS.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { grayPng, openPage, toneWav, unzipStored, until } from './browser.mjs';
+import { grayPng, kMainMenu, openTestPage, toneWav, unzipStored, until } from './browser.mjs';
 
-const site = process.env.ALBUM_WEB_SITE;
-const outputs = process.env.ALBUM_WEB_OUTPUTS || 'web-test-outputs';
 const albumSim = process.env.ALBUM_SIM;
-const kMainMenu = 'Configura las fotos a visualizar:';
 let b;
 
 before(async () => {
-  assert.ok(site, 'ALBUM_WEB_SITE names the built page folder');
-  b = await openPage(site, outputs);
-  await b.page.goto(b.url);
+  b = await openTestPage();
   await until(b.page, () => document.body.dataset.firstFrameMs, null, 10000, 'the first frame');
   // The calibration answered by the host, the run at 4×: the main menu soon.
   await b.page.check('#auto-calibrate');
@@ -79,16 +74,16 @@ test('an own photo and music dropped in appear in the main menu', async () => {
 
 test('the album downloads as a folder that album-sim reads', async () => {
   const [download] = await Promise.all([b.page.waitForEvent('download'), b.page.click('#download-album')]);
-  const zip = path.join(outputs, 'album.zip');
+  const zip = path.join(b.outputs, 'album.zip');
   await download.saveAs(zip);
-  const names = unzipStored(readFileSync(zip), outputs);
+  const names = unzipStored(readFileSync(zip), b.outputs);
   assert.equal(names.length, 29);
   assert.ok(names.includes('album/photo13.bmp') && names.includes('album/music.wav'));
   if (!albumSim) return;
   // The desktop album-sim shows it: the main menu comes within its 25 s.
-  const script = path.join(outputs, 'main-menu.txt');
+  const script = path.join(b.outputs, 'main-menu.txt');
   writeFileSync(script, `expect text "${kMainMenu}" at 19 0 within 25\n`);
-  execFileSync(albumSim, ['--headless', '--album', path.join(outputs, 'album'), '--script', script]);
+  execFileSync(albumSim, ['--headless', '--album', path.join(b.outputs, 'album'), '--script', script]);
 });
 
 test('a firmware ELF that is not ARM is refused, and the firmware running goes on', async () => {

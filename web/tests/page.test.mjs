@@ -4,20 +4,15 @@
 // slider changes the volume, and scenarios run and report their result.
 // Screenshots go to ALBUM_WEB_OUTPUTS.
 //
-//   ALBUM_WEB_SITE=build/wasm/site ALBUM_WEB_OUTPUTS=DIR node --test web/tests/
+//   ALBUM_WEB_SITE=build/wasm/site ALBUM_WEB_OUTPUTS=DIR node web/tests/run.mjs
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { buttonPoint, canvasPicture, lcdPoint, openPage, press, screenText, until } from './browser.mjs';
+import { buttonPoint, canvasPicture, kMainMenu, lcdPoint, openTestPage, press, until } from './browser.mjs';
 
-const site = process.env.ALBUM_WEB_SITE;
-const outputs = process.env.ALBUM_WEB_OUTPUTS || 'web-test-outputs';
-const kMainMenu = 'Configura las fotos a visualizar:';
 let b;
 
 before(async () => {
-  assert.ok(site, 'ALBUM_WEB_SITE names the built page folder');
-  b = await openPage(site, outputs);
-  await b.page.goto(b.url);
+  b = await openTestPage();
 });
 
 after(async () => {
