@@ -53,7 +53,7 @@ class Page {
     this.board.setScale(Number($('scale').value));
     this.canvas.width = this.board.width();
     this.canvas.height = this.board.height();
-    this.image = this.context2d.createImageData(this.canvas.width, this.canvas.height);
+    this.image = null;
   }
 
   say(text, error = false) {
@@ -130,22 +130,29 @@ class Page {
     const n = this.board.paint(this.statusMs, this.speed, this.fps, this.paused, this.help);
     if (n === 0) return;
     this.framesThisSecond++;
-    const heap = this.module.HEAPU8;
-    const base = this.board.pixels();
-    const bytes = this.image.data;
-    const w = this.canvas.width;
+    const image = this.pixelView();
     for (let i = 0; i < n; i++) {
       const x = this.board.rectX(i), y = this.board.rectY(i), rw = this.board.rectW(i), rh = this.board.rectH(i);
-      for (let row = y; row < y + rh; row++) {
-        const from = base + (row * w + x) * 4;
-        bytes.set(heap.subarray(from, from + rw * 4), (row * w + x) * 4);
-      }
-      this.context2d.putImageData(this.image, 0, 0, x, y, rw, rh);
+      this.context2d.putImageData(image, 0, 0, x, y, rw, rh);
     }
     if (this.firstFrameAt === null) {
       this.firstFrameAt = performance.now();
       document.body.dataset.firstFrameMs = this.firstFrameAt.toFixed(0);
     }
+  }
+
+  // The painter's RGBA rows in the module's memory, seen as an ImageData
+  // without a copy; made again when the memory has grown (its buffer is
+  // then another) or the picture changed size.
+  pixelView() {
+    const buffer = this.module.HEAPU8.buffer, at = this.board.pixels();
+    if (!this.image || this.imageBuffer !== buffer || this.imageAt !== at) {
+      const w = this.canvas.width, h = this.canvas.height;
+      this.image = new ImageData(new Uint8ClampedArray(buffer, at, w * h * 4), w, h);
+      this.imageBuffer = buffer;
+      this.imageAt = at;
+    }
+    return this.image;
   }
 
   volumeText() {
