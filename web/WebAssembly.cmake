@@ -47,7 +47,7 @@ target_link_libraries(album_pack_core PUBLIC album_formats)
 
 add_executable(album-page web/wasm/page_board.cpp web/wasm/page_packer.cpp web/wasm/page_bindings.cpp)
 target_link_libraries(album-page PRIVATE album_front_end album_pack_core)
-target_link_options(album-page PRIVATE --bind -sMODULARIZE=1 -sEXPORT_NAME=AlbumModule -sENVIRONMENT=web,node
+target_link_options(album-page PRIVATE --bind -sMODULARIZE=1 -sEXPORT_NAME=AlbumModule -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS -sEXPORTED_FUNCTIONS=_malloc,_free -sDYNAMIC_EXECUTION=0)
 set(site ${CMAKE_BINARY_DIR}/site)
 set_target_properties(album-page PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
