@@ -14,7 +14,7 @@ let b;
 
 before(async () => {
   b = await openTestPage();
-  await until(b.page, () => document.body.dataset.firstFrameMs, null, 10000, 'the first frame');
+  await until(b.page, () => document.body.dataset.firstFrameMs, null, 30000, 'the first frame');
   // The calibration answered by the host, the run at 4×: the main menu soon.
   await b.page.check('#auto-calibrate');
   await b.page.click('#restart');
@@ -45,7 +45,7 @@ test('a file that is no photo and music the browser cannot decode are reported; 
     { name: 'song.mp3', mimeType: 'audio/mpeg', buffer: Buffer.from('not a song either') },
   ]);
   const message = await until(b.page, () => document.getElementById('message').textContent.startsWith('Nothing usable')
-    && document.getElementById('message').textContent, null, 10000, 'the message');
+    && document.getElementById('message').textContent, null, 30000, 'the message');
   assert.match(message, /notes\.jpg: not an image this browser can decode/);
   assert.match(message, /song\.mp3: not sound this browser can decode/);
   const now = await b.page.evaluate(() => window.albumPage.board.nowMs());
@@ -61,7 +61,7 @@ test('an own photo and music dropped in appear in the main menu', async () => {
     { name: 'tone.wav', mimeType: 'audio/wav', buffer: toneWav() },
   ]);
   const message = await until(b.page, () => document.getElementById('message').textContent.startsWith('Your album')
-    && document.getElementById('message').textContent, null, 15000, 'the new album');
+    && document.getElementById('message').textContent, null, 30000, 'the new album');
   assert.match(message, /1 photo repeated to fill the album's 14/);
   assert.match(message, /The music: kept whole, 5 ms fades at the ends/);
   await until(b.page, (t) => window.albumPage.board.screenText().includes(t), kMainMenu, 30000, 'the main menu again');

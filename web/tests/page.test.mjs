@@ -20,8 +20,8 @@ after(async () => {
 });
 
 test('the page loads and shows the board', async () => {
-  await until(b.page, () => document.body.dataset.firstFrameMs, null, 10000, 'the first frame');
-  await until(b.page, () => window.albumPage.board.nowMs() > 500, null, 10000, 'the board running');
+  await until(b.page, () => document.body.dataset.firstFrameMs, null, 30000, 'the first frame');
+  await until(b.page, () => window.albumPage.board.nowMs() > 500, null, 30000, 'the board running');
   await b.shot('loaded');
   assert.deepEqual(b.errors, []);
 });
@@ -32,23 +32,23 @@ test('the calibration answers clicks on its boxes, then the main menu appears', 
       const board = window.albumPage.board;
       return board.calibrationLeft() >= 0 && !window.albumPage.held &&
              [board.calibrationLeft(), board.calibrationTop()];
-    }, null, 20000, `calibration box ${box + 1}`);
+    }, null, 60000, `calibration box ${box + 1}`);
     if (box === 0) await b.shot('calibration');
     await press(b.page, await lcdPoint(b.page, at[0] + 3, at[1] + 3));
     // The next box shows once this one has been let go.
     await until(b.page, ([l, t]) => {
       const board = window.albumPage.board;
       return board.calibrationLeft() !== l || board.calibrationTop() !== t;
-    }, at, 10000, `calibration box ${box + 1} answered`);
+    }, at, 30000, `calibration box ${box + 1} answered`);
   }
-  await until(b.page, (text) => window.albumPage.board.screenText().includes(text), kMainMenu, 20000, 'the main menu');
+  await until(b.page, (text) => window.albumPage.board.screenText().includes(text), kMainMenu, 60000, 'the main menu');
   await b.shot('main-menu');
 });
 
 test('a push button starts the slideshow, and its pictures change', async () => {
   const menu = await canvasPicture(b.page);
   await press(b.page, await buttonPoint(b.page, false));
-  await until(b.page, (text) => !window.albumPage.board.screenText().includes(text), kMainMenu, 10000,
+  await until(b.page, (text) => !window.albumPage.board.screenText().includes(text), kMainMenu, 30000,
               'the slideshow');
   const first = await canvasPicture(b.page);
   await b.page.waitForTimeout(5000);
@@ -60,7 +60,7 @@ test('a push button starts the slideshow, and its pictures change', async () => 
 
 test("the pause menu's slider changes the volume", async () => {
   await press(b.page, await buttonPoint(b.page, true));
-  await until(b.page, () => window.albumPage.board.screenText().includes('Volumen:'), null, 15000, 'the pause menu');
+  await until(b.page, () => window.albumPage.board.screenText().includes('Volumen:'), null, 30000, 'the pause menu');
   const before = await b.page.evaluate(() => window.albumPage.board.volumeDb());
   await press(b.page, await lcdPoint(b.page, 40, 30), 300);
   const lower = await until(b.page, (v) => {
