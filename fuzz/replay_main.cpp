@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
         std::set<std::filesystem::path> files;  // in a fixed order
-        for (const auto& entry : std::filesystem::directory_iterator(argv[i], error))
-            if (entry.is_regular_file()) files.insert(entry.path());
+        for (std::filesystem::directory_iterator it(argv[i], error), end; !error && it != end; it.increment(error))
+            if (std::error_code unreadable; it->is_regular_file(unreadable)) files.insert(it->path());
         for (const auto& file : files) {
             const auto bytes = emu::readFileBytes(file.string(), 16 * 1024 * 1024);
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());

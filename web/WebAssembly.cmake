@@ -38,8 +38,8 @@ add_subdirectory(apps/front-end)
 # and the default album: the static folder site/ (docs/web.md).
 # album-pack's conversion without its decoders: the browser decodes.
 set(pack tools/album-pack)
-add_library(album_pack_core STATIC ${pack}/linear_image.cpp ${pack}/framing.cpp ${pack}/dither.cpp ${pack}/music_loop.cpp
-  web/wasm/stb_image_resize.cpp)
+add_library(album_pack_core STATIC ${pack}/linear_image.cpp ${pack}/photo_container.cpp ${pack}/exif_orientation.cpp
+  ${pack}/framing.cpp ${pack}/dither.cpp ${pack}/music_loop.cpp web/wasm/stb_image_resize.cpp)
 target_include_directories(album_pack_core PUBLIC ${CMAKE_SOURCE_DIR}/${pack})
 # Debian's stb headers (header-only here), not the host's other headers.
 target_include_directories(album_pack_core SYSTEM PRIVATE /usr/include/stb)

@@ -1,9 +1,12 @@
 #include "audio_out.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace sim {
@@ -14,9 +17,34 @@ constexpr int kDeviceRate = 48000;
 constexpr int kChannels = 2;
 constexpr int kDeviceBuffer = 1024;  // frames SDL asks for at a time
 
+// Stderr sent to /dev/null while it lives.  The sound libraries under SDL
+// (ALSA's above all) print lines of their own when there is no sound card;
+// the window says it once in its own words, from SDL's error.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+        if (devNull >= 0) close(devNull);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 }  // namespace
 
 AudioOut::AudioOut(emu::Session& session) : session_(session) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw AudioError(std::string("no sound: ") + SDL_GetError());
     SDL_AudioSpec want{}, have{};
     want.freq = kDeviceRate;

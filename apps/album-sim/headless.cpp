@@ -53,6 +53,21 @@ public:
         last_ = std::move(state);
     }
 
+    // The run's last line: the scenario, whether it passed, the virtual
+    // time and the expectations that held.
+    void summary(emu::Session& session, const emu::ScenarioRunner* runner, int status) {
+        const double seconds = emu::toMilliseconds(session.now()) / 1000;
+        if (!atLineStart_) std::fputc('\n', out_);
+        if (!runner) {
+            std::fprintf(out_, "album-sim: ran to %.3f s of virtual time%s\n", seconds,
+                         status == 0 ? "" : "; it failed (above)");
+            return;
+        }
+        const int held = runner->expectationsHeld();
+        std::fprintf(out_, "album-sim: %s %s at %.3f s of virtual time, %d expectation%s held\n",
+                     runner->file().c_str(), status == 0 ? "passed" : "failed", seconds, held, held == 1 ? "" : "s");
+    }
+
 private:
     FILE* out_;
     bool atLineStart_ = true;
@@ -103,7 +118,9 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
 
         emu::FirmwareFaults faults(session);
-        emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds}, reporter(err));
+        RunReports reports(session, out, err);
+        emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds},
+                          reports.reporter());
         for (;;) {
             const emu::VirtualTime target = std::min(end, session.now() + kStep);
             bool running = !debuggerTurn || debuggerTurn->serve();
@@ -111,7 +128,7 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
                 const emu::RunStep::Outcome r = step.advance(target);
                 running = r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held;
             }
-            step.reportFaults();
+            reports.faults(step);
             transcript.board(session);
             if (recorders.failed()) {
                 step.fail(recorders.failure());
@@ -119,9 +136,15 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
             }
             if (!running || session.now() >= end) break;
         }
+        const bool recorderFailed = recorders.failed();  // reported already
         recorders.finish(session.now());
+        if (!recorderFailed && recorders.failed()) step.fail(recorders.failure());
+        if (o.log) {
+            std::fflush(out);
+            std::fputs(session.board().log().repeats().c_str(), err);
+        }
+        transcript.summary(session, runner ? &*runner : nullptr, step.status());
         std::fflush(out);
-        if (o.log) std::fputs(session.board().log().repeats().c_str(), err);
         return step.status();
     } catch (const std::exception& e) {
         report(err, e.what());

@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "album-sim: %s\n", error.c_str());
         return 1;
     }
-    if (o.headless) return sim::runHeadless(o, stdout, stderr);
+    if (o.headless) {
+        // Whole lines as they come, so that the output keeps its order
+        // with stderr's messages when both go to one place.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        return sim::runHeadless(o, stdout, stderr);
+    }
     return runWindow(o);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -70,11 +71,14 @@ const Flag kFlags[] = {
     {"--mute", nullptr, [](Options& o, const char*) { return put(o.mute, true); }},
     {"--log", nullptr, [](Options& o, const char*) { return put(o.log, true); }},
     {"--gdb-wait", nullptr, [](Options& o, const char*) { return put(o.gdbWait, true); }},
+    {"--bare-board", nullptr, [](Options& o, const char*) { return put(o.bareBoard, true); }},
+    {"--audio-out-normalize", nullptr, [](Options& o, const char*) { return put(o.audioNormalize, true); }},
     {"--bounce", nullptr, [](Options& o, const char*) { return put(o.bounce, true); }},
     {"--no-bounce", nullptr, [](Options& o, const char*) { return put(o.bounce, false); }},
     {"--auto-calibrate", nullptr, [](Options& o, const char*) { return put(o.autoCalibrate, true); }},
     {"--no-auto-calibrate", nullptr, [](Options& o, const char*) { return put(o.autoCalibrate, false); }},
     {"--audio-out", "a WAV file", [](Options& o, const char* v) { return text(o.audioFile, v); }},
+    {"--record-script", "a script file to write", [](Options& o, const char* v) { return text(o.recordScript, v); }},
     {"--script", "a script file", [](Options& o, const char* v) { return text(o.script, v); }},
     {"--record", "a directory", [](Options& o, const char* v) { return text(o.recordDir, v); }},
     {"--gif", "a file", [](Options& o, const char* v) { return text(o.gif, v); }},
@@ -99,6 +103,10 @@ const Flag kFlags[] = {
 const char* badCombination(const Options& o) {
     if (o.recordRate > 0 && o.recordDir.empty()) return "--record-rate needs --record DIR";
     if (!o.gdbPort && (o.gdbWait || o.gdbHost != "127.0.0.1")) return "--gdb-wait and --gdb-host need --gdb PORT";
+    if (o.audioNormalize && o.audioFile.empty()) return "--audio-out-normalize needs --audio-out FILE";
+    if (o.bareBoard && !o.gdbPort) return "--bare-board needs --gdb PORT (a debugger loads the board)";
+    if (!o.recordScript.empty() && (o.headless || !o.script.empty()))
+        return "--record-script records what a person does in the window (not with --headless or --script)";
     return nullptr;
 }
 
@@ -142,22 +150,38 @@ std::string usage() {
            "  --gif FILE          write an animated GIF of the LCD\n"
            "  --console FILE      write the UART0 console text\n"
            "  --audio-out FILE    write what the codec outputs as a WAV file (16-bit\n"
-           "                      stereo at the codec's rate, 31250 Hz for the album)\n"
+           "                      stereo at the codec's rate, 31250 Hz for the album), at\n"
+           "                      the firmware's volume: -30 dB at the album's default\n"
+           "                      volume 32 (the built-in melody peaks at -37 dBFS), so it\n"
+           "                      sounds nearly silent\n"
+           "  --audio-out-normalize\n"
+           "                      scale that file so that its loudest sample is at full\n"
+           "                      scale (the emulation is not touched)\n"
+           "  --record-script FILE\n"
+           "                      window: write what you do (touches, keys, buttons, at\n"
+           "                      their virtual times) as a scenario that --headless\n"
+           "                      --script FILE replays exactly; S adds a check of the LCD\n"
            "  --mute              window: no sound (it plays through the default audio\n"
            "                      device at 1x speed otherwise)\n"
            "  --elf FILE          run another firmware (default: the built album.elf)\n"
-           "  --album DIR         photos, miniatures and music to load (default: the test album)\n"
-           "  --scale N           window: LCD scale, 1 to 8 (default 2)\n"
+           "  --album DIR         photos, miniatures and music to load (default: the default\n"
+           "                      album of photographs, build/default-album)\n"
+           "  --scale N           window: LCD scale, 1 to 8 (default 2; less when the\n"
+           "                      window would not fit the display)\n"
            "  --speed N           window: virtual seconds per wall second (default 1)\n"
            "  --bounce, --no-bounce\n"
            "                      push-button contact bounce (default: on in the window,\n"
-           "                      off headless)\n"
+           "                      off headless and while --record-script records)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
            "  --gdb PORT          serve GDB's remote protocol on TCP PORT of 127.0.0.1\n"
            "                      (0: any free port, printed); docs/gdb.md\n"
            "  --gdb-host HOST     listen on HOST instead (warned: anyone who reaches it\n"
            "                      can read and write the board's memory)\n"
            "  --gdb-wait          hold the firmware at main's entry until GDB continues\n"
+           "  --bare-board        with --gdb: stand in for a board behind a JTAG GDB server:\n"
+           "                      nothing loaded (neither --elf nor --album), the core held\n"
+           "                      at the reset vector, monitor reset/halt/sleep; GDB loads\n"
+           "                      it, as album-pack's load.gdb does (docs/gdb.md)\n"
            "  --auto-calibrate, --no-auto-calibrate\n"
            "                      touch the boxes of the touchscreen's calibration at\n"
            "                      start-up as they show (default: off in the window, where\n"
@@ -177,6 +201,7 @@ std::string usage() {
            "  Esc or Q            quit\n"
            "At start-up the album calibrates the touchscreen: click the box it shows,\n"
            "three times (the status line says where), or run with --auto-calibrate.\n"
+           "The status line says what each screen of the album takes next.\n"
            "UART0 output goes to the terminal.\n"
            "\n"
            "examples:\n"
@@ -184,18 +209,34 @@ std::string usage() {
            "  album-sim --headless --for 30 --gif album.gif\n"
            "  album-sim --headless --for 20 --audio-out music.wav\n"
            "  album-sim --headless --script scenario.txt --console console.txt\n"
-           "  album-sim --headless --gdb 3333 --gdb-wait\n";
+           "  album-sim --headless --gdb 3333 --gdb-wait\n"
+           "  album-sim --headless --gdb 3333 --bare-board   then: gdb-multiarch -x my-album/load.gdb\n"
+           "  album-sim --record-script bug.txt              then: album-sim --headless --script bug.txt\n";
 }
 
 emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     emu::SessionOptions so;
-    so.elf = o.elf;
-    so.album = o.album;
-    so.buttonBounce = o.bounce.value_or(inWindow) ? kButtonBounce : 0;
+    so.elf = o.bareBoard ? "" : o.elf;
+    so.album = o.bareBoard ? "" : o.album;
+    // A window whose inputs are recorded bounces as a headless replay does.
+    so.buttonBounce = o.bounce.value_or(inWindow && o.recordScript.empty()) ? kButtonBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
     so.logToStderr = o.log;
     return so;
+}
+
+std::string replayOptions(const Options& o) {
+    namespace fs = std::filesystem;
+    const auto same = [](const std::string& a, const char* b) {
+        return fs::absolute(a).lexically_normal() == fs::absolute(b).lexically_normal();
+    };
+    std::string s;
+    if (!same(o.album, ALBUM_SIM_DEFAULT_ALBUM)) s += " --album " + o.album;
+    if (!same(o.elf, ALBUM_DEFAULT_FIRMWARE)) s += " --elf " + o.elf;
+    if (o.bounce.value_or(false)) s += " --bounce";
+    if (o.touchNoise) s += " --touch-noise " + std::to_string(o.touchNoise);
+    return s.empty() ? s : s.substr(1);
 }
 
 emu::RecordOptions recordOptions(const Options& o) {
@@ -205,6 +246,7 @@ emu::RecordOptions recordOptions(const Options& o) {
     r.gif = o.gif;
     r.consoleFile = o.consoleFile;
     r.audioFile = o.audioFile;
+    r.audioNormalize = o.audioNormalize;
     return r;
 }
 

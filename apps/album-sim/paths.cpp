@@ -37,7 +37,7 @@ bool checkPaths(Options& o, std::string& error) {
         missing("--script", o.script, false, error))
         return false;
     if (noFolderFor("--gif", o.gif, error) || noFolderFor("--console", o.consoleFile, error) ||
-        noFolderFor("--audio-out", o.audioFile, error))
+        noFolderFor("--audio-out", o.audioFile, error) || noFolderFor("--record-script", o.recordScript, error))
         return false;
     if (!o.album.empty()) o.album = fs::absolute(o.album).lexically_normal().string();
     return true;

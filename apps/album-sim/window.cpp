@@ -13,7 +13,7 @@
 
 #include "harness/image_files.h"
 #include "report.h"
-#include "status_hints.h"
+#include "status_line.h"
 
 namespace sim {
 
@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kStatusPeriod = 0.25;  // s between status line updates
 constexpr double kMinSpeed = 1.0 / 64, kMaxSpeed = 1024;
+constexpr double kNoteSeconds = 4;  // wall s a note (the screenshot's path) stays on the status line
 
 double wallSeconds() {
     using namespace std::chrono;
@@ -56,7 +57,7 @@ int keypadCode(SDL_Keycode k) {
 }  // namespace
 
 Window::Window(emu::Session& session, const Options& options)
-    : session_(session), faults_(session), layout_(options.scale), pacer_(options.speed) {
+    : session_(session), faults_(session), hints_(session), layout_(options.scale), pacer_(options.speed) {
     if (options.seconds) end_ = static_cast<emu::VirtualTime>(*options.seconds * 1e12);
     checkDisplay();
     // The window surface straight, not through a GL texture (which a host
@@ -66,6 +67,7 @@ Window::Window(emu::Session& session, const Options& options)
         throw DisplayError(std::string("cannot open a window (") + SDL_GetError() +
                            "); use --headless to run without a window");
     sdlStarted_ = true;
+    fitToDisplay(options.scale);
     window_ = SDL_CreateWindow("album-sim: S3CEV40", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, layout_.width(),
                                layout_.height(), 0);
     // The picture is drawn by the program and copied 1:1 into the window's
@@ -89,6 +91,9 @@ Window::Window(emu::Session& session, const Options& options)
     }
     painter_.emplace(*canvas_, layout_);
     eventsWake_ = driverWaitsForEvents();
+    if (!options.recordScript.empty())
+        recorder_ = std::make_unique<ScriptRecorder>(options.recordScript, session.calibrator().enabled(),
+                                                     replayOptions(options));
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);  // until the mouse holds the touch
     if (!options.mute) {
         try {
@@ -98,6 +103,23 @@ Window::Window(emu::Session& session, const Options& options)
         }
     }
     reanchor();
+}
+
+// The largest scale up to the one asked for whose window fits the display's
+// usable area (without the task bars), said when it is smaller.
+void Window::fitToDisplay(int asked) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;  // nothing known: as asked
+    int scale = asked;
+    while (scale > 1 && (BoardLayout(scale).width() > usable.w || BoardLayout(scale).height() > usable.h)) --scale;
+    if (scale == asked) return;
+    layout_ = BoardLayout(scale);
+    note_ = "SCALE " + std::to_string(scale) + " TO FIT THE DISPLAY";
+    noteUntil_ = wallSeconds() + kNoteSeconds;
+    std::fprintf(stderr,
+                 "album-sim: --scale %d makes a window of %d x %d, more than the display's %d x %d: scale %d "
+                 "instead\n",
+                 asked, BoardLayout(asked).width(), BoardLayout(asked).height(), usable.w, usable.h, scale);
 }
 
 void Window::checkDisplay() {
@@ -126,21 +148,18 @@ void Window::setSpeed(double speed) {
 
 std::string Window::statusText() {
     const char* state = paused_ ? "PAUSED" : debugger_ && debugger_->stopped() ? "STOPPED BY DEBUGGER" : "";
-    return statusLine({statusTime_, pacer_.speed(), fps_, state, session_.calibrator(), faults_});
+    hints_.update();
+    std::string hint = hints_.hint();
+    if (!note_.empty()) hint = hint.empty() ? note_ : note_ + " · " + hint;
+    return statusLine({statusTime_, pacer_.speed(), fps_, state, hint, faults_});
 }
 
 BoardPicture Window::picture() {
     BoardPicture p = boardPicture(session_);
-    const emu::AutoCalibrator& calibrator = session_.calibrator();
-    const StatusInputs inputs{statusTime_,
-                              pacer_.speed(),
-                              fps_,
-                              paused_,
-                              debugger_ && debugger_->stopped(),
-                              calibrator.calibrating(),
-                              calibrator.enabled(),
-                              faults_.seen().size(),
-                              calibrator.prompt()};
+    if (!note_.empty() && wallSeconds() >= noteUntil_) note_.clear();
+    hints_.update();
+    const StatusInputs inputs{statusTime_,           pacer_.speed(), fps_, paused_, debugger_ && debugger_->stopped(),
+                              faults_.seen().size(), hints_.hint(),  note_};
     if (inputs != statusInputs_) {
         status_ = statusText();
         statusInputs_ = inputs;
@@ -181,19 +200,85 @@ void Window::screenshot() {
     char name[32];
     do std::snprintf(name, sizeof name, "album-sim-%03d.png", ++screenshots_);
     while (std::filesystem::exists(name));
-    emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
-    std::fprintf(stderr, "album-sim: screenshot %s\n", name);
+    const std::string path = std::filesystem::absolute(name).string();
+    noteUntil_ = wallSeconds() + kNoteSeconds;
+    try {
+        emu::writePngRgb(name, canvas_->width(), canvas_->height(), canvas_->rgb().data());
+        std::fprintf(stderr, "album-sim: screenshot %s\n", path.c_str());
+        note_ = "SCREENSHOT " + path;
+        if (recorder_)
+            std::fprintf(stderr, "album-sim: the script expects the LCD as %s\n",
+                         recorder_->screen(session_.now(), session_.frame()).c_str());
+    } catch (const std::exception& e) {  // a folder that takes no file: the session goes on
+        std::fprintf(stderr, "album-sim: no screenshot: %s\n", e.what());
+        note_ = "NO SCREENSHOT: SEE THE TERMINAL";
+    }
+}
+
+bool Window::finishRecording() {
+    if (!recorder_) return true;
+    std::string error, notes;
+    if (!recorder_->finish(session_.now(), error, notes)) {
+        std::fprintf(stderr, "album-sim: %s\n", error.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "album-sim: the session's inputs are in %s (%s replays them)\n", recorder_->path().c_str(),
+                 recorder_->replayCommand().c_str());
+    if (!notes.empty()) std::fprintf(stderr, "album-sim: %s\n", notes.c_str());
+    recorder_.reset();
+    return true;
+}
+
+void Window::touch(int x, int y) {
+    const Input input{Input::Kind::Touch, x, y};
+    if (recorder_ && touchedPixel_ && !(*touchedPixel_ == input) && !dragged_) {
+        recorder_->drag();
+        dragged_ = true;
+    }
+    if (recorder_ && !touchedPixel_) recorder_->press(session_.now(), input);
+    if (!touchedPixel_) pressedPixel_ = input;
+    touchedPixel_ = input;
+    session_.touch(x + 0.5, y + 0.5);
+}
+
+void Window::untouch() {
+    if (recorder_ && touchedPixel_) recorder_->release(session_.now(), pressedPixel_);
+    touchedPixel_.reset();
+    dragged_ = false;
+    session_.release();
+}
+
+void Window::setKey(int code, bool down) {
+    if (recorder_) {
+        const Input input{Input::Kind::Key, code};
+        if (down)
+            recorder_->press(session_.now(), input);
+        else
+            recorder_->release(session_.now(), input);
+    }
+    session_.setKey(code, down);
+}
+
+void Window::setButton(bool right, bool down) {
+    if (down) hints_.buttonPressed();
+    if (recorder_) {
+        const Input input{Input::Kind::Button, right ? 1 : 0};
+        if (down)
+            recorder_->press(session_.now(), input);
+        else
+            recorder_->release(session_.now(), input);
+    }
+    session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
 }
 
 void Window::releaseMouse() {
     switch (held_.kind) {
-        case BoardLayout::Hit::Kind::Lcd: session_.release(); break;
+        case BoardLayout::Hit::Kind::Lcd: untouch(); break;
         case BoardLayout::Hit::Kind::Key:
-            if (!keyboardKeys_[held_.key]) session_.setKey(held_.key, false);
+            if (!keyboardKeys_[held_.key]) setKey(held_.key, false);
             break;
         case BoardLayout::Hit::Kind::Button:
-            if (!keyboardButtons_[held_.right])
-                session_.setButton(held_.right ? emu::Button::Right : emu::Button::Left, false);
+            if (!keyboardButtons_[held_.right]) setButton(held_.right, false);
             break;
         case BoardLayout::Hit::Kind::None: break;
     }
@@ -202,12 +287,16 @@ void Window::releaseMouse() {
 }
 
 // A press picks what the mouse holds until release; dragging moves a touch
-// (clamped to the screen's edges when it leaves the LCD).
+// (clamped to the screen's edges when it leaves the LCD).  A touch presses
+// the middle of the LCD pixel under the mouse, as a scenario's does.
 void Window::mouse(int x, int y, bool down, bool motion) {
     if (motion) {
         if (held_.kind != BoardLayout::Hit::Kind::Lcd) return;
         const Rect lcd = layout_.lcd();
-        session_.touch((x - lcd.x + 0.5) / layout_.scale(), (y - lcd.y + 0.5) / layout_.scale());
+        const auto pixel = [&](int at, int from, int size) {
+            return std::clamp((at - from) / layout_.scale(), 0, size - 1);
+        };
+        touch(pixel(x, lcd.x, emu::LcdFrame::kWidth), pixel(y, lcd.y, emu::LcdFrame::kHeight));
         return;
     }
     if (!down) {
@@ -220,11 +309,11 @@ void Window::mouse(int x, int y, bool down, bool motion) {
     // times SDL drops them, so that they do not end the window's waits.
     SDL_EventState(SDL_MOUSEMOTION, held_.kind == BoardLayout::Hit::Kind::Lcd ? SDL_ENABLE : SDL_IGNORE);
     switch (held_.kind) {
-        case BoardLayout::Hit::Kind::Lcd: session_.touch(held_.x, held_.y); break;
-        case BoardLayout::Hit::Kind::Key: session_.setKey(held_.key, true); break;
-        case BoardLayout::Hit::Kind::Button:
-            session_.setButton(held_.right ? emu::Button::Right : emu::Button::Left, true);
+        case BoardLayout::Hit::Kind::Lcd:
+            touch(static_cast<int>(std::floor(held_.x)), static_cast<int>(std::floor(held_.y)));
             break;
+        case BoardLayout::Hit::Kind::Key: setKey(held_.key, true); break;
+        case BoardLayout::Hit::Kind::Button: setButton(held_.right, true); break;
         case BoardLayout::Hit::Kind::None: break;
     }
 }
@@ -252,14 +341,14 @@ void Window::handle(const SDL_Event& e) {
     if (int code = keypadCode(k); code >= 0) {
         keyboardKeys_[code] = down;
         bool mouseHolds = held_.kind == BoardLayout::Hit::Kind::Key && held_.key == code;
-        if (down || !mouseHolds) session_.setKey(code, down);
+        if (down || !mouseHolds) setKey(code, down);
         return;
     }
     if (k == SDLK_LEFT || k == SDLK_RIGHT) {
         bool right = k == SDLK_RIGHT;
         keyboardButtons_[right] = down;
         bool mouseHolds = held_.kind == BoardLayout::Hit::Kind::Button && held_.right == right;
-        if (down || !mouseHolds) session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
+        if (down || !mouseHolds) setButton(right, down);
         return;
     }
     if (!down || e.key.repeat) return;
@@ -340,14 +429,15 @@ void Window::sampleStatus(double now) {
 }
 
 int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
-    emu::RunStep run(session_, faults_, {runner, debugger_, false}, reporter(stderr));
+    RunReports reports(session_, stdout, stderr);
+    emu::RunStep run(session_, faults_, {runner, debugger_, false}, reports.reporter());
     statusSample_ = {wallSeconds(), session_.refreshes()};
     statusTime_ = session_.now();
     pacer_.keepTicking(debugger_ != nullptr);  // GDB's packets answered a tick apart
     reanchor();
     const double started = wallSeconds();
     while (!quit_) {
-        run.reportFaults();
+        reports.faults(run);
         const double passStart = wallSeconds();
         if (wallLimit > 0 && passStart - started >= wallLimit) break;
         SDL_Event e;
@@ -365,6 +455,7 @@ int Window::run(emu::ScenarioRunner* runner, double wallLimit) {
         if (end_ && session_.now() >= *end_) break;
         waitForNextPass();
     }
+    if (!finishRecording()) return 1;
     return run.status();
 }
 

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "album_hints.h"
 #include "audio_out.h"
 #include "board_view.h"
 #include "debug/gdb_server.h"
@@ -36,6 +37,7 @@
 #include "harness/session.h"
 #include "options.h"
 #include "pacer.h"
+#include "script_recorder.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -69,6 +71,10 @@ public:
     // status line), and ends the window when GDB kills the program.
     void setDebugger(emu::gdb::GdbServer* debugger) { debugger_ = debugger; }
 
+    // With --record-script: the script written, up to now, and said on
+    // stderr; false when it could not be written.  run() does it at its end.
+    bool finishRecording();
+
     // Draws what changed on the board since the last call and shows it.
     void present();
     // What the window's surface shows, read back from it (RGB rows).
@@ -78,12 +84,13 @@ public:
     // Handles one input event as the loop does (tests feed events here).
     void handle(const SDL_Event& event);
     bool quitRequested() const { return quit_; }
-    // The status line: what to do while the touchscreen's calibration asks
-    // for a box, virtual time (as last taken), speed, frame rate.
+    // The status line: what to do next (album_hints.h), a passing note,
+    // virtual time (as last taken), speed, frame rate.
     std::string statusText();
 
 private:
     void close();
+    void fitToDisplay(int asked);
     BoardPicture picture();
     void setSpeed(double speed);
     void reanchor();
@@ -103,9 +110,17 @@ private:
     void screenshot();
     void mouse(int x, int y, bool down, bool motion);
     void releaseMouse();
+    // The board's inputs, as the person gives them (and --record-script
+    // writes them down): a touch on LCD pixel (x, y), keys, buttons.
+    using Input = ScriptRecorder::Input;
+    void touch(int x, int y);
+    void untouch();
+    void setKey(int code, bool down);
+    void setButton(bool right, bool down);
 
     emu::Session& session_;
     emu::FirmwareFaults faults_;       // reported on stderr and in the status line
+    AlbumHints hints_;                 // what to do next, on the status line
     std::unique_ptr<AudioOut> audio_;  // none with --mute or without an audio device
     BoardLayout layout_;
     SDL_Window* window_ = nullptr;
@@ -126,6 +141,10 @@ private:
     bool quit_ = false;
     // What the mouse holds: nothing, the touch, a key or a button.
     BoardLayout::Hit held_;
+    std::optional<Input> touchedPixel_;         // the pixel the touch holds
+    Input pressedPixel_{Input::Kind::Touch};    // where that touch began
+    bool dragged_ = false;                      // it has moved off that pixel
+    std::unique_ptr<ScriptRecorder> recorder_;  // --record-script
     std::array<bool, 16> keyboardKeys_{};
     bool keyboardButtons_[2] = {false, false};
     int screenshots_ = 0;
@@ -141,13 +160,15 @@ private:
     struct StatusInputs {
         emu::VirtualTime time = 0;
         double speed = 0, fps = 0;
-        bool paused = false, stopped = false, calibrating = false, autoCalibrating = false;
+        bool paused = false, stopped = false;
         std::size_t faults = 0;
-        std::optional<emu::CalibrationBox> prompt;
+        std::string hint, note;
         bool operator==(const StatusInputs&) const = default;
     };
     std::optional<StatusInputs> statusInputs_;
     std::string status_;
+    std::string note_;      // a passing note on the status line (a screenshot's path)
+    double noteUntil_ = 0;  // the wall time it goes
 };
 
 }  // namespace sim

@@ -236,11 +236,12 @@ void Canvas::shade(const Rect& r, std::uint32_t argb, int alpha) {
 }
 
 int Canvas::textWidth(const std::string& s, int size) {
-    return s.empty() ? 0 : (static_cast<int>(s.size()) * kGlyphAdvance - 1) * size;
+    const std::size_t glyphs = codePoints(s).size();
+    return glyphs == 0 ? 0 : (static_cast<int>(glyphs) * kGlyphAdvance - 1) * size;
 }
 
 void Canvas::text(int x, int y, const std::string& s, std::uint32_t argb, int size) {
-    for (char ch : s) {
+    for (char32_t ch : codePoints(s)) {
         const auto& rows = glyph(ch);
         for (int row = 0; row < kGlyphHeight; ++row)
             for (int col = 0; col < kGlyphWidth; ++col)
@@ -345,43 +346,35 @@ std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
         changed.push_back({0, 0, canvas_.width(), canvas_.height()});
     } else {
         if (std::optional<Rect> lcd = updateLcd(p)) changed.push_back(*lcd);
-        updateParts(p, changed);
+        updatePanel(p, changed);
     }
     drawn_->shown = p;
     drawn_->shown.frame = nullptr;  // the frame drawn is drawn_->frame, a copy
     return changed;
 }
 
-// Everything but the LCD that differs from the picture drawn.
-void BoardPainter::updateParts(const BoardPicture& p, std::vector<Rect>& changed) {
+// The digit, LEDs, buttons, keys and status line that changed, drawn again.
+void BoardPainter::updatePanel(const BoardPicture& p, std::vector<Rect>& changed) {
     Canvas& c = canvas_;
     const BoardLayout& l = layout_;
-    const BoardPicture& shown = drawn_->shown;
-    if (p.segments != shown.segments) {
-        drawDigit(c, l.digit(), p.segments);
-        changed.push_back(l.digit());
-    }
+    const BoardPicture& was = drawn_->shown;
+    const auto redraw = [&](bool differs, const Rect& r, const auto& draw) {
+        if (!differs) return;
+        draw();
+        changed.push_back(r);
+    };
+    redraw(p.segments != was.segments, l.digit(), [&] { drawDigit(c, l.digit(), p.segments); });
     for (bool right : {false, true}) {
         const bool lit = right ? p.rightLed : p.leftLed;
-        if (lit != (right ? shown.rightLed : shown.leftLed)) {
-            drawLed(c, l.led(right), lit);
-            changed.push_back(l.led(right));
-        }
+        redraw(lit != (right ? was.rightLed : was.leftLed), l.led(right), [&] { drawLed(c, l.led(right), lit); });
         const bool down = right ? p.rightButton : p.leftButton;
-        if (down != (right ? shown.rightButton : shown.leftButton)) {
-            drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2);
-            changed.push_back(l.button(right));
-        }
+        redraw(down != (right ? was.rightButton : was.leftButton), l.button(right),
+               [&] { drawKey(c, l.button(right), down, right ? "RIGHT" : "LEFT", 2); });
     }
     for (int code = 0; code < 16; ++code)
-        if (p.keys[code] != shown.keys[code]) {
-            drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3);
-            changed.push_back(l.key(code));
-        }
-    if (p.status != shown.status) {
-        drawStatus(c, l, p.status);
-        changed.push_back(l.status());
-    }
+        redraw(p.keys[code] != was.keys[code], l.key(code),
+               [&] { drawKey(c, l.key(code), p.keys[code], keyLabel(code), 3); });
+    redraw(p.status != was.status, l.status(), [&] { drawStatus(c, l, p.status); });
 }
 
 BoardPicture boardPicture(emu::Session& session) {

@@ -131,7 +131,7 @@ public:
 
 private:
     std::optional<Rect> updateLcd(const BoardPicture& picture);
-    void updateParts(const BoardPicture& picture, std::vector<Rect>& changed);
+    void updatePanel(const BoardPicture& picture, std::vector<Rect>& changed);
 
     Canvas& canvas_;
     const BoardLayout& layout_;

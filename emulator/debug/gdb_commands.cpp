@@ -83,8 +83,13 @@ Reply Commands::handle(std::string_view p) {
 }
 
 Reply Commands::query(std::string_view p) {
-    if (startsWith(p, "qSupported"))
-        return {"PacketSize=" + std::to_string(kPacketSize) + ";qXfer:features:read+;QStartNoAckMode+;vContSupported+"};
+    if (startsWith(p, "qSupported")) {
+        // The size in hex, as the protocol has it (GDB sends memory writes
+        // up to it).
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", kPacketSize);
+        return {std::string("PacketSize=") + size + ";qXfer:features:read+;QStartNoAckMode+;vContSupported+"};
+    }
     if (p == "QStartNoAckMode") return {"OK", Action::NoAck};
     if (startsWith(p, "qXfer:features:read:")) return targetXml(p.substr(20));
     if (p == "qAttached") return {"1"};
@@ -92,33 +97,39 @@ Reply Commands::query(std::string_view p) {
     if (p == "qfThreadInfo") return {"m1"};
     if (p == "qsThreadInfo") return {"l"};
     if (startsWith(p, "qSymbol")) return kOk;
+    if (startsWith(p, "qRcmd,")) {
+        auto text = fromHex(p.substr(6));
+        if (!text) return kError;
+        return {*text, Action::Monitor};
+    }
     return kUnsupported;
 }
 
 Reply Commands::vPacket(std::string_view p) {
     if (p == "vCont?") return {"vCont;c;C;s;S;t"};
-    if (startsWith(p, "vCont;")) {
-        // The first action that applies to our one thread decides.
-        std::string_view actions = p.substr(6);
-        while (!actions.empty()) {
-            const auto end = actions.find(';');
-            std::string_view a = actions.substr(0, end);
-            const auto colon = a.find(':');
-            const bool ours = colon == std::string_view::npos || a.substr(colon + 1) == "1" ||
-                              a.substr(colon + 1) == "-1" || a.substr(colon + 1) == "p1.1";
-            if (ours && !a.empty()) {
-                if (a[0] == 's' || a[0] == 'S') return {"", Action::Step};
-                if (a[0] == 'c' || a[0] == 'C') return {"", Action::Continue};
-                if (a[0] == 't') return {stopReply(kSigInt)};
-                return kError;
-            }
-            if (end == std::string_view::npos) break;
-            actions = actions.substr(end + 1);
-        }
-        return kError;
-    }
+    if (startsWith(p, "vCont;")) return vCont(p.substr(6));
     if (startsWith(p, "vKill")) return {"", Action::Kill};
     return kUnsupported;
+}
+
+// The first action that applies to our one thread decides.
+Reply Commands::vCont(std::string_view actions) {
+    while (!actions.empty()) {
+        const auto end = actions.find(';');
+        std::string_view a = actions.substr(0, end);
+        const auto colon = a.find(':');
+        const bool ours = colon == std::string_view::npos || a.substr(colon + 1) == "1" ||
+                          a.substr(colon + 1) == "-1" || a.substr(colon + 1) == "p1.1";
+        if (ours && !a.empty()) {
+            if (a[0] == 's' || a[0] == 'S') return {"", Action::Step};
+            if (a[0] == 'c' || a[0] == 'C') return {"", Action::Continue};
+            if (a[0] == 't') return {stopReply(kSigInt)};
+            return kError;
+        }
+        if (end == std::string_view::npos) break;
+        actions = actions.substr(end + 1);
+    }
+    return kError;
 }
 
 Reply Commands::readRegisters() {

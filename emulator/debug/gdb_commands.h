@@ -8,6 +8,7 @@
 // malformed ones "E01", a memory access to nothing "E14" (EFAULT).
 // Write watchpoints (Z2) go to the server's Watchpoints (watchpoints.h);
 // read and access ones (Z3, Z4) get the empty reply (see docs/gdb.md).
+// A monitor command (qRcmd) goes to the server, which runs it.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,10 @@ public:
         Detach,    // reply, drop the breakpoints and the connection, run on
         Kill,      // drop the connection and end the run
         NoAck,     // reply, then no more acknowledgements
+        Monitor,   // a monitor command (monitor_commands.h) for the server: its text in `text`
     };
     struct Reply {
-        std::string text;  // the payload, sent unless the action is Continue, Step or Kill
+        std::string text;  // the payload, sent unless the action is Continue, Step, Kill or Monitor
         Action action = Action::None;
     };
 
@@ -52,6 +54,7 @@ public:
 private:
     Reply query(std::string_view packet);
     Reply vPacket(std::string_view packet);
+    Reply vCont(std::string_view actions);
     Reply readRegisters();
     Reply writeRegisters(std::string_view hex);
     Reply readRegister(std::string_view args);

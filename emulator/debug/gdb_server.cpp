@@ -83,12 +83,15 @@ void GdbServer::handle(const PacketEvent& e) {
             break;
         case Commands::Action::Continue:
             watchpoints_.changed(memory_);  // what GDB wrote itself does not count
+            runsOnItsOwn_ = false;
             stopped_ = false;
             break;
         case Commands::Action::Step:
             watchpoints_.changed(memory_);
+            runsOnItsOwn_ = false;
             step();
             break;
+        case Commands::Action::Monitor: monitor(r.text); break;
         case Commands::Action::Detach:
             reply(r.text);
             socket_.disconnect();
@@ -130,7 +133,40 @@ void GdbServer::step() {
 void GdbServer::detach() {
     firmware_.breakpoints().removeAll(owner_);
     watchpoints_.clear();
+    runsOnItsOwn_ = false;
     stopped_ = false;
+}
+
+void GdbServer::monitor(const std::string& text) {
+    const std::optional<MonitorCommand> command = parseMonitorCommand(text);
+    if (!command) {
+        reply("O" + toHex(kMonitorUsage));  // console output, then the error
+        reply("E01");
+        return;
+    }
+    switch (command->kind) {
+        case MonitorCommand::Kind::Reset:
+            firmware_.board().reset();
+            runsOnItsOwn_ = command->run;
+            break;
+        case MonitorCommand::Kind::Halt: runsOnItsOwn_ = false; break;
+        case MonitorCommand::Kind::Sleep:
+            if (runsOnItsOwn_) runOnItsOwn(firmware_.now() + command->length);
+            break;
+    }
+    reply("OK");
+}
+
+void GdbServer::runOnItsOwn(VirtualTime target) {
+    while (runsOnItsOwn_ && firmware_.now() < target) {
+        const RunResult r = firmware_.board().runUntil(target);
+        if (r.reason == RunResult::Reason::Halted) {
+            haltMessage_ = r.message.empty() ? "the core halted" : r.message;
+            runsOnItsOwn_ = false;
+        }
+        if (r.reason == RunResult::Reason::Breakpoint && firmware_.breakpoints().holds(owner_, r.address))
+            runsOnItsOwn_ = false;
+    }
 }
 
 bool GdbServer::runUntil(VirtualTime target) {

@@ -17,6 +17,8 @@
 // sink hears why.  While write watchpoints are set, runUntil() returns
 // after kWatchedSliceMs of wall time at most, so that the front end looks
 // at the connection (a Ctrl-C, a `k`) however slowly the board runs.
+// GDB's `monitor` commands are those of a JTAG GDB server
+// (monitor_commands.h).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "debug/gdb_commands.h"
 #include "debug/gdb_packets.h"
 #include "debug/gdb_socket.h"
+#include "debug/monitor_commands.h"
 #include "harness/firmware.h"
 #include "harness/run_step.h"
 
@@ -76,6 +79,10 @@ private:
     bool stepUntil(VirtualTime target);
     void halt(const RunResult& r);
     void detach();
+    void monitor(const std::string& text);
+    // After `monitor reset run`: the board runs up to `target` on its own,
+    // GDB none the wiser, until a breakpoint of GDB's holds it.
+    void runOnItsOwn(VirtualTime target);
     // A client gone (closed, broken or dropped) is detached from, once.
     void noticeGone();
 
@@ -93,6 +100,7 @@ private:
     bool acks_ = true;
     bool stopped_;
     bool killed_ = false;
+    bool runsOnItsOwn_ = false;  // `monitor reset run` until `monitor halt`
     std::string haltMessage_;
 };
 

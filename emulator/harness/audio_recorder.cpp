@@ -1,7 +1,9 @@
 #include "audio_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,8 +25,11 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
-AudioRecorder::AudioRecorder(Session& session, const std::string& path)
-    : session_(session), path_(path), file_(std::fopen(path.c_str(), "wb"), &std::fclose) {
+AudioRecorder::AudioRecorder(Session& session, const std::string& path, bool normalize)
+    : session_(session),
+      path_(path),
+      file_(std::fopen(path.c_str(), normalize ? "w+b" : "wb"), &std::fclose),
+      normalize_(normalize) {
     if (!file_) throw std::runtime_error(path + ": cannot create the audio file");
     writeHeader();
     listener_ = session.board().codec().addOutputListener(
@@ -44,6 +49,7 @@ void AudioRecorder::write(const std::int16_t* samples, std::size_t count, double
     std::uint8_t bytes[512];
     std::size_t n = 0;
     for (std::size_t i = 0; i < 2 * count; ++i) {
+        peak_ = std::max(peak_, std::abs(static_cast<int>(samples[i])));
         put16(bytes + n, static_cast<std::uint16_t>(samples[i]));
         n += 2;
         if (n == sizeof bytes) {
@@ -77,12 +83,33 @@ void AudioRecorder::writeHeader() {
         check(std::fseek(file_.get(), 0, SEEK_END) == 0);
 }
 
+// Every sample scaled by 32767 / peak, rounded, in place, a block at a time.
+void AudioRecorder::normalizeSamples() {
+    const double gain = 32767.0 / peak_;
+    std::uint8_t block[64 * 1024];
+    for (std::uint64_t at = kHeaderSize, end = kHeaderSize + frames_ * kBytesPerFrame; at < end;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, end - at));
+        if (!check(std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) == 0) ||
+            !check(std::fread(block, 1, n, file_.get()) == n))
+            return;
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            const auto sample = static_cast<std::int16_t>(block[i] | block[i + 1] << 8);
+            put16(block + i, static_cast<std::uint16_t>(std::clamp(std::lround(sample * gain), -32768L, 32767L)));
+        }
+        if (!check(std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) == 0) ||
+            !check(std::fwrite(block, 1, n, file_.get()) == n))
+            return;
+        at += n;
+    }
+}
+
 void AudioRecorder::finish() {
     if (finished_) return;
     session_.board().codec().update();
     finished_ = true;
     session_.board().codec().removeOutputListener(listener_);
     if (rate_ == 0) rate_ = static_cast<std::uint32_t>(std::lround(session_.board().iis().frameRate()));
+    if (normalize_ && peak_ > 0 && failure_.empty()) normalizeSamples();
     if (failure_.empty()) writeHeader();
     check(std::fflush(file_.get()) == 0);
     check(std::fclose(file_.release()) == 0);

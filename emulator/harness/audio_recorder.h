@@ -20,6 +20,12 @@
 // (finish() or its destruction), so a file cut short by a crash has them 0.
 // Every write, seek, flush and the close are checked: the first that fails
 // (a full disk) ends the recording and is kept as failure().
+//
+// The samples are the codec's, at the firmware's volume: −30 dB at the
+// album's default volume of 32 (the built-in melody then peaks at −37 dBFS),
+// which sounds all but silent.  Normalised (--audio-out-normalize), the file
+// is scaled when the recorder ends so that its loudest sample is at full
+// scale (32767); the emulation and what listeners hear are untouched.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +40,13 @@ namespace emu {
 class AudioRecorder {
 public:
     // Throws std::runtime_error when the file cannot be created.
-    AudioRecorder(Session& session, const std::string& path);
+    AudioRecorder(Session& session, const std::string& path, bool normalize = false);
     ~AudioRecorder();
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
 
-    // Takes the codec's last frames, writes the header's sizes and closes
-    // the file.
+    // Takes the codec's last frames, normalises them when asked, writes the
+    // header's sizes and closes the file.
     void finish();
     std::uint64_t frames() const { return frames_; }
     // Empty while every byte has been written.
@@ -51,6 +57,7 @@ private:
     void writeHeader();
     // Keeps the first failure, errno saying why; false from then on.
     bool check(bool ok);
+    void normalizeSamples();
 
     Session& session_;
     std::string path_;
@@ -60,6 +67,8 @@ private:
     int listener_ = -1;
     bool finished_ = false;
     std::string failure_;
+    bool normalize_;
+    int peak_ = 0;  // the largest magnitude of a sample written
 };
 
 }  // namespace emu

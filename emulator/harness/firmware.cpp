@@ -45,9 +45,14 @@ Arg Arg::bytes(std::vector<std::uint8_t> b) {
 
 Firmware::Firmware(FirmwareOptions options)
     : board_(std::make_unique<S3cev40>()),
+      bare_(options.elf.empty()),
       breakpoints_(board_->cpu()),
       runOwner_(breakpoints_.newOwner("harness run to an address")) {
     if (!options.logToStderr) board_->log().setSink(nullptr);
+    if (bare_) {
+        board_->reset(options.startMode);
+        return;
+    }
     board_->loadProgram(options.elf);
     if (!options.album.empty()) placeAlbumFiles(*board_, options.album);
     for (const auto& f : options.files) board_->placeFile(f.path, f.address);

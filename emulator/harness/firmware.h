@@ -26,9 +26,12 @@ struct PlacedFile {
 };
 
 struct FirmwareOptions {
-    std::string elf = ALBUM_DEFAULT_FIRMWARE;  // the product firmware
+    // The product firmware.  Empty: a bare board, as a JTAG probe finds it
+    // after reset (nothing loaded, no album, the core at the reset vector,
+    // not run): a debugger loads what it runs.
+    std::string elf = ALBUM_DEFAULT_FIRMWARE;
     // Album directory placed after the program (board/album_files.h); the
-    // generated test album by default, none when empty.
+    // generated test album by default, none when empty (or without `elf`).
     std::string album = ALBUM_DEFAULT_ALBUM;
     std::vector<PlacedFile> files;            // placed after the program and the album
     CpuMode startMode = CpuMode::Supervisor;  // the mode main is entered in
@@ -69,6 +72,9 @@ public:
     explicit Firmware(FirmwareOptions options = {});
 
     S3cev40& board() { return *board_; }
+    // Nothing loaded (an empty FirmwareOptions::elf): symbols, calls and
+    // runs to a symbol are not available.
+    bool bare() const { return bare_; }
     const ElfImage& elf() const { return board_->program(); }
     std::uint32_t address(const std::string& symbol) const;
     VirtualTime now() { return board_->timing().now(); }
@@ -123,6 +129,7 @@ private:
     RunResult runTo(std::uint32_t at, VirtualTime end);
 
     std::unique_ptr<S3cev40> board_;
+    bool bare_;
     Breakpoints breakpoints_;
     Breakpoints::Owner runOwner_;  // runUntil's and call's stops
 };

@@ -79,10 +79,13 @@ std::string describe(const FirmwareFault& f) {
 }
 
 FirmwareFaults::FirmwareFaults(Session& session) : session_(session) {
-    session_.board().cpu().setExceptionObserver([this](Exception kind) { exceptionTaken(kind); });
+    if (!session_.firmware().bare())
+        session_.board().cpu().setExceptionObserver([this](Exception kind) { exceptionTaken(kind); });
 }
 
-FirmwareFaults::~FirmwareFaults() { session_.board().cpu().setExceptionObserver(nullptr); }
+FirmwareFaults::~FirmwareFaults() {
+    if (!session_.firmware().bare()) session_.board().cpu().setExceptionObserver(nullptr);
+}
 
 // Keeps the first exception taken through a slot without a handler, for
 // the next poll: the slot's address tells whether it is the firmware's own.
@@ -172,7 +175,7 @@ std::vector<FirmwareFault> FirmwareFaults::poll() {
     if (!segs.blank() && segs.character() == 'E' && !segs.decimalPoint())
         report(Kind::CheckFailed, true, "E on the digit (a check failed)", out);
     if (session_.halted()) report(Kind::Halted, true, "the core halted: " + session_.haltMessage(), out);
-    if (board.cpu().pc() == BOOTROM_HALT)
+    if (!session_.firmware().bare() && board.cpu().pc() == BOOTROM_HALT)
         report(Kind::ReturnedFromMain, true, "main returned (the core waits in the boot ROM's halt loop)", out);
     if (const auto& logged = board.log().faults(); !logged.empty()) reportStrictBoard(logged.front(), out);
     if (board.restarts() > 0) report(Kind::WatchdogReset, false, "a watchdog reset", out);

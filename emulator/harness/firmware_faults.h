@@ -23,6 +23,11 @@
 // each report on stderr and exit non-zero when one is fatal, the window
 // shows it in its status line, soak runs fail on it.  One FirmwareFaults
 // watches a session at a time (it is the core's exception observer).
+//
+// On a bare board (Firmware::bare(): a debugger loads the program) the
+// emulator knows no program: exceptions are not judged (their handlers have
+// no names) and the boot ROM's halt loop is where the board waits, not a
+// return from main.
 #pragma once
 
 #include <cstdint>

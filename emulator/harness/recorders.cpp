@@ -131,7 +131,7 @@ Recorders::Recorders(Session& session, const RecordOptions& o) {
     if (!o.frameDir.empty()) frames_.emplace(session, o.frameDir, o.frameRate);
     if (!o.gif.empty()) gif_.emplace(session, o.gif);
     if (!o.consoleFile.empty()) console_.emplace(session, o.consoleFile);
-    if (!o.audioFile.empty()) audio_.emplace(session, o.audioFile);
+    if (!o.audioFile.empty()) audio_.emplace(session, o.audioFile, o.audioNormalize);
 }
 
 void Recorders::finish(VirtualTime end) {

@@ -96,11 +96,12 @@ private:
 
 // Which recorders to attach to a session; an empty name leaves one out.
 struct RecordOptions {
-    std::string frameDir;     // a PNG per new frame (--record)
-    double frameRate = 0;     // pictures per virtual second instead, 0 for every new frame
-    std::string gif;          // an animated GIF
-    std::string consoleFile;  // the UART0 text
-    std::string audioFile;    // the codec's output as a WAV file (harness/audio_recorder.h)
+    std::string frameDir;         // a PNG per new frame (--record)
+    double frameRate = 0;         // pictures per virtual second instead, 0 for every new frame
+    std::string gif;              // an animated GIF
+    std::string consoleFile;      // the UART0 text
+    std::string audioFile;        // the codec's output as a WAV file (harness/audio_recorder.h)
+    bool audioNormalize = false;  // that file scaled to full range at the end
 };
 
 // The recorders the options ask for, attached to the session.

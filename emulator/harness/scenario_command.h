@@ -54,6 +54,8 @@ public:
     virtual ScenarioStep start(Session& session) = 0;
     // The time the last step asked for has come.
     virtual ScenarioStep resume(Session&) { return ScenarioStep::done(); }
+    // An `expect ...` line: a run's summary counts those that held.
+    virtual bool expectation() const { return false; }
 };
 
 // The words of a command after its name, read in order.  Every reader

@@ -111,6 +111,7 @@ public:
         return check(s);
     }
     ScenarioStep resume(Session& s) override { return check(s); }
+    bool expectation() const override { return true; }
 
 private:
     virtual bool holds(Session& s) = 0;
@@ -338,6 +339,20 @@ private:
     bool wasEnabled_ = false;
 };
 
+// auto-calibrate on|off: whether the host finger answers the touchscreen's
+// calibration from now on (what --auto-calibrate says until then).
+class AutoCalibrate : public ScenarioCommand {
+public:
+    explicit AutoCalibrate(bool on) : on_(on) {}
+    ScenarioStep start(Session& s) override {
+        s.calibrator().setEnabled(on_);
+        return ScenarioStep::done();
+    }
+
+private:
+    bool on_;
+};
+
 // quit
 class Quit : public ScenarioCommand {
 public:
@@ -423,6 +438,12 @@ std::unique_ptr<ScenarioCommand> parseCalibrate(ScenarioArgs& a) {
     return std::make_unique<Calibrate>(a.optionalDuration("within", kDefaultCalibration));
 }
 
+std::unique_ptr<ScenarioCommand> parseAutoCalibrate(ScenarioArgs& a) {
+    const std::string on = a.keyword("on or off");
+    if (on != "on" && on != "off") a.fail("auto-calibrate takes on or off, not '" + on + "'");
+    return std::make_unique<AutoCalibrate>(on == "on");
+}
+
 std::unique_ptr<ScenarioCommand> parseQuit(ScenarioArgs&) { return std::make_unique<Quit>(); }
 
 }  // namespace
@@ -442,6 +463,7 @@ const std::vector<ScenarioCommandType>& scenarioCommands() {
         {"expect silence", parseExpectSilence},
         {"expect volume", parseExpectVolume},
         {"calibrate", parseCalibrate},
+        {"auto-calibrate", parseAutoCalibrate},
         {"quit", parseQuit},
     };
     return table;

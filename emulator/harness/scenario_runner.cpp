@@ -33,6 +33,7 @@ void ScenarioRunner::checkFaults() {
 void ScenarioRunner::follow(const ScenarioStep& s) {
     switch (s.kind) {
         case ScenarioStep::Kind::Done:
+            if (scenario_.lines[index_].command->expectation()) ++expectationsHeld_;
             started_ = waited_ = false;
             if (++index_ == scenario_.lines.size()) status_ = Status::Finished;
             return;

@@ -42,6 +42,9 @@ public:
     Status status() const { return status_; }
     // Why the run failed (or the halt message of the core).
     const std::string& message() const { return message_; }
+    // The `expect` lines that have held so far.
+    int expectationsHeld() const { return expectationsHeld_; }
+    const std::string& file() const { return scenario_.file; }
     // The run has failed on a fault of the strict board (said in message()).
     bool failedOnBoardFault() const { return faultsSeen_ > 0; }
     // The file's line of the command running or due next; 0 once every
@@ -68,6 +71,7 @@ private:
     bool started_ = false;   // the current line's command has started
     VirtualTime clock_ = 0;  // the script's time: when the current part is due
     std::size_t faultsSeen_ = 0;
+    int expectationsHeld_ = 0;
     Status status_ = Status::Running;
     std::string message_;
 };

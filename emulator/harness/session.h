@@ -31,7 +31,7 @@ struct LcdFrame {
 constexpr std::uint8_t grayLevel(std::uint8_t code) { return static_cast<std::uint8_t>(255 - 17 * (code & 0xf)); }
 
 struct SessionOptions {
-    std::string elf = ALBUM_DEFAULT_FIRMWARE;
+    std::string elf = ALBUM_DEFAULT_FIRMWARE;  // empty: a bare board (FirmwareOptions::elf)
     std::string album = ALBUM_DEFAULT_ALBUM;
     VirtualTime buttonBounce = 0;  // push-button contact bounce span
     int touchNoise = 0;            // touch-panel noise amplitude, in ADC codes

@@ -1,6 +1,7 @@
 // album-sim without a window: a bad script is reported before the run
-// starts, a failed expectation after it, both with the file and line; a
-// script without commands ends the run at once, or after --for.
+// starts, a failed expectation after it, both with the file and line, and
+// the run ends with a summary; a script without commands ends the run at
+// once, or after --for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,15 @@
 
 namespace sim {
 namespace {
+
+// The last line of what was written to `f`.
+std::string lastLine(FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(ch));
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
+}
 
 TEST(Headless, ReportsScriptErrorsBeforeStartingAndFailuresAfter) {
     const tests::ScratchDir scratch;
@@ -37,8 +47,26 @@ TEST(Headless, ReportsScriptErrorsBeforeStartingAndFailuresAfter) {
     EXPECT_EQ(errText(), "album-sim: " + path("bad.txt") + ":2: missing y\n");
     o.script = path("good.txt");
     err = std::freopen(nullptr, "w+", err);
+    out = std::freopen(nullptr, "w+", out);
     EXPECT_EQ(runHeadless(o, out, err), 1);
-    EXPECT_EQ(errText(), "album-sim: " + path("good.txt") + ":2: expected the digit to show 0; it shows '1'\n");
+    // The failure says when it came; the summary, the run's last line, what held.
+    const std::string failure = errText();
+    EXPECT_EQ(failure.rfind("album-sim: at 0.2", 0), 0u) << failure;
+    EXPECT_NE(failure.find(" s: " + path("good.txt") + ":2: expected the digit to show 0; it shows '1'\n"),
+              std::string::npos)
+        << failure;
+    const std::string summary = lastLine(out);
+    EXPECT_EQ(summary.rfind("album-sim: " + path("good.txt") + " failed at 0.2", 0), 0u) << summary;
+    EXPECT_NE(summary.find(" s of virtual time, 1 expectation held"), std::string::npos) << summary;
+
+    std::ofstream(path("pass.txt")) << "expect digit 1 within 1\nwait 0.1\nexpect digit 1\n";
+    o.script = path("pass.txt");
+    err = std::freopen(nullptr, "w+", err);
+    out = std::freopen(nullptr, "w+", out);
+    EXPECT_EQ(runHeadless(o, out, err), 0);
+    EXPECT_EQ(errText(), "");
+    EXPECT_EQ(lastLine(out).rfind("album-sim: " + path("pass.txt") + " passed at 0.3", 0), 0u) << lastLine(out);
+    EXPECT_NE(lastLine(out).find(" s of virtual time, 2 expectations held"), std::string::npos) << lastLine(out);
     std::fclose(out);
     std::fclose(err);
 }
@@ -138,8 +166,10 @@ TEST(Headless, TheStrictBoardsVerdictIsTheSameForATimedAndAScriptedRun) {
         FILE* err = std::tmpfile();
         EXPECT_EQ(runHeadless(o, out, err), 1) << scripted;
         const std::string reported = textOf(err);
-        const std::string where = scripted ? script + ":1: " : "at 0.";
-        EXPECT_EQ(reported.rfind("album-sim: " + where, 0), 0u) << reported;
+        EXPECT_EQ(reported.rfind("album-sim: at 0.", 0), 0u) << reported;  // its virtual time first
+        if (scripted) {
+            EXPECT_NE(reported.find(" s: " + script + ":1: "), std::string::npos) << reported;
+        }
         EXPECT_NE(reported.find(fault), std::string::npos) << reported;
         EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
         std::fclose(out);

@@ -37,6 +37,7 @@ TEST(AlbumSimOptions, SettingsAreTakenAsGiven) {
                             "c.txt",
                             "--audio-out",
                             "a.wav",
+                            "--audio-out-normalize",
                             "--elf",
                             "x.elf",
                             "--album",
@@ -53,6 +54,7 @@ TEST(AlbumSimOptions, SettingsAreTakenAsGiven) {
                             "--gdb-host",
                             "0.0.0.0",
                             "--gdb-wait",
+                            "--bare-board",
                             "--no-auto-calibrate",
                             "--log",
                             "--mute"});
@@ -65,6 +67,7 @@ TEST(AlbumSimOptions, SettingsAreTakenAsGiven) {
     EXPECT_EQ(o.gif, "a.gif");
     EXPECT_EQ(o.consoleFile, "c.txt");
     EXPECT_EQ(o.audioFile, "a.wav");
+    EXPECT_TRUE(o.audioNormalize);
     EXPECT_EQ(o.elf, "x.elf");
     EXPECT_EQ(o.album, "al");
     EXPECT_EQ(o.scale, 3);
@@ -74,10 +77,15 @@ TEST(AlbumSimOptions, SettingsAreTakenAsGiven) {
     EXPECT_EQ(o.gdbPort, 0);
     EXPECT_EQ(o.gdbHost, "0.0.0.0");
     EXPECT_TRUE(o.gdbWait);
+    EXPECT_TRUE(o.bareBoard);
     EXPECT_EQ(o.autoCalibrate, false);
     EXPECT_TRUE(o.log);
     EXPECT_TRUE(o.mute);
     EXPECT_FALSE(o.help);
+
+    const Parsed w = parse({"--record-script", "r.txt"});
+    ASSERT_TRUE(w.ok) << w.error;
+    EXPECT_EQ(w.options.recordScript, "r.txt");
 
     const Parsed s = parse({"--script", "s.txt", "--bounce", "--auto-calibrate", "-h"});
     ASSERT_TRUE(s.ok) << s.error;
@@ -116,6 +124,13 @@ TEST(AlbumSimOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--record-rate", "5"}, "--record-rate needs --record DIR"},
         {{"--gdb-wait"}, "--gdb-wait and --gdb-host need --gdb PORT"},
         {{"--gdb-host", "::1"}, "--gdb-wait and --gdb-host need --gdb PORT"},
+        {{"--bare-board"}, "--bare-board needs --gdb PORT (a debugger loads the board)"},
+        {{"--audio-out-normalize"}, "--audio-out-normalize needs --audio-out FILE"},
+        {{"--record-script"}, "--record-script needs a script file to write"},
+        {{"--record-script", "r.txt", "--headless"},
+         "--record-script records what a person does in the window (not with --headless or --script)"},
+        {{"--record-script", "r.txt", "--script", "s.txt"},
+         "--record-script records what a person does in the window (not with --headless or --script)"},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.args);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "font.h"
 #include "harness/image_files.h"
 #include "support/scratch_dir.h"
 #include "window.h"
@@ -76,15 +78,15 @@ TEST_F(WindowTest, MouseTouchesDragsAndPressesKeysAndButtons) {
     const Rect lcd = window.layout().lcd();
     window.handle(mouseButton(SDL_MOUSEBUTTONDOWN, {lcd.x + 320, lcd.y + 240, 1, 1}));
     ASSERT_TRUE(session.touched());
-    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 160.25);
-    EXPECT_DOUBLE_EQ(session.board().touchPanel().y(), 120.25);
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 160.5);  // the middle of the pixel, as a script's touch
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().y(), 120.5);
     SDL_Event drag{};
     drag.type = SDL_MOUSEMOTION;
     drag.motion.state = SDL_BUTTON_LMASK;
-    drag.motion.x = lcd.x + lcd.w + 50;  // off the LCD: clamped to its edge
+    drag.motion.x = lcd.x + lcd.w + 50;  // off the LCD: clamped to its edge pixel
     drag.motion.y = lcd.y + 10;
     window.handle(drag);
-    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 320);
+    EXPECT_DOUBLE_EQ(session.board().touchPanel().x(), 319.5);
     window.handle(mouseButton(SDL_MOUSEBUTTONUP, {}));
     EXPECT_FALSE(session.touched());
 
@@ -114,6 +116,23 @@ TEST_F(WindowTest, KeyboardDrivesTheKeypadButtonsAndQuit) {
     EXPECT_FALSE(window.quitRequested());
     window.handle(key(SDL_KEYDOWN, SDLK_ESCAPE));
     EXPECT_TRUE(window.quitRequested());
+}
+
+// A scale whose window would not fit the display is brought down to the
+// largest that does, and the status line says so.
+TEST(WindowScale, TooLargeAScaleIsFittedToTheDisplay) {
+    emu::Session session;
+    Options o;
+    o.scale = 8;
+    Window window(session, o);
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    const int scale = window.layout().scale();
+    EXPECT_LT(scale, 8);
+    EXPECT_LE(window.layout().width(), usable.w);
+    EXPECT_LE(window.layout().height(), usable.h);
+    EXPECT_TRUE(BoardLayout(scale + 1).width() > usable.w || BoardLayout(scale + 1).height() > usable.h);
+    EXPECT_EQ(window.statusText().rfind("SCALE " + std::to_string(scale) + " TO FIT THE DISPLAY", 0), 0u);
 }
 
 TEST(WindowRun, ForEndsTheRunAtItsVirtualTime) {
@@ -167,6 +186,82 @@ TEST(WindowCalibration, TheStatusLineAsksForEachBoxAndClicksAnswerIt) {
     EXPECT_EQ(session.calibrator().calibrations(), 1);
     EXPECT_EQ(session.calibrator().touches(), 0) << "the person touched, not the finger";
     EXPECT_EQ(window.statusText().rfind("T ", 0), 0u) << window.statusText();
+}
+
+// Every character of `text` has a glyph of its own in the window's font.
+void expectDrawable(const std::string& text) {
+    for (char32_t c : codePoints(text))
+        EXPECT_TRUE(hasGlyph(c)) << "U+" << std::hex << static_cast<std::uint32_t>(c) << " in " << text;
+}
+
+// The status line says what to do next through a whole walk: a click that
+// misses the centre box, the main menu, the slideshow before and after a
+// push button, the pause menu, and a screenshot's path; the window's font
+// draws all of it and the help.
+TEST(WindowStatus, TheStatusLineSaysWhatToDoNext) {
+    const tests::ScratchDir scratch;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.dir());  // where the screenshot goes
+    emu::SessionOptions so;
+    so.autoCalibrate = false;
+    emu::Session session(so);
+    Options o;
+    Window window(session, o);
+    const Rect lcd = window.layout().lcd();
+    auto runUntil = [&](const std::function<bool()>& done) {
+        while (!done() && session.now() < emu::seconds(60)) session.runUntil(session.now() + emu::milliseconds(10));
+        expectDrawable(window.statusText());
+        return window.statusText();
+    };
+    auto starts = [&](const std::string& status, const std::string& prefix) {
+        EXPECT_EQ(status.rfind(prefix, 0), 0u) << status;
+    };
+    // After the screenshot, its note stays in front for a few wall seconds.
+    auto shows = [&](const std::string& hint) { return window.statusText().find(hint) != std::string::npos; };
+    auto press = [&](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        window.handle(e);
+        session.runUntil(session.now() + emu::milliseconds(100));
+        e.type = SDL_KEYUP;
+        window.handle(e);
+    };
+    // The calibration: the boxes at the corners, then a click 30 pixels
+    // off the centre box.
+    for (int box = 0; box < 3; ++box) {
+        runUntil([&] { return session.calibrator().prompt().has_value(); });
+        const emu::CalibrationBox b = *session.calibrator().prompt();
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = lcd.x + 2 * (b.left + 2 + (box == 2 ? 30 : 0));
+        e.button.y = lcd.y + 2 * (b.top + 2);
+        window.handle(e);
+        session.runUntil(session.now() + emu::milliseconds(100));
+        e.type = SDL_MOUSEBUTTONUP;
+        window.handle(e);
+        runUntil([&] { return !session.calibrator().prompt(); });
+    }
+    starts(runUntil([&] { return session.calibrator().prompt().has_value(); }),
+           "THE CLICK MISSED THE CENTRE BOX: CALIBRATING AGAIN · CALIBRATION: CLICK THE BOX AT THE TOP LEFT");
+    session.calibrator().setEnabled(true);  // the rest of it by the host finger
+
+    const std::string menu = "TOUCH A PHOTO TO SET IT · UP/DOWN TO PAGE · A PUSH BUTTON STARTS THE SLIDESHOW";
+    starts(runUntil([&] { return window.statusText().rfind(menu, 0) == 0; }), menu);
+    press(SDLK_s);
+    starts(window.statusText(), "SCREENSHOT " + (scratch.dir() / "album-sim-001.png").string() + " · " + menu);
+    EXPECT_TRUE(std::filesystem::exists("album-sim-001.png"));
+
+    press(SDLK_LEFT);
+    runUntil([&] { return shows("A PUSH BUTTON OPENS THE PAUSE MENU"); });
+    EXPECT_TRUE(shows("A PUSH BUTTON OPENS THE PAUSE MENU")) << window.statusText();
+    press(SDLK_RIGHT);
+    EXPECT_TRUE(shows("THE PAUSE MENU OPENS WHEN THIS PHOTO'S TIME IS OVER")) << window.statusText();
+    runUntil([&] { return shows("TOUCH THE SLIDER"); });
+    EXPECT_TRUE(shows("TOUCH THE SLIDER, THE ORDER OR SALIR · A PUSH BUTTON RESUMES")) << window.statusText();
+    for (const std::string& line : helpLines()) expectDrawable(line);
+    std::filesystem::current_path(before);
 }
 
 }  // namespace

@@ -3,64 +3,29 @@
 // global, step, call firmware functions, continue to a second breakpoint,
 // look at a banked register, return past the calibration and the main menu
 // to photoSlider, set a watchpoint, detach (album-sim then ends the run).
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
+
+#include "simulator_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// album-sim started with its stderr in `errFile`; its pid.
-pid_t startSimulator(const fs::path& errFile) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        execl("/usr/bin/timeout", "timeout", "120", ALBUM_SIM, "--headless", "--gdb", "0", "--gdb-wait", nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
-// The port album-sim says it listens on, or 0 when it never says.
-int listeningPort(const fs::path& errFile) {
-    const std::regex line("listening on 127\\.0\\.0\\.1:([0-9]+)");
-    for (int i = 0; i < 200; ++i) {
-        std::smatch m;
-        const std::string text = slurp(errFile);
-        if (std::regex_search(text, m, line)) return std::stoi(m[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-}
+using tests::slurp;
 
 TEST(GdbMultiarch, BreakPrintStepCallContinueAndDetach) {
-    if (std::system("command -v gdb-multiarch >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdb-multiarch is not installed";
+    if (!tests::haveGdbMultiarch()) GTEST_SKIP() << "gdb-multiarch is not installed";
     const fs::path dir = fs::temp_directory_path() / ("album-gdb-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const pid_t sim = startSimulator(dir / "sim.err");
-    const int port = listeningPort(dir / "sim.err");
+    const pid_t sim = tests::startSimulator(dir / "sim.err",
+                                            {"--headless", "--album", ALBUM_DEFAULT_ALBUM, "--gdb", "0", "--gdb-wait"});
+    const int port = tests::listeningPort(dir / "sim.err");
     ASSERT_NE(port, 0) << slurp(dir / "sim.err");
 
     std::ofstream(dir / "session.gdb") << "set pagination off\n"

@@ -91,9 +91,31 @@ TEST_F(GdbServerTest, AnswersAsTheProtocolSaysToBadAndUnknownPackets) {
     EXPECT_TRUE(server.stopped());
 }
 
+// The JTAG server's commands a load script uses: the board runs on its own
+// after `reset run` only during a `sleep`, in virtual time.
+TEST_F(GdbServerTest, MonitorResetRunSleepAndHalt) {
+    auto monitor = [&](const std::string& text) { return ask("qRcmd," + emu::gdb::toHex(text)); };
+    const emu::VirtualTime start = fw.now();
+    EXPECT_EQ(monitor("reset halt"), answer("OK"));
+    EXPECT_EQ(fw.board().cpu().pc(), 0u);
+    EXPECT_EQ(monitor("reset run"), answer("OK"));
+    EXPECT_EQ(fw.now(), start);
+    EXPECT_EQ(monitor("sleep 5"), answer("OK"));
+    const emu::VirtualTime slept = fw.now();
+    EXPECT_NEAR(emu::toMilliseconds(slept - start), 5, 0.001);  // to the instruction's end
+    EXPECT_NE(fw.board().cpu().pc(), 0u);                       // the boot ROM has entered the program again
+    EXPECT_EQ(monitor("halt"), answer("OK"));
+    EXPECT_EQ(monitor("sleep 5"), answer("OK"));
+    EXPECT_EQ(fw.now(), slept);
+    EXPECT_TRUE(server.stopped());
+    for (const char* unknown : {"frobnicate", "reset now", "sleep soon", ""})
+        EXPECT_EQ(monitor(unknown), answer("O" + emu::gdb::toHex(emu::gdb::kMonitorUsage)) + framePacket("E01"))
+            << unknown;
+}
+
 TEST_F(GdbServerTest, OffersPacketSizeAndTheTargetDescription) {
     EXPECT_EQ(ask("qSupported:multiprocess+;xmlRegisters=arm"),
-              answer("PacketSize=16384;qXfer:features:read+;QStartNoAckMode+;vContSupported+"));
+              answer("PacketSize=4000;qXfer:features:read+;QStartNoAckMode+;vContSupported+"));
     std::string xml;
     for (std::uint32_t offset = 0;;) {
         char request[80];

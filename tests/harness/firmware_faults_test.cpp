@@ -141,5 +141,21 @@ TEST(FirmwareFaultsOfAProgram, AHandlerThatIsABareLabelInTheCodeIsAHandler) {
     EXPECT_EQ(session.board().segs().character(), '1') << "the handler returned";
 }
 
+// A bare board (nothing loaded, for a debugger to load) starts at the reset
+// vector at time 0; its boot ROM then waits in the halt loop, which is no
+// return from main, and exceptions are not judged without a program.
+TEST(FirmwareFaultsOfABareBoard, TheBootRomsHaltLoopIsNoFault) {
+    SessionOptions o;
+    o.elf = "";
+    Session session(o);
+    ASSERT_TRUE(session.firmware().bare());
+    EXPECT_EQ(session.board().cpu().pc(), 0u);
+    EXPECT_EQ(session.now(), 0u);
+    FirmwareFaults faults(session);
+    ASSERT_TRUE(session.runUntil(milliseconds(100)));
+    EXPECT_EQ(session.board().cpu().pc(), static_cast<std::uint32_t>(BOOTROM_HALT));
+    for (const FirmwareFault& f : faults.poll()) ADD_FAILURE() << describe(f);
+}
+
 }  // namespace
 }  // namespace emu

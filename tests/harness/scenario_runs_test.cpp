@@ -261,6 +261,18 @@ TEST(AlbumRun, CalibrateCommandAnswersTheCalibrationWhenTheFingerIsOff) {
     EXPECT_FALSE(session.calibrator().calibrating());
 }
 
+// `auto-calibrate` switches the finger for the rest of the run.
+TEST(AlbumRun, AutoCalibrateSwitchesTheFingerFromThenOn) {
+    SessionOptions o;
+    o.autoCalibrate = false;
+    Session session(o);
+    ScenarioRunner runner(session, parseScenario("auto-calibrate on\nwait 12\nauto-calibrate off", "s.txt"));
+    EXPECT_EQ(runner.advance(seconds(30)), ScenarioRunner::Status::Finished) << runner.message();
+    EXPECT_EQ(session.calibrator().touches(), 3);
+    EXPECT_EQ(session.calibrator().calibrations(), 1);
+    EXPECT_FALSE(session.calibrator().enabled());
+}
+
 TEST_F(Runs, ConsoleExpectationSeesTextAsItArrives) {
     consoleAt(milliseconds(30), "\n\n*** ERROR FATAL: ejecutando ");
     consoleAt(milliseconds(31), "isr_undef_dummy");

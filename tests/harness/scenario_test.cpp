@@ -23,6 +23,8 @@ TEST(ScenarioParser, AcceptsEveryCommandInItsForms) {
         R"(expect console "*** ERROR FATAL: \"x\"\n" # comment)",
         "calibrate",
         "calibrate within 20",
+        "auto-calibrate off",
+        "AUTO-CALIBRATE On",
         "quit",
     };
     for (const char* text : lines) {
@@ -73,6 +75,7 @@ TEST(ScenarioParser, ErrorsNameTheFileAndLine) {
         {"expect console \"\"\n", "bad.txt:1: the expected console text is empty"},
         {"quit now\n", "bad.txt:1: unexpected 'now' after the command"},
         {"calibrate 20\n", "bad.txt:1: unexpected '20' after the command"},
+        {"auto-calibrate maybe\n", "bad.txt:1: auto-calibrate takes on or off, not 'maybe'"},
         {"at 5\n", "bad.txt:1: 'at' needs a time and a command"},
         {"at soon quit\n", "bad.txt:1: bad time 'soon' (seconds, or a number with s or ms)"},
         {"at 5 wait 1\nat 4 quit\n", "bad.txt:2: 'at' times must not go back (this one is before the previous 'at')"},

@@ -55,6 +55,11 @@ TEST(AlbumPackMusic, LongMusicIsResampledAndCutWithASmoothLoopPoint) {
         EXPECT_LE(loopStep, largestStep(s, c) * 11 / 10);
     }
     EXPECT_NE(music.description.find("ms crossfade at the loop point"), std::string::npos) << music.description;
+    // The person is told, with why and what to do.
+    EXPECT_EQ(music.warning,
+              "the music lasts 10.00 s, but the board's memory holds 8.09 s of it at the album's 31250 Hz (988 KiB of "
+              "RAM for 16-bit stereo), so the first 8.09 s are packed and loop with a 50 ms crossfade; to choose "
+              "what plays, cut the music to the part you want (8.09 s at most) before packing it");
 }
 
 TEST(AlbumPackMusic, ShortMonoMusicIsKeptWholeOnBothChannelsFromSilenceToSilence) {
@@ -71,6 +76,7 @@ TEST(AlbumPackMusic, ShortMonoMusicIsKeptWholeOnBothChannelsFromSilenceToSilence
     EXPECT_LT(std::abs(s.back()), 200);
     EXPECT_NEAR(s[s.size() / 2], 16384, 2);
     EXPECT_LE(largestStep(s, 0), 16384 / static_cast<int>(kEdgeFade) + 1);
+    EXPECT_EQ(music.warning, "");
 }
 
 TEST(AlbumPackMusic, UnreadableFilesAreRefusedWithTheReason) {

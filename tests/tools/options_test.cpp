@@ -28,13 +28,14 @@ Parsed parse(std::vector<std::string> args) {
 
 TEST(AlbumPackOptions, SettingsAreTakenAsGiven) {
     const Parsed p = parse({"a.jpg", "dir", "--fill", "--dither", "atkinson", "--strength", "0.5", "--repeat",
-                            "--music", "m.flac", "--gdb-remote", "board.local:2331", "-o", "out"});
+                            "--no-recurse", "--music", "m.flac", "--gdb-remote", "board.local:2331", "-o", "out"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.photos, (std::vector<std::string>{"a.jpg", "dir"}));
     EXPECT_EQ(p.options.framing, Framing::Fill);
     EXPECT_EQ(p.options.dither, Dither::Atkinson);
     EXPECT_EQ(p.options.strength, 0.5);
     EXPECT_TRUE(p.options.repeat);
+    EXPECT_FALSE(p.options.recurse);
     EXPECT_EQ(p.options.music, "m.flac");
     EXPECT_EQ(p.options.gdbRemote, "board.local:2331");
     EXPECT_EQ(p.options.output, "out");
@@ -45,6 +46,7 @@ TEST(AlbumPackOptions, SettingsAreTakenAsGiven) {
     EXPECT_EQ(d.options.dither, Dither::FloydSteinberg);
     EXPECT_EQ(d.options.strength, 1.0);
     EXPECT_EQ(d.options.gdbRemote, "localhost:3333");
+    EXPECT_TRUE(d.options.recurse);
 }
 
 TEST(AlbumPackOptions, BadCommandLinesSayWhatIsWrong) {

@@ -52,16 +52,69 @@ inline void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& by
     ASSERT_TRUE(tools::writeFile(path, bytes, error)) << error;
 }
 
-// A JPEG whose APP1 segment carries EXIF orientation `orientation` (0: none).
-inline std::vector<std::uint8_t> jpeg(const Picture& p, int orientation = 0) {
+// An EXIF block (TIFF-structured) whose IFD0 holds orientation
+// `orientation` after a tag before it, in either byte order.
+inline std::vector<std::uint8_t> exifTiff(int orientation, bool bigEndian = true) {
+    std::vector<std::uint8_t> b;
+    auto u16 = [&](std::uint32_t v) {
+        const auto hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
+        b.push_back(bigEndian ? hi : lo);
+        b.push_back(bigEndian ? lo : hi);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(bigEndian ? v >> 16 : v);
+        u16(bigEndian ? v : v >> 16);
+    };
+    b = bigEndian ? std::vector<std::uint8_t>{'M', 'M'} : std::vector<std::uint8_t>{'I', 'I'};
+    u16(42), u32(8);  // IFD0 follows the header
+    u16(2);           // two entries: ImageWidth (LONG), then Orientation (SHORT)
+    u16(0x0100), u16(4), u32(1), u32(80);
+    u16(0x0112), u16(3), u32(1), u16(static_cast<std::uint32_t>(orientation)), u16(0);
+    u32(0);  // no IFD1
+    return b;
+}
+
+// A JPEG segment: its marker, its length, its payload.
+inline std::vector<std::uint8_t> segment(std::uint8_t marker, const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> s = {0xff, marker, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
+                                   static_cast<std::uint8_t>(payload.size() + 2)};
+    s.insert(s.end(), payload.begin(), payload.end());
+    return s;
+}
+
+inline std::vector<std::uint8_t> exifSegment(int orientation, bool bigEndian = true) {
+    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+    const auto tiff = exifTiff(orientation, bigEndian);
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    return segment(0xe1, payload);
+}
+
+// stb_image_write's JPEG of `p`: SOI, its APP0, then the tables, the frame
+// and the scan.
+inline std::vector<std::uint8_t> plainJpeg(const Picture& p) {
     std::vector<std::uint8_t> file;
     stbi_write_jpg_to_func(collect, &file, p.width, p.height, 1, p.gray.data(), 95);
+    return file;
+}
+
+// A JPEG with `segments` after SOI, in that order, in place of stb's APP0.
+inline std::vector<std::uint8_t> jpegWithSegments(const Picture& p,
+                                                  const std::vector<std::vector<std::uint8_t>>& segments) {
+    const std::vector<std::uint8_t> plain = plainJpeg(p);
+    std::size_t rest = 2;
+    if (plain[2] == 0xff && plain[3] == 0xe0) rest += 2 + (plain[4] << 8 | plain[5]);
+    std::vector<std::uint8_t> file = {0xff, 0xd8};
+    for (const auto& s : segments) file.insert(file.end(), s.begin(), s.end());
+    file.insert(file.end(), plain.begin() + static_cast<long>(rest), plain.end());
+    return file;
+}
+
+// A JPEG whose first segment, APP1, carries EXIF orientation `orientation`
+// (0: none).
+inline std::vector<std::uint8_t> jpeg(const Picture& p, int orientation = 0) {
+    std::vector<std::uint8_t> file = plainJpeg(p);
     if (orientation == 0) return file;
-    // "Exif", a big-endian TIFF header and one IFD entry: tag 0x0112, SHORT.
-    const std::vector<std::uint8_t> app1 = {
-        0xff, 0xe1, 0, 34, 'E', 'x',  'i',  'f', 0, 0, 'M', 'M', 0, 42, 0,
-        0,    0,    8, 0,  1,   0x01, 0x12, 0,   3, 0, 0,   0,   1, 0,  static_cast<std::uint8_t>(orientation),
-        0,    0,    0, 0,  0,   0};
+    const std::vector<std::uint8_t> app1 = exifSegment(orientation);
     file.insert(file.begin() + 2, app1.begin(), app1.end());
     return file;
 }
@@ -85,6 +138,53 @@ inline std::vector<std::uint8_t> webp(const Picture& p) {
     std::vector<std::uint8_t> file(out, out + size);
     WebPFree(out);
     return file;
+}
+
+inline std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
+    std::uint32_t c = 0xffffffff;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// A PNG with an eXIf chunk holding `exif`, after IHDR or just before IEND.
+inline std::vector<std::uint8_t> pngWithExif(const Picture& p, const std::vector<std::uint8_t>& exif,
+                                             bool beforeImage) {
+    std::vector<std::uint8_t> file = png(p);
+    std::vector<std::uint8_t> chunk;
+    const auto n = static_cast<std::uint32_t>(exif.size());
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(n >> shift));
+    chunk.insert(chunk.end(), {'e', 'X', 'I', 'f'});
+    chunk.insert(chunk.end(), exif.begin(), exif.end());
+    const std::uint32_t crc = crc32(chunk.data() + 4, chunk.size() - 4);
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    const std::size_t at = beforeImage ? 8 + 25 : file.size() - 12;  // after IHDR, or before IEND
+    file.insert(file.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+    return file;
+}
+
+// An extended WebP (VP8X, its EXIF flag set) with an EXIF chunk after the
+// picture holding `exif`.
+inline std::vector<std::uint8_t> webpWithExif(const Picture& p, const std::vector<std::uint8_t>& exif) {
+    const std::vector<std::uint8_t> simple = webp(p);
+    tools::ByteWriter b;
+    b.text("VP8X");
+    b.u32(10);
+    b.u32(0x08);  // EXIF present; three reserved bytes
+    for (int v : {p.width - 1, p.height - 1}) b.u8(v), b.u16(static_cast<std::uint32_t>(v) >> 8);
+    b.bytes.insert(b.bytes.end(), simple.begin() + 12, simple.end());
+    b.text("EXIF");
+    b.u32(static_cast<std::uint32_t>(exif.size()));
+    b.bytes.insert(b.bytes.end(), exif.begin(), exif.end());
+    if (exif.size() % 2) b.u8(0);
+    tools::ByteWriter riff;
+    riff.text("RIFF");
+    riff.u32(static_cast<std::uint32_t>(b.bytes.size() + 4));
+    riff.text("WEBP");
+    riff.bytes.insert(riff.bytes.end(), b.bytes.begin(), b.bytes.end());
+    return riff.bytes;
 }
 
 // A GIF89a with a 256-gray palette, its pixels as LZW codes of 9 bits with a

@@ -2,6 +2,7 @@
 // and fill framing, the grays of the panel and the dithering's average light.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "dither.h"
@@ -83,6 +84,33 @@ TEST(PhotoFormats, CorruptAndForeignFilesAreRefusedWithTheReason) {
     EXPECT_NE(error.find("no such file or folder"), std::string::npos) << error;
 }
 
+// A file cut short (half of it lost in a copy or a download) is refused,
+// whatever its format: a decoder that fills what is missing would pack
+// half a photo of black or white without a word.
+TEST(PhotoFormats, AFileCutShortIsRefusedInEveryFormat) {
+    tests::ScratchDir dir;
+    const Picture p = picture(64, 48, [](int x, int y) { return static_cast<std::uint8_t>((x * 7 + y * 13) % 256); });
+    tiff(dir.dir() / "whole.tif", p);
+    std::vector<std::uint8_t> tif;
+    std::string error;
+    ASSERT_TRUE(tools::readFile(dir.dir() / "whole.tif", tif, error));
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"cut.jpg", jpeg(p)}, {"cut.png", png(p)},   {"cut.bmp", bmp(p)},
+        {"cut.gif", gif(p)},  {"cut.webp", webp(p)}, {"cut.tif", tif},
+    };
+    for (const auto& [name, whole] : files) {
+        for (double kept : {0.5, 0.9}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(kept));
+            std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * kept));
+            writeBytes(dir.dir() / name, cut);
+            LoadedPhoto loaded;
+            EXPECT_FALSE(loadPhoto((dir.dir() / name).string(), loaded, error));
+            // libtiff reports its own: a strip or the directory it cannot read.
+            EXPECT_NE(error.find(std::string(name) == "cut.tif" ? "corrupt" : "cut short"), std::string::npos) << error;
+        }
+    }
+}
+
 // A header of no width or no height is refused: decoded, it would reach
 // the resizer with no pixels to take.
 TEST(PhotoFormats, AnImageOfNoWidthOrHeightIsRefused) {
@@ -108,14 +136,51 @@ Picture marked() {
     return picture(80, 40, [](int x, int y) { return static_cast<std::uint8_t>(x < 20 && y < 10 ? 0 : 255); });
 }
 
-TEST(PhotoOrientation, ExifAndTiffOrientationsTurnThePhotoUpright) {
+// The files that carry orientation `o` of `p`: a JPEG with its EXIF block
+// among the segments before the scan in every order (APP0 COM APP1 is
+// common), in either byte order; a PNG's eXIf chunk before and after the
+// picture; a WebP's EXIF chunk with and without "Exif\0\0"; a TIFF's tag.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> oriented(const tests::ScratchDir& dir, const Picture& p,
+                                                                        int o) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    const std::vector<std::uint8_t> jfif = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    const std::string xmp = "http://ns.adobe.com/xap/1.0/";
+    std::vector<std::vector<std::uint8_t>> segments = {
+        segment(0xe0, jfif),
+        segment(0xfe, {'a', ' ', 'c', 'o', 'm', 'm', 'e', 'n', 't'}),
+        segment(0xe1, std::vector<std::uint8_t>(xmp.begin(), xmp.end() + 1)),  // XMP: an APP1 that is not EXIF
+        exifSegment(o, o % 2 == 0),
+    };
+    std::vector<int> order = {0, 1, 2, 3};
+    do {
+        std::vector<std::vector<std::uint8_t>> ordered;
+        std::string name = "jpeg";
+        for (int i : order) ordered.push_back(segments[i]), name += " " + std::to_string(i);
+        files.push_back({name, jpegWithSegments(p, ordered)});
+    } while (std::next_permutation(order.begin(), order.end()));
+    files.push_back({"jpeg, little-endian EXIF", jpegWithSegments(p, {exifSegment(o, false)})});
+    files.push_back({"png, eXIf before the picture", pngWithExif(p, exifTiff(o), true)});
+    files.push_back({"png, eXIf after the picture", pngWithExif(p, exifTiff(o, false), false)});
+    files.push_back({"webp, EXIF", webpWithExif(p, exifTiff(o))});
+    std::vector<std::uint8_t> prefixed = {'E', 'x', 'i', 'f', 0, 0};
+    const auto block = exifTiff(o, false);
+    prefixed.insert(prefixed.end(), block.begin(), block.end());
+    files.push_back({"webp, EXIF after Exif\\0\\0", webpWithExif(p, prefixed)});
+    tiff(dir.dir() / "o.tif", p, o);
+    std::vector<std::uint8_t> tif;
+    std::string error;
+    EXPECT_TRUE(tools::readFile(dir.dir() / "o.tif", tif, error));
+    files.push_back({"tiff", tif});
+    return files;
+}
+
+TEST(PhotoOrientation, EveryOrientationTurnsThePhotoUprightWhereverItsTagStands) {
     struct Case {
         int orientation;
         int width, height;  // upright
         int markX, markY;   // a pixel inside the block, upright
     };
     const Case cases[] = {
-        {0, 80, 40, 5, 5},    // no EXIF
         {1, 80, 40, 5, 5},    // as stored
         {2, 80, 40, 74, 5},   // mirrored
         {3, 80, 40, 74, 34},  // upside down
@@ -127,24 +192,32 @@ TEST(PhotoOrientation, ExifAndTiffOrientationsTurnThePhotoUpright) {
     };
     tests::ScratchDir dir;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        writeBytes(dir.dir() / "o.jpg", jpeg(marked(), c.orientation));
-        std::vector<std::string> files = {(dir.dir() / "o.jpg").string()};
-        if (c.orientation >= 1) {
-            tiff(dir.dir() / "o.tif", marked(), c.orientation);
-            files.push_back((dir.dir() / "o.tif").string());
-        }
-        for (const std::string& f : files) {
-            SCOPED_TRACE(f);
+        for (const auto& [name, bytes] : oriented(dir, marked(), c.orientation)) {
+            SCOPED_TRACE(name + ", orientation " + std::to_string(c.orientation));
+            writeBytes(dir.dir() / "photo", bytes);
             LoadedPhoto loaded;
             std::string error;
-            ASSERT_TRUE(loadPhoto(f, loaded, error)) << error;
+            ASSERT_TRUE(loadPhoto(dir.path("photo"), loaded, error)) << error;
+            EXPECT_EQ(loaded.orientation, c.orientation);
             ASSERT_EQ(loaded.image.width, c.width);
             ASSERT_EQ(loaded.image.height, c.height);
             EXPECT_LT(loaded.image.at(c.markX, c.markY), 0.05f);
             // The opposite corner is white.
             EXPECT_GT(loaded.image.at(c.width - 1 - c.markX, c.height - 1 - c.markY), 0.9f);
         }
+    }
+    // Without an EXIF block, or with a tag out of range, the photo is as stored.
+    for (const auto& [name, bytes] :
+         {std::pair{"no EXIF", jpeg(marked())}, std::pair{"orientation 9", jpeg(marked(), 9)},
+          std::pair{"a cut EXIF block", jpegWithSegments(marked(), {segment(0xe1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M',
+                                                                                   0, 42, 0, 0, 0, 8, 0, 5})})}}) {
+        SCOPED_TRACE(name);
+        writeBytes(dir.dir() / "photo", bytes);
+        LoadedPhoto loaded;
+        std::string error;
+        ASSERT_TRUE(loadPhoto(dir.path("photo"), loaded, error)) << error;
+        EXPECT_EQ(loaded.orientation, 1);
+        EXPECT_EQ(loaded.image.width, 80);
     }
 }
 
@@ -184,6 +257,36 @@ TEST(PhotoFraming, FitLetterboxesOnBlackAndFillCropsAboutTheCentre) {
     EXPECT_GT(filled.at(160, 120), 0.99f);
     EXPECT_LT(filled.at(0, 120), 0.01f);
     EXPECT_LT(filled.at(319, 120), 0.01f);
+}
+
+// A tiny photo blown up to the screen is a blur: said when it is enlarged
+// more than twice.
+TEST(PhotoFraming, APhotoEnlargedMoreThanTwiceIsWarnedOf) {
+    struct Case {
+        int width, height;
+        Framing framing;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {10, 10, Framing::Fit,
+         "10 x 10 pixels, enlarged 24.0 times to fit the screen's 320 x 240: it will look blurred"},
+        {160, 120, Framing::Fit, nullptr},
+        {400, 100, Framing::Fit, nullptr},
+        {400, 100, Framing::Fill, "400 x 100 pixels, enlarged 2.4 times to fill the screen's 320 x 240"},
+        {3000, 2000, Framing::Fill, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        LoadedPhoto loaded;
+        loaded.image = LinearImage(c.width, c.height, 0.5f);
+        const std::string warning = enlargementWarning(loaded, c.framing);
+        if (!c.warning) {
+            EXPECT_EQ(warning, "");
+            continue;
+        }
+        EXPECT_EQ(warning.find(c.warning), 0u) << warning;
+        EXPECT_NE(warning.find("a photo of 160 x 120 pixels or more is enlarged at most 2 times"), std::string::npos);
+    }
 }
 
 TEST(PhotoGrays, TheToneCurveMeetsThePanelsGraysAndDitheringKeepsTheLight) {

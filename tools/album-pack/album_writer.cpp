@@ -1,8 +1,6 @@
 #include "album_writer.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,23 +11,13 @@
 #include "formats/bytes.h"
 #include "formats/wav.h"
 #include "load_script.h"
+#include "work_folder.h"
 
 namespace pack {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Removes the folder it holds unless released.
-class TempFolder {
-public:
-    explicit TempFolder(fs::path p) : path(std::move(p)) {}
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 std::string fileLine(const tools::AlbumFile& slot, std::size_t bytes, const std::string& source) {
     char text[96];
@@ -54,38 +42,60 @@ bool putText(const fs::path& path, const std::string& text, std::string& error) 
     return put(path, std::vector<std::uint8_t>(text.begin(), text.end()), error);
 }
 
-// Moves the finished folder to `target`, replacing an old album there.
-bool moveInto(TempFolder& temp, const fs::path& target, std::string& error) {
+// Whether album-pack wrote a file of this name into an album folder.
+bool writtenByAlbumPack(const std::string& name) {
+    for (const tools::AlbumFile& slot : tools::AlbumFiles::all())
+        if (name == slot.name) return true;
+    return name == kManifestName || name == kContactSheetName || name == kGdbScriptName;
+}
+
+// Whether a folder of the person's may stand at `target` to be replaced:
+// nothing, an empty folder, or a folder that album-pack wrote (its
+// manifest's first line is album-pack's and every file in it is one that
+// album-pack writes).  False with the reason in `error`.
+bool replaceable(const fs::path& target, std::string& error) {
     std::error_code ec;
-    if (fs::exists(target, ec)) {
-        const bool album = fs::is_directory(target, ec) && fs::exists(target / kManifestName, ec);
-        if (!album && !(fs::is_directory(target, ec) && fs::is_empty(target, ec))) {
-            error = target.string() + ": exists and is not an album folder (no " + kManifestName +
-                    "); choose another folder or remove it";
-            return false;
-        }
-        TempFolder old(temp.path.string() + ".old");
-        fs::rename(target, old.path, ec);
-        if (ec) {
-            error = target.string() + ": cannot replace it: " + ec.message();
-            old.path.clear();
-            return false;
-        }
-        fs::rename(temp.path, target, ec);
-        if (ec) {
-            fs::rename(old.path, target, ec);
-            old.path.clear();
-            error = target.string() + ": cannot replace it: " + ec.message();
-            return false;
-        }
-    } else {
-        fs::rename(temp.path, target, ec);
-        if (ec) {
-            error = target.string() + ": cannot create it: " + ec.message();
-            return false;
-        }
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (status.type() == fs::file_type::not_found) return true;
+    const std::string advice = "; choose another folder, or move it away";
+    if (ec) {
+        error = target.string() + ": " + tools::pathProblem(ec);
+        return false;
     }
-    temp.path.clear();
+    if (!fs::is_directory(status)) {
+        error = target.string() + ": exists and is not a folder" + advice;
+        return false;
+    }
+    std::vector<std::string> names, foreign;
+    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+        if (!writtenByAlbumPack(names.back()) || !it->is_regular_file(ec) || it->is_symlink(ec))
+            foreign.push_back(names.back());
+    }
+    if (ec) {
+        error = target.string() + ": cannot look into it: " + ec.message();
+        return false;
+    }
+    if (names.empty()) return true;
+    if (!foreign.empty()) {
+        std::sort(foreign.begin(), foreign.end());
+        error = target.string() + ": holds " + foreign[0] +
+                (foreign.size() > 1 ? " and " + std::to_string(foreign.size() - 1) + " more" : "") +
+                ", which album-pack did not write" + advice;
+        return false;
+    }
+    std::vector<std::uint8_t> manifest;
+    std::string problem;
+    const std::size_t firstLine = std::strlen(kManifestFirstLine) + 1;
+    const bool read = tools::readFile(target / kManifestName, manifest, problem);
+    if (!read || manifest.size() < firstLine || std::memcmp(manifest.data(), kManifestFirstLine, firstLine - 1) != 0 ||
+        manifest[firstLine - 1] != '\n') {
+        error = target.string() + ": is not an album folder that album-pack wrote (" +
+                (read ? std::string("its ") + kManifestName + " does not begin \"" + kManifestFirstLine + "\""
+                      : kManifestName + std::string(": ") + problem) +
+                ")" + advice;
+        return false;
+    }
     return true;
 }
 
@@ -100,42 +110,45 @@ bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) 
         error = parent.string() + ": cannot create it: " + ec.message();
         return false;
     }
-    std::string pattern = (parent / ("." + target.filename().string() + ".album-pack-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) {
-        error = parent.string() + ": cannot create a folder in it: " + std::strerror(errno);
+    if (!replaceable(target, error)) return false;
+    WorkFolder work(target);
+    if (!work.ok()) {
+        error = work.error();
         return false;
     }
-    TempFolder temp(pattern);
-    fs::permissions(temp.path,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec,
-                    ec);
+    const fs::path& folder = work.path();
 
     const std::string elf = elfPath(o);
-    std::string manifest = "album-pack manifest\nsettings  " + album.settings + "\nmusic     " + album.musicSource +
-                           "\nelf       " + elf + "\nfile         address       bytes   window  source\n";
+    std::string manifest = std::string(kManifestFirstLine) + "\nsettings  " + album.settings + "\nmusic     " +
+                           album.musicSource + "\nelf       " + elf +
+                           "\nfile         address       bytes   window  source\n";
     for (int i = 0; i < kPhotos; ++i) {
         const PackedPhoto& p = album.photos[i];
         const auto photo = tools::bmp4File(p.photo), miniature = tools::bmp4File(p.miniature);
-        if (!put(temp.path / tools::AlbumFiles::photo(i).name, photo, error) ||
-            !put(temp.path / tools::AlbumFiles::miniature(i).name, miniature, error))
+        if (!put(folder / tools::AlbumFiles::photo(i).name, photo, error) ||
+            !put(folder / tools::AlbumFiles::miniature(i).name, miniature, error))
             return false;
         manifest += fileLine(tools::AlbumFiles::photo(i), photo.size(), p.source + " (" + p.details + ")");
         manifest += fileLine(tools::AlbumFiles::miniature(i), miniature.size(), p.source);
     }
     const auto wav = tools::wavFile(album.music);
-    if (!put(temp.path / tools::AlbumFiles::music().name, wav, error)) return false;
+    if (!put(folder / tools::AlbumFiles::music().name, wav, error)) return false;
     manifest +=
         fileLine(tools::AlbumFiles::music(), wav.size(), album.musicSource.substr(0, album.musicSource.find(':')));
 
     std::vector<tools::GrayCodes> photos;
-    for (const PackedPhoto& p : album.photos) photos.push_back(p.photo);
+    std::vector<std::string> captions;
+    for (const PackedPhoto& p : album.photos) {
+        captions.push_back(sheetCaption(static_cast<int>(photos.size()), p.source));
+        photos.push_back(p.photo);
+    }
     std::string script;
-    if (!writePng((temp.path / kContactSheetName).string(), contactSheet(photos), error) ||
-        !loadScript(target, elf, o.gdbRemote, script, error) || !putText(temp.path / kGdbScriptName, script, error) ||
-        !putText(temp.path / kManifestName, manifest, error))
+    if (!writePng((folder / kContactSheetName).string(), contactSheet(photos, 4, captions), error) ||
+        !loadScript(target, elf, o.gdbRemote, script, error) || !putText(folder / kGdbScriptName, script, error) ||
+        !putText(folder / kManifestName, manifest, error))
         return false;
-    return moveInto(temp, target, error);
+    // Judged again: the folder may have changed while the album was made.
+    return replaceable(target, error) && work.moveIntoPlace(error);
 }
 
 }  // namespace pack

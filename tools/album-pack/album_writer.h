@@ -1,7 +1,9 @@
 // Writes an album folder (album_folder.h) whole or not at all: every file
-// goes into a fresh folder beside the target, which then takes the
-// target's name.  An existing target is replaced only when it is an album
-// folder (it holds a manifest.txt) or empty.
+// goes into a fresh folder beside the target (work_folder.h), which then
+// takes the target's place.  An existing target is replaced only when it is
+// empty or a folder that album-pack wrote: its manifest.txt begins with
+// kManifestFirstLine and it holds only files that album-pack writes.
+// Anything else is refused with the reason, and nothing is touched.
 //
 // manifest.txt, one item a line:
 //   album-pack manifest
@@ -19,6 +21,8 @@
 #include "options.h"
 
 namespace pack {
+
+constexpr const char* kManifestFirstLine = "album-pack manifest";
 
 bool writeAlbumFolder(const Album& album, const Options& options, std::string& error);
 

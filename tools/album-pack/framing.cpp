@@ -21,16 +21,19 @@ LinearImage resizeRegion(const LinearImage& src, int w, int h, float s0, float t
 
 }  // namespace
 
-LinearImage frame(const LinearImage& photo, int width, int height, Framing framing) {
+double frameScale(const LinearImage& photo, int width, int height, Framing framing) {
     const double sx = static_cast<double>(width) / photo.width, sy = static_cast<double>(height) / photo.height;
+    return framing == Framing::Fill ? std::max(sx, sy) : std::min(sx, sy);
+}
+
+LinearImage frame(const LinearImage& photo, int width, int height, Framing framing) {
+    const double scale = frameScale(photo, width, height, framing);
     if (framing == Framing::Fill) {
         // The part of the photo with the screen's shape, about its centre.
-        const double scale = std::max(sx, sy);
         const double u = width / scale / photo.width, v = height / scale / photo.height;
         return resizeRegion(photo, width, height, static_cast<float>((1 - u) / 2), static_cast<float>((1 - v) / 2),
                             static_cast<float>((1 + u) / 2), static_cast<float>((1 + v) / 2));
     }
-    const double scale = std::min(sx, sy);
     const int w = std::clamp(static_cast<int>(std::lround(photo.width * scale)), 1, width);
     const int h = std::clamp(static_cast<int>(std::lround(photo.height * scale)), 1, height);
     const LinearImage inner = resizeRegion(photo, w, h, 0, 0, 1, 1);

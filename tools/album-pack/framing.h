@@ -12,4 +12,8 @@ namespace pack {
 
 LinearImage frame(const LinearImage& photo, int width, int height, Framing framing);
 
+// How many times frame() enlarges the photo, across and down alike: above
+// 1 it is blown up from fewer pixels than it shows.
+double frameScale(const LinearImage& photo, int width, int height, Framing framing);
+
 }  // namespace pack

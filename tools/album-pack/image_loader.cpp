@@ -1,6 +1,5 @@
 #include "image_loader.h"
 
-#include <libexif/exif-data.h>
 #include <stb_image.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -13,22 +12,13 @@
 #include <cstring>
 #include <memory>
 
+#include "exif_orientation.h"
 #include "formats/bytes.h"
+#include "photo_container.h"
 
 namespace pack {
 
 namespace {
-
-int exifOrientation(const std::vector<std::uint8_t>& file) {
-    ExifData* data = exif_data_new_from_data(file.data(), static_cast<unsigned>(file.size()));
-    if (!data) return 1;
-    int orientation = 1;
-    if (ExifEntry* e = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-        e && e->format == EXIF_FORMAT_SHORT && e->components == 1)
-        orientation = exif_get_short(e->data, exif_data_get_byte_order(data));
-    exif_data_unref(data);
-    return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
 
 bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long maxPixels, LoadedPhoto& photo,
                  std::string& error) {
@@ -53,8 +43,6 @@ bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long
         return false;
     }
     photo.image = fromRgba(pixels.get(), w, h);
-    photo.format = format;
-    if (std::strcmp(format, "JPEG") == 0) photo.orientation = exifOrientation(file);
     return true;
 }
 
@@ -67,11 +55,39 @@ void onTiffError(const char*, const char* fmt, va_list args) {
 }
 void onTiffWarning(const char*, const char*, va_list) {}
 
-bool loadTiff(const std::string& path, long maxPixels, LoadedPhoto& photo, std::string& error) {
+// A TIFF in memory, as libtiff's client procedures read it.
+struct TiffBytes {
+    const std::vector<std::uint8_t>& bytes;
+    toff_t at = 0;
+};
+
+tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t n) {
+    auto& f = *static_cast<TiffBytes*>(handle);
+    const std::size_t left = f.at < f.bytes.size() ? f.bytes.size() - f.at : 0;
+    const std::size_t taken = std::min(left, static_cast<std::size_t>(std::max<tmsize_t>(n, 0)));
+    if (taken > 0) std::memcpy(buffer, f.bytes.data() + f.at, taken);
+    f.at += taken;
+    return static_cast<tmsize_t>(taken);
+}
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
+    auto& f = *static_cast<TiffBytes*>(handle);
+    f.at = (whence == SEEK_CUR ? f.at : whence == SEEK_END ? f.bytes.size() : 0) + offset;
+    return f.at;
+}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t handle) { return static_cast<TiffBytes*>(handle)->bytes.size(); }
+int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap(thandle_t, void*, toff_t) {}
+
+bool loadTiff(const std::vector<std::uint8_t>& file, long maxPixels, LoadedPhoto& photo, std::string& error) {
     TIFFSetErrorHandler(onTiffError);
     TIFFSetWarningHandler(onTiffWarning);
     tiffError.clear();
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    TiffBytes bytes{file};
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(
+        TIFFClientOpen("photo", "r", &bytes, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap),
+        TIFFClose);
     std::uint32_t w = 0, h = 0;
     if (tif) {
         TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
@@ -99,7 +115,6 @@ bool loadTiff(const std::string& path, long maxPixels, LoadedPhoto& photo, std::
         rgba[4 * i + 3] = static_cast<std::uint8_t>(TIFFGetA(raster[i]));
     }
     photo.image = fromRgba(rgba.data(), static_cast<int>(w), static_cast<int>(h));
-    photo.format = "TIFF";
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     return true;
 }
@@ -116,12 +131,7 @@ bool loadWebp(const std::vector<std::uint8_t>& file, long maxPixels, LoadedPhoto
         return false;
     }
     photo.image = fromRgba(pixels.get(), w, h);
-    photo.format = "WebP";
     return true;
-}
-
-bool startsWith(const std::vector<std::uint8_t>& b, std::size_t at, const char* magic, std::size_t n) {
-    return b.size() >= at + n && std::memcmp(b.data() + at, magic, n) == 0;
 }
 
 }  // namespace
@@ -136,29 +146,32 @@ bool hasImageExtension(const std::string& name) {
     return false;
 }
 
-bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels) {
-    std::vector<std::uint8_t> file;
-    if (!tools::readFile(path, file, error)) return false;
-    photo.orientation = 1;
-    if (startsWith(file, 0, "\xff\xd8\xff", 3)) {
-        if (!loadWithStb(file, "JPEG", maxPixels, photo, error)) return false;
-    } else if (startsWith(file, 0, "\x89PNG", 4)) {
-        if (!loadWithStb(file, "PNG", maxPixels, photo, error)) return false;
-    } else if (startsWith(file, 0, "GIF8", 4)) {
-        if (!loadWithStb(file, "GIF", maxPixels, photo, error)) return false;
-    } else if (startsWith(file, 0, "BM", 2)) {
-        if (!loadWithStb(file, "BMP", maxPixels, photo, error)) return false;
-    } else if (startsWith(file, 0, "II*\0", 4) || startsWith(file, 0, "MM\0*", 4)) {
-        if (!loadTiff(path, maxPixels, photo, error)) return false;
-    } else if (startsWith(file, 0, "RIFF", 4) && startsWith(file, 8, "WEBP", 4)) {
-        if (!loadWebp(file, maxPixels, photo, error)) return false;
-    } else {
+bool decodePhoto(const std::vector<std::uint8_t>& file, LoadedPhoto& photo, std::string& error, long maxPixels) {
+    const PhotoFormat format = photoFormat(file);
+    if (format == PhotoFormat::Unknown) {
         error =
             file.empty() ? "empty file" : "not an image in a format album-pack reads (JPEG, PNG, BMP, GIF, TIFF, WebP)";
         return false;
     }
+    photo.format = formatName(format);
+    photo.orientation = 1;
+    if (const std::string cut = cutShort(file, format); !cut.empty()) {
+        error = "corrupt " + photo.format + " data: " + cut;
+        return false;
+    }
+    const bool decoded = format == PhotoFormat::Tiff ? loadTiff(file, maxPixels, photo, error)
+                         : format == PhotoFormat::Webp
+                             ? loadWebp(file, maxPixels, photo, error)
+                             : loadWithStb(file, photo.format.c_str(), maxPixels, photo, error);
+    if (!decoded) return false;
+    if (format != PhotoFormat::Tiff) photo.orientation = exifOrientation(exifBlock(file, format));
     if (photo.orientation != 1) photo.image = orient(photo.image, photo.orientation);
     return true;
+}
+
+bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels) {
+    std::vector<std::uint8_t> file;
+    return tools::readFile(path, file, error) && decodePhoto(file, photo, error, maxPixels);
 }
 
 }  // namespace pack

@@ -1,12 +1,15 @@
 // Reads a photo file into linear-light gray, upright: JPEG, PNG, BMP and
 // GIF (its first frame) through stb_image, TIFF through libtiff, WebP
-// through libwebp.  The EXIF orientation of a JPEG (libexif) and the
-// orientation tag of a TIFF are applied; the EXIF data that PNG and WebP
-// files may carry is not read (cameras write JPEG).  Colour becomes luminance with the
-// Rec. 709 weights in linear light; transparent pixels are laid on white.
+// through libwebp.  A file cut short is refused before it is decoded
+// (photo_container.h).  The EXIF orientation of a JPEG, PNG or WebP
+// (exif_orientation.h, wherever the block stands) and the orientation tag
+// of a TIFF are applied.  Colour becomes luminance with the Rec. 709
+// weights in linear light; transparent pixels are laid on white.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "linear_image.h"
 
@@ -21,8 +24,14 @@ struct LoadedPhoto {
 // Larger images are refused from their headers, before decoding.
 constexpr long kMaxPhotoPixels = 100'000'000;
 
-// False with `error` set to the reason ("not an image album-pack reads",
-// "corrupt JPEG data: ...").
+// The photo in a file's bytes; no file is opened, so that the conversion
+// runs where there are none.  False with `error` set to the reason ("not an
+// image album-pack reads", "corrupt JPEG data: ...").
+bool decodePhoto(const std::vector<std::uint8_t>& file, LoadedPhoto& photo, std::string& error,
+                 long maxPixels = kMaxPhotoPixels);
+
+// decodePhoto() of the file at `path` (tools::readFile: a regular file, of
+// at most 256 MiB).
 bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, long maxPixels = kMaxPhotoPixels);
 
 // True for a file name whose extension is one of the formats above (used

@@ -54,16 +54,29 @@ bool loadScript(const fs::path& folder, const std::string& elf, const std::strin
          "start = int(gdb.parse_and_eval('(unsigned int)&__bss_start'))\n"
          "end = int(gdb.parse_and_eval('(unsigned int)&__album_end'))\n"
          "gdb.selected_inferior().write_memory(start, bytes(end - start))\n"
-         "end\n";
+         "end\n"
+         "# Every album file at its address, through Python: GDB's restore\n"
+         "# takes a path only up to its first space, quoted or not.\n"
+         "python\n"
+         "for path, address in [\n";
     for (const tools::AlbumFile& slot : tools::AlbumFiles::all()) {
         std::string quoted;
-        const std::string path = fs::absolute(folder / slot.name).lexically_normal().string();
+        std::error_code ec;
+        const std::string path = fs::absolute(folder / slot.name, ec).lexically_normal().string();
+        if (ec) {
+            error = (folder / slot.name).string() + ": cannot name it from the root: " + ec.message();
+            return false;
+        }
         if (!gdbQuoted(path, quoted)) {
             error = path + ": a path with a control character cannot go into the GDB script";
             return false;
         }
-        s << "restore " << quoted << " binary " << tools::hex32(slot.address) << "\n";
+        s << "    (" << quoted << ", " << tools::hex32(slot.address) << "),\n";
     }
+    s << "]:\n"
+         "    with open(path, \"rb\") as f:\n"
+         "        gdb.selected_inferior().write_memory(address, f.read())\n"
+         "end\n";
     s << "# main in SVC mode with interrupts masked, on the SVC stack.\n"
          "set $cpsr = 0xd3\n"
          "set $sp = "

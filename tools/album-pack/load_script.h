@@ -16,8 +16,9 @@ namespace pack {
 bool loadScript(const std::filesystem::path& folder, const std::string& elf, const std::string& remote,
                 std::string& script, std::string& error);
 
-// A path as a GDB argument: double-quoted, with " and \ escaped; false for
-// a path GDB cannot take (a control character such as a line break).
+// A path as a GDB argument and as a Python string: double-quoted, with the
+// quote and the backslash escaped; false for a path GDB cannot take (a
+// control character such as a line break).
 bool gdbQuoted(const std::string& path, std::string& quoted);
 
 }  // namespace pack

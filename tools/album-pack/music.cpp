@@ -62,10 +62,12 @@ bool loadMusic(const std::string& path, Music& music, std::string& error) {
         return false;
     }
     std::string note;
+    const bool cut = stereo.size() / 2 > kMaxFrames;
     music.pcm = loopable(std::move(stereo), note);
+    const std::string length = secondsText(static_cast<std::size_t>(info.frames), info.samplerate);
     music.description = std::to_string(info.samplerate) + " Hz, " + std::to_string(info.channels) + " channel" +
-                        (info.channels == 1 ? "" : "s") + ", " +
-                        secondsText(static_cast<std::size_t>(info.frames), info.samplerate) + "; " + note;
+                        (info.channels == 1 ? "" : "s") + ", " + length + "; " + note;
+    if (cut) music.warning = cutWarning(length);
     return true;
 }
 

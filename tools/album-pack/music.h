@@ -19,6 +19,7 @@ namespace pack {
 struct Music {
     tools::StereoPcm pcm;
     std::string description;  // for the manifest: "44100 Hz, 2 channels, 213.4 s; first 8.09 s kept, ..."
+    std::string warning;      // for the person when the music was cut: why, and what to do
 };
 
 extern const std::size_t kMaxFrames;
@@ -32,6 +33,8 @@ tools::StereoPcm loopable(std::vector<float> stereo, std::string& note);
 
 // "8.09 s": `frames` at `rate` as seconds, for the manifest.
 std::string secondsText(std::size_t frames, double rate);
+// Why music of `length` ("213.40 s") was cut, and what to do about it.
+std::string cutWarning(const std::string& length);
 
 // One second of silence, for --no-music.
 tools::StereoPcm silence();

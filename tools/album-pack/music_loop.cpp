@@ -24,9 +24,23 @@ std::string secondsText(std::size_t frames, double rate) {
 
 namespace {
 
+// Frames at the board's rate as whole milliseconds, rounded.
+std::string millisecondsText(std::size_t frames) {
+    return std::to_string((frames * 1000 + tools::kMusicRate / 2) / tools::kMusicRate);
+}
+
 std::int16_t toSample(float v) { return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
 
 }  // namespace
+
+std::string cutWarning(const std::string& length) {
+    const std::string held = secondsText(kMaxFrames, tools::kMusicRate);
+    return "the music lasts " + length + ", but the board's memory holds " + held + " of it at the album's " +
+           std::to_string(tools::kMusicRate) + " Hz (" + std::to_string((MAP_MUSIC_END - MAP_MUSIC_FILE) / 1024) +
+           " KiB of RAM for 16-bit stereo), so the first " + held + " are packed and loop with a " +
+           millisecondsText(kCrossfade) + " ms crossfade; to choose what plays, cut the music to the part you want (" +
+           held + " at most) before packing it";
+}
 
 tools::StereoPcm loopable(std::vector<float> stereo, std::string& note) {
     const std::size_t frames = stereo.size() / 2;
@@ -50,8 +64,8 @@ tools::StereoPcm loopable(std::vector<float> stereo, std::string& note) {
                        out = static_cast<float>(std::cos(t * M_PI / 2));
             for (int c = 0; c < 2; ++c) stereo[2 * i + c] = stereo[2 * i + c] * in + stereo[2 * (keep + i) + c] * out;
         }
-        note = "first " + secondsText(keep, tools::kMusicRate) + " kept, " +
-               std::to_string(fade * 1000 / tools::kMusicRate) + " ms crossfade at the loop point";
+        note = "first " + secondsText(keep, tools::kMusicRate) + " kept, " + millisecondsText(fade) +
+               " ms crossfade at the loop point";
     }
     tools::StereoPcm pcm;
     pcm.samples.resize(2 * keep);

@@ -62,17 +62,20 @@ const char* usageText() {
            "14 miniatures as 4-bit BMP files, the music as a 16-bit stereo WAV, a manifest,\n"
            "a contact sheet and a GDB script that loads the album onto a real board.\n"
            "PHOTOS are image files (JPEG, PNG, BMP, GIF, TIFF, WebP) or folders, whose images\n"
-           "are taken in name order.  The album holds exactly 14 photos: more are cut to the\n"
-           "first 14 with a warning; fewer are an error unless --repeat is given.\n"
+           "and their subfolders' are taken in name order (hidden files and links back to a\n"
+           "folder already read are skipped).  The album holds exactly 14 photos: more are\n"
+           "cut to the first 14 with a warning; fewer are an error unless --repeat is given.\n"
            "\n"
            "options:\n"
-           "  -o, --output DIR      the album folder to write (replaced if it is an album)\n"
+           "  -o, --output DIR      the album folder to write (an existing one is replaced only\n"
+           "                        if it is empty or an album album-pack wrote)\n"
            "  --music FILE          the music: any file libsndfile reads (WAV, FLAC, Ogg, MP3...),\n"
-           "                        resampled to 31250 Hz and cut to the 8.09 s the board holds,\n"
-           "                        with a crossfade at the loop point (default: the built-in\n"
-           "                        melody)\n"
+           "                        resampled to 31250 Hz and cut to the 8.09 s the board holds\n"
+           "                        (with a warning), with a crossfade at the loop point\n"
+           "                        (default: the built-in melody)\n"
            "  --no-music            a second of silence instead\n"
            "  --repeat              cycle the photos given until there are 14\n"
+           "  --no-recurse          take a folder's own images, not its subfolders'\n"
            "  --fit                 letterbox each photo on black (default)\n"
            "  --fill                crop each photo to fill the screen, about its centre\n"
            "  --dither KIND         fs (Floyd-Steinberg, default), atkinson, ordered or none\n"
@@ -80,7 +83,7 @@ const char* usageText() {
            "  --elf FILE            the firmware the GDB script loads (default: this build's)\n"
            "  --gdb-remote H:P      the JTAG GDB server the script connects to\n"
            "                        (default localhost:3333, OpenOCD's port)\n"
-           "  --quiet               no progress lines\n"
+           "  --quiet               no progress or summary lines (warnings and errors still)\n"
            "  --check DIR           check an album folder against the board's memory map and\n"
            "                        the file formats, one line per problem\n"
            "  -h, --help            this text\n"
@@ -136,6 +139,7 @@ const Flag kFlags[] = {
     {"--music", true, [](Options& o, const std::string& v, std::string&) { return put(o.music, v); }},
     {"--no-music", false, [](Options& o, const std::string&, std::string&) { return put(o.noMusic, true); }},
     {"--repeat", false, [](Options& o, const std::string&, std::string&) { return put(o.repeat, true); }},
+    {"--no-recurse", false, [](Options& o, const std::string&, std::string&) { return put(o.recurse, false); }},
     {"--fit", false, [](Options& o, const std::string&, std::string&) { return put(o.framing, Framing::Fit); }},
     {"--fill", false, [](Options& o, const std::string&, std::string&) { return put(o.framing, Framing::Fill); }},
     {"--dither", true, takeDither},

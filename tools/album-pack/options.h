@@ -15,13 +15,14 @@ struct Options {
     bool noMusic = false;                      // --no-music: a second of silence
     std::string output;                        // -o DIR
     bool repeat = false;                       // --repeat: cycle fewer than 14 photos
+    bool recurse = true;                       // --no-recurse: a folder's own images, not its subfolders'
     Framing framing = Framing::Fit;            // --fit (letterbox) | --fill (centre crop)
     Dither dither = Dither::FloydSteinberg;    // --dither fs|atkinson|ordered|none
     double strength = 1.0;                     // --strength S, 0 to 1: share of the error diffused
     std::string elf;                           // --elf FILE: the firmware the GDB script loads
     std::string gdbRemote = "localhost:3333";  // --gdb-remote HOST:PORT of the JTAG GDB server
     std::string check;                         // --check DIR: validate instead of packing
-    bool quiet = false;                        // --quiet: no progress lines
+    bool quiet = false;                        // --quiet: no progress or summary lines
 };
 
 // Parses argv; on a bad command line returns false with `error` set (the

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "album_folder.h"
 #include "album_map.h"
@@ -13,31 +12,11 @@
 #include "framing.h"
 #include "melody/melody.h"
 #include "music.h"
+#include "photo_search.h"
 
 namespace pack {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool folderImages(const fs::path& folder, std::vector<std::string>& files, std::string& error) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && hasImageExtension(entry.path().filename().string()))
-            found.push_back(entry.path().string());
-    if (ec) {
-        error = folder.string() + ": cannot list the folder: " + ec.message();
-        return false;
-    }
-    if (found.empty()) {
-        error = folder.string() + ": no images in this folder (JPEG, PNG, BMP, GIF, TIFF, WebP)";
-        return false;
-    }
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
-    return true;
-}
 
 std::string settingsText(const Options& o) {
     char text[96];
@@ -61,7 +40,7 @@ private:
     bool on_;
 };
 
-bool makeMusic(const Options& o, Album& album, std::string& error) {
+bool makeMusic(const Options& o, Album& album, std::vector<std::string>& warnings, std::string& error) {
     if (o.noMusic) {
         album.music = silence();
         album.musicSource = "silence (--no-music)";
@@ -79,41 +58,11 @@ bool makeMusic(const Options& o, Album& album, std::string& error) {
     }
     album.music = std::move(music.pcm);
     album.musicSource = o.music + ": " + music.description;
+    if (!music.warning.empty()) warnings.push_back(o.music + ": " + music.warning);
     return true;
 }
 
 }  // namespace
-
-bool collectPhotos(const std::vector<std::string>& args, bool repeat, std::vector<std::string>& files,
-                   std::vector<std::string>& warnings, std::string& error) {
-    files.clear();
-    for (const std::string& arg : args) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(arg, ec);
-        if (fs::is_directory(status)) {
-            if (!folderImages(arg, files, error)) return false;
-        } else if (fs::exists(status)) {
-            files.push_back(arg);
-        } else {
-            error = arg + ": no such file or folder";
-            return false;
-        }
-    }
-    if (files.size() > kPhotos) {
-        warnings.push_back(std::to_string(files.size()) + " photos given; the album holds " + std::to_string(kPhotos) +
-                           ", so the first " + std::to_string(kPhotos) + " are packed (up to " + files[kPhotos - 1] +
-                           ") and the rest left out");
-        files.resize(kPhotos);
-    } else if (files.size() < kPhotos) {
-        if (!repeat) {
-            error = "only " + std::to_string(files.size()) + " photo" + (files.size() == 1 ? "" : "s") +
-                    " given; the album holds " + std::to_string(kPhotos) + " (give more, or --repeat to cycle these)";
-            return false;
-        }
-        for (std::size_t i = 0; files.size() < kPhotos; ++i) files.push_back(files[i]);
-    }
-    return true;
-}
 
 PackedPhoto convertPhoto(const LoadedPhoto& loaded, const Options& o) {
     PackedPhoto p;
@@ -125,18 +74,37 @@ PackedPhoto convertPhoto(const LoadedPhoto& loaded, const Options& o) {
     return p;
 }
 
+std::string enlargementWarning(const LoadedPhoto& loaded, Framing framing) {
+    const double scale = frameScale(loaded.image, MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, framing);
+    if (scale <= kMaxSharpEnlargement) return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%d x %d pixels, enlarged %.1f times to %s the screen's %d x %d: it will look blurred (a photo of "
+                  "%d x %d pixels or more is enlarged at most %g times)",
+                  loaded.image.width, loaded.image.height, scale, framing == Framing::Fit ? "fit" : "fill",
+                  MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, MAP_PHOTO_WIDTH / 2, MAP_PHOTO_HEIGHT / 2, kMaxSharpEnlargement);
+    return text;
+}
+
 int runPack(const Options& o) {
-    std::vector<std::string> files, warnings;
+    PhotoList list;
     std::string error;
-    if (!collectPhotos(o.photos, o.repeat, files, warnings, error)) {
+    if (!collectPhotos(o, list, error)) {
         std::fprintf(stderr, "album-pack: %s\n", error.c_str());
         return 1;
     }
-    for (const std::string& w : warnings) std::fprintf(stderr, "album-pack: warning: %s\n", w.c_str());
+    Progress progress(o.quiet);
+    auto say = [&](const char* kind, const std::string& text) {
+        progress.done();
+        std::fprintf(stderr, "album-pack: %s%s\n", kind, text.c_str());
+    };
+    if (!o.quiet)
+        for (const std::string& n : list.notes) say("", n);
+    for (const std::string& w : list.warnings) say("warning: ", w);
+    const std::vector<std::string>& files = list.files;
 
     Album album;
     album.settings = settingsText(o);
-    Progress progress(o.quiet);
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.show("photo " + std::to_string(i + 1) + "/" + std::to_string(files.size()) + ": " + files[i]);
         // A photo given again (--repeat) is converted once.
@@ -148,27 +116,29 @@ int runPack(const Options& o) {
         }
         LoadedPhoto loaded;
         if (!loadPhoto(files[i], loaded, error)) {
-            progress.done();
-            std::fprintf(stderr, "album-pack: %s: %s\n", files[i].c_str(), error.c_str());
+            say("", files[i] + ": " + error);
             return 1;
         }
+        if (const std::string blurred = enlargementWarning(loaded, o.framing); !blurred.empty())
+            say("warning: ", files[i] + ": " + blurred);
         album.photos.push_back(convertPhoto(loaded, o));
         album.photos.back().source = files[i];
     }
     progress.show("music");
-    if (!makeMusic(o, album, error)) {
-        progress.done();
-        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+    std::vector<std::string> musicWarnings;
+    if (!makeMusic(o, album, musicWarnings, error)) {
+        say("", error);
         return 1;
     }
+    for (const std::string& w : musicWarnings) say("warning: ", w);
     progress.show("writing " + o.output);
     const bool written = writeAlbumFolder(album, o, error);
     progress.done();
     if (!written) {
-        std::fprintf(stderr, "album-pack: %s\n", error.c_str());
+        say("", error);
         return 1;
     }
-    if (!o.quiet) std::fprintf(stderr, "album-pack: wrote %s (%s)\n", o.output.c_str(), album.settings.c_str());
+    if (!o.quiet) say("", "wrote " + o.output + " (" + album.settings + ")");
     return 0;
 }
 

@@ -1,7 +1,6 @@
 // A person's photos and music, picked or dropped, made into an album in the
 // page (PagePacker: album-pack's conversion) and shown without a rebuild;
 // the album running can be downloaded as a folder (zip).
-import { jpegOrientation } from './exif.js';
 import { albumFileNames } from './files.js';
 import { zipFolder } from './zip.js';
 
@@ -107,7 +106,7 @@ export class OwnAlbum {
     const bytes = new Uint8Array(await file.arrayBuffer());
     let bitmap;
     try {
-      // As stored: the orientation is album-pack's to apply.
+      // As stored: the orientation is album-pack's to read and apply.
       bitmap = await createImageBitmap(new Blob([bytes]), { imageOrientation: 'none' });
     } catch {
       throw new Error('not an image this browser can decode');
@@ -121,8 +120,7 @@ export class OwnAlbum {
     const context = canvas.getContext('2d');
     context.drawImage(bitmap, 0, 0);
     bitmap.close();
-    return { name: file.name, width, height, rgba: context.getImageData(0, 0, width, height).data,
-             orientation: jpegOrientation(bytes) };
+    return { name: file.name, bytes, width, height, rgba: context.getImageData(0, 0, width, height).data };
   }
 
   async decodeMusic(file) {
@@ -160,7 +158,8 @@ export class OwnAlbum {
       }
       for (let i = 0; photos.length > 0 && i < kPhotos; i++) {
         const p = photos[i % photos.length];
-        const error = this.withHeap(p.rgba, (at) => packer.photo(i, at, p.width, p.height, p.orientation));
+        const error = this.withHeap(p.bytes, (file) =>
+          this.withHeap(p.rgba, (rgba) => packer.photo(i, file, p.bytes.length, rgba, p.width, p.height)));
         if (error) {
           problems.push(`${p.name}: ${error}`);
           return null;

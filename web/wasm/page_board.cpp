@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "status_hints.h"
+#include "album_hints.h"
+#include "status_line.h"
 
 namespace web {
 
@@ -10,12 +11,13 @@ namespace web {
 // on it, and the run step every front end takes.
 struct PageBoard::Live {
     Live(const emu::SessionOptions& options, emu::RunStep::Report report)
-        : session(options), faults(session), report(std::move(report)) {
+        : session(options), faults(session), hints(session), report(std::move(report)) {
         step.emplace(session, faults, emu::RunDrivers{}, this->report);
     }
 
     emu::Session session;
     emu::FirmwareFaults faults;
+    sim::AlbumHints hints;
     emu::RunStep::Report report;
     std::optional<emu::ScenarioRunner> runner;
     std::optional<emu::RunStep> step;     // made again for a scenario
@@ -83,7 +85,9 @@ void PageBoard::setKey(int code, bool down) {
 }
 
 void PageBoard::setButton(bool right, bool down) {
-    if (live_) live_->session.setButton(right ? emu::Button::Right : emu::Button::Left, down);
+    if (!live_) return;
+    live_->session.setButton(right ? emu::Button::Right : emu::Button::Left, down);
+    if (down) live_->hints.buttonPressed();
 }
 
 void PageBoard::setScale(int scale) {
@@ -104,8 +108,8 @@ int PageBoard::paint(double statusMs, double speed, double fps, bool paused, boo
     if (live_) {
         p = sim::boardPicture(live_->session);
         const auto statusTime = static_cast<emu::VirtualTime>(statusMs * static_cast<double>(emu::milliseconds(1)));
-        status_ = sim::statusLine(
-            {statusTime, speed, fps, paused ? "PAUSED" : "", live_->session.calibrator(), live_->faults});
+        live_->hints.update();
+        status_ = sim::statusLine({statusTime, speed, fps, paused ? "PAUSED" : "", live_->hints.hint(), live_->faults});
     }
     p.status = status_;
     p.help = help;

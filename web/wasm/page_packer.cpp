@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "album_map.h"
 #include "dither.h"
+#include "exif_orientation.h"
 #include "formats/album_files.h"
 #include "formats/bmp4.h"
 #include "formats/wav.h"
 #include "framing.h"
 #include "music.h"
+#include "photo_container.h"
 
 namespace web {
 
@@ -42,14 +45,18 @@ std::string PagePacker::write(const std::string& name, const std::vector<std::ui
     return "";
 }
 
-std::string PagePacker::photo(int index, std::uintptr_t rgba, int width, int height, int orientation) {
+std::string PagePacker::photo(int index, std::uintptr_t file, int size, std::uintptr_t rgba, int width, int height) {
     if (index < 0 || index >= tools::AlbumFiles::kPhotos) return "no photo slot " + std::to_string(index);
     if (width <= 0 || height <= 0) return "a photo of no pixels";
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file),
+                                              static_cast<std::size_t>(size));
+    const pack::PhotoFormat format = pack::photoFormat(bytes);
+    if (std::string cut = pack::cutShort(bytes, format); !cut.empty()) return cut;
+    const int orientation = pack::exifOrientation(pack::exifBlock(bytes, format));
     const auto framing = framing_ == 1 ? pack::Framing::Fill : pack::Framing::Fit;
     const auto dither = static_cast<pack::Dither>(std::clamp(dither_, 0, 3));
     const pack::LinearImage upright =
-        pack::orient(pack::fromRgba(reinterpret_cast<const std::uint8_t*>(rgba), width, height),
-                     orientation >= 1 && orientation <= 8 ? orientation : 1);
+        pack::orient(pack::fromRgba(reinterpret_cast<const std::uint8_t*>(rgba), width, height), orientation);
     const tools::GrayCodes screen =
         pack::toGrayCodes(pack::frame(upright, MAP_PHOTO_WIDTH, MAP_PHOTO_HEIGHT, framing), dither, kStrength);
     const tools::GrayCodes miniature =

@@ -37,19 +37,27 @@
 // of each memory bank from MemoryTiming.  The flat option charges every
 // instruction four cycles, as the first build of the emulator did.
 //
-// Choices where the data sheet leaves room or the chip behaves oddly:
+// Choices where the data sheet leaves room or the chip behaves oddly
+// (each in docs/emulator/arm-core.md, tested by cpu_edge_test.cpp):
 // - The NV condition never executes.  Coprocessor instructions take the
 //   undefined instruction trap: the S3C44B0X has no coprocessor.
-// - STR and STM of PC store the instruction's address + 12.
+// - TST, TEQ, CMP and CMN with Rd = 15 and S (the old P forms) copy the
+//   SPSR into the CPSR and write no result.  In User and System mode every
+//   copy of the SPSR leaves the CPSR as it is; MRS of SPSR reads the CPSR.
+// - STR and STM of PC store the instruction's address + 12 (Thumb: + 6).
 // - LDR and LDM of PC ignore bits 1:0 (no interworking before ARMv5);
 //   a POP of PC in Thumb ignores bit 0 and stays in Thumb.
-// - An unaligned LDR rotates the word; LDRH of an odd address rotates the
-//   halfword; LDRSH of an odd address loads the sign-extended byte.
+// - An unaligned LDR or SWP rotates the word; LDRH of an odd address
+//   rotates the halfword; LDRSH of an odd address loads the sign-extended
+//   byte.
 // - Data aborts follow the base-updated model: a single transfer writes
 //   back its base, its destination is not written; LDM stops loading at
 //   the fault and writes back (restoring the base if it is in the list).
+// - An empty list moves PC alone and the base by 64 bytes.  The
+//   instruction after an LDM of the User bank reads its own bank at once.
 // - MSR does not change the T bit; MSR of the control byte in User mode is
 //   ignored, as is MSR of SPSR in User or System mode.
+// - The multiplies leave C and V; a multiply into R15 writes nothing.
 // - A store into the instructions right after it takes effect at once (the
 //   chip would run the two it has already fetched as they were).
 #pragma once
@@ -175,7 +183,6 @@ public:
     bool translating() const { return translator_ != nullptr; }
 
     void setFlatTiming(bool flat);
-    bool flatTiming() const { return flat_; }
     void setMemoryTiming(const MemoryTiming& timing);
     const MemoryTiming& memoryTiming() const { return memoryTiming_; }
 

@@ -80,9 +80,11 @@ struct ArmIsa {
         constexpr bool test = arm::isTest(Opcode);
         const unsigned rd = i.rd();
         if constexpr (S) {
-            if (rd == 15 && !test) {
+            if (rd == 15) {
+                // The old P forms (TEQP, ...) of a test into R15 copy the
+                // SPSR into the CPSR and write no result: PC goes on.
                 c.returnFromException();
-                c.branch(result & (c.thumb() ? ~1u : ~3u));
+                if constexpr (!test) c.branch(result & (c.thumb() ? ~1u : ~3u));
                 return;
             }
             s.cpsr = arm::isLogical(Opcode) ? alu::withNzc(s.cpsr, result, carry)

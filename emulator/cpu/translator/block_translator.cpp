@@ -185,17 +185,11 @@ private:
         }
         a_.alu64(Alu::Add, kCycles, kFetch);
         const arm::Instruction w{op(i)};
-        if (!nativeForm(w.word)) return callHandler(i);
+        const NativeForm* form = nativeForm(w.word);
+        if (!form) return callHandler(i);
         const Label next = a_.newLabel();
         if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
-        switch (w.group()) {
-            case arm::kDataProcessingRegister:
-            case arm::kDataProcessingImmediate: dataProcessing(i); break;
-            case arm::kTransferImmediate:
-            case arm::kTransferRegister: singleTransfer(i, next); break;
-            case arm::kBlockTransfer: blockTransfer(i, next); break;
-            default: branch(i, next); break;
-        }
+        (this->*form->emit)(i, next);
         a_.bind(next);
     }
 
@@ -208,34 +202,20 @@ private:
         a_.jcc(Cond::NC, skip);
     }
 
-    // Whether instruction `w` has a native translation.  Its handler is
-    // what the slow path calls; a conditional one checks the condition
-    // again, which still holds.
-    static bool nativeForm(std::uint32_t word) {
-        const arm::Instruction w{word};
-        if (w.condition() == arm::kNever) return false;
-        switch (w.group()) {
-            case arm::kDataProcessingRegister:
-            case arm::kDataProcessingImmediate: return nativeDataProcessing(arm::DataProcessing{word});
-            case arm::kTransferImmediate:
-            case arm::kTransferRegister: {
-                const arm::SingleTransfer t{word};
-                // PC as the base only as an offset's (a literal load).
-                if (t.rd() == arm::kPc || (t.rn() == arm::kPc && (!t.preIndexed() || t.writeBack()))) return false;
-                return !t.registerOffset() || (!t.shiftByRegister() && t.rm() != arm::kPc && t.plainShift());
-            }
-            case arm::kBlockTransfer: {
-                // Lists without the user bank (or a return from an
-                // exception), from a base in a register.
-                const arm::BlockTransfer t{word};
-                return t.rn() != arm::kPc && t.list() != 0 && !t.userBank();
-            }
-            case arm::kBranch: return true;
-            default: return false;
-        }
-    }
+    // One row per form that runs natively: whether a word is of the form,
+    // and its emitter (`next` the label after the instruction).  Every
+    // other word calls its handler, as does a native form's slow path (a
+    // conditional one checks its condition again, which still holds).
+    struct NativeForm {
+        bool (*covers)(std::uint32_t word);
+        void (Emitter::*emit)(unsigned index, Label next);
+    };
+    static const NativeForm kNativeForms[];
+    static const NativeForm* nativeForm(std::uint32_t word);
 
-    static bool nativeDataProcessing(arm::DataProcessing w) {
+    static bool nativeDataProcessing(std::uint32_t word) {
+        const arm::DataProcessing w{word};
+        if (w.group() != arm::kDataProcessingRegister && w.group() != arm::kDataProcessingImmediate) return false;
         const arm::Opcode opcode = w.opcode();
         if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
         if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
@@ -247,6 +227,23 @@ private:
         // The shifter's carry would be needed.
         return !(w.setsFlags() && arm::isLogical(opcode) && w.shiftAmount() != 0);
     }
+
+    static bool nativeSingleTransfer(std::uint32_t word) {
+        const arm::SingleTransfer w{word};
+        if (w.group() != arm::kTransferImmediate && w.group() != arm::kTransferRegister) return false;
+        // PC as the base only as an offset's (a literal load).
+        if (w.rd() == arm::kPc || (w.rn() == arm::kPc && (!w.preIndexed() || w.writeBack()))) return false;
+        return !w.registerOffset() || (!w.shiftByRegister() && w.rm() != arm::kPc && w.plainShift());
+    }
+
+    // Lists without the user bank (or a return from an exception), from a
+    // base in a register.
+    static bool nativeBlockTransfer(std::uint32_t word) {
+        const arm::BlockTransfer w{word};
+        return w.group() == arm::kBlockTransfer && w.rn() != arm::kPc && w.list() != 0 && !w.userBank();
+    }
+
+    static bool nativeBranch(std::uint32_t word) { return arm::isBranch(word); }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -277,7 +274,7 @@ private:
         return false;
     }
 
-    void dataProcessing(unsigned i) {
+    void dataProcessing(unsigned i, Label) {
         using enum arm::Opcode;
         const arm::DataProcessing w{op(i)};
         const arm::Opcode opcode = w.opcode();
@@ -585,6 +582,31 @@ private:
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
 };
+
+// The forms that run natively, each covered by the test of its row.
+const Emitter::NativeForm Emitter::kNativeForms[] = {
+    // Data processing with an immediate or a register shifted by an
+    // immediate, not into PC: ADC, SBC and RSC aside, and the logical forms
+    // with S only where the shifter's carry is known.
+    {&Emitter::nativeDataProcessing, &Emitter::dataProcessing},
+    // LDR, STR, LDRB and STRB with an immediate offset or a register
+    // shifted by an immediate, not into PC; PC as the base of a literal
+    // load only.
+    {&Emitter::nativeSingleTransfer, &Emitter::singleTransfer},
+    // LDM and STM of a list without the user bank, from a base in a
+    // register.
+    {&Emitter::nativeBlockTransfer, &Emitter::blockTransfer},
+    // B and BL.
+    {&Emitter::nativeBranch, &Emitter::branch},
+};
+
+// The row of a word's native form; none for NV, which never executes.
+const Emitter::NativeForm* Emitter::nativeForm(std::uint32_t word) {
+    if (arm::Instruction{word}.condition() == arm::kNever) return nullptr;
+    for (const NativeForm& form : kNativeForms)
+        if (form.covers(word)) return &form;
+    return nullptr;
+}
 
 }  // namespace
 

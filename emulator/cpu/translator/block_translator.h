@@ -4,23 +4,21 @@
 //
 // A translated block does exactly what the interpreter's run of the same
 // block does, register for register and cycle for cycle:
-// - The commonest forms run natively: data processing with an immediate
-//   or a register shifted by an immediate (ADC, SBC and RSC aside, and
-//   the logical forms with S only where the shifter's carry is known),
-//   LDR, STR, LDRB and STRB with an immediate offset or a register
-//   shifted by an immediate (PC as the base of a literal load), LDM and
-//   STM without the user bank, and B and BL, all with any condition.
-//   Their memory accesses take the same host-memory fast path as the
-//   interpreter's handlers and charge the same cycles; what that path
-//   cannot do (the bus, a fault, a list across a page's end, a watched
-//   store, an unaligned word load, a branch back that the loop observer
-//   must hear of) is handed to the instruction's handler, from its start.
+// - The commonest forms run natively, with any condition: the table
+//   kNativeForms in block_translator.cpp says which, a row per form with
+//   the test of the words it covers and its emitter (data processing,
+//   single transfers, lists, branches).  Their memory accesses take the
+//   same host-memory fast path as the interpreter's handlers and charge
+//   the same cycles; what that path cannot do (the bus, a fault, a list
+//   across a page's end, a watched store, an unaligned word load, a
+//   branch back that the loop observer must hear of) is handed to the
+//   instruction's handler, from its start.
 // - Every other instruction calls its handler, as the run loop would.
 // - Each instruction after the first compares its word with memory as it
 //   comes to it, as the run loop does, and a write to the block's code
 //   ends the translated block there and drops the translation.
-// - An instruction that leaves the block (a handler sets ExecutionState::leaveBlock)
-//   returns to the run loop after it.
+// - An instruction that leaves the block (a handler sets the state's
+//   leaveBlock) returns to the run loop after it.
 // - A B back to the block's first instruction goes round again in host
 //   code where the run loop would run the block again unchecked (no hooks,
 //   the block's cycles at most within the slice's limit, its instructions
@@ -30,11 +28,11 @@
 // instruction count and the hooks cannot be reached inside it.
 //
 // Host registers while a block runs: rbx the core's ExecutionState (its
-// fields at their offsetof), r12 the host bytes of
-// the block's first instruction, r13 the core's cycle count, r14 the
-// block's sequential fetch cycles, rbp the instruction count at the
-// round's start (moved on by what a handler charges), r15 the core's page
-// table, and the stack's top word the instructions of the rounds gone.
+// fields at their offsetof), r12 the host bytes of the block's first
+// instruction, r13 the core's cycle count, r14 the block's sequential
+// fetch cycles, rbp the instruction count at the round's start (moved on
+// by what a handler charges), r15 the core's page table, and the stack's
+// top word the instructions of the rounds gone.
 // The counts go back to the core before each call and come back after it.
 //
 // Available on x86-64 Linux and macOS (the System V calling convention)
@@ -42,8 +40,8 @@
 // the interpreter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "cpu/interpreter/decoded_block.h"
 #include "cpu/interpreter/execution_state.h"
