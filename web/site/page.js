@@ -10,7 +10,8 @@ const kMinSpeed = 1 / 8, kMaxSpeed = 64;
 const kPassBudgetMs = 12;  // wall ms a pass may spend running the board
 const kMaxLagMs = 250;     // virtual ms the board may fall behind before it stops catching up
 const kStatusPeriodMs = 250;  // between the status line's updates, as in the window
-const kTextPeriodMs = 500;  // between readings of the LCD's text
+const kTextPeriodMs = 500;
+const kStillPeriodMs = 50;  // between passes while the picture stands still  // between readings of the LCD's text
 const Outcome = { Ran: 0, Held: 1, Ended: 2, Failed: 3, Halted: 4 };  // emu::RunStep::Outcome
 const Hit = { None: 0, Lcd: 1, Key: 2, Button: 3 };
 
@@ -73,6 +74,13 @@ class Page {
   // One animation frame: the board run up to the wall clock's virtual time,
   // within a budget, then drawn.
   pass(wall) {
+    // While the picture stands still, as the window does, a pass every
+    // kStillPeriodMs rather than every frame; an input brings the next at once.
+    if (this.still && !this.inputSeen && wall - this.lastWall < kStillPeriodMs) {
+      requestAnimationFrame((t) => this.pass(t));
+      return;
+    }
+    this.inputSeen = false;
     const elapsed = Math.min(wall - this.lastWall, 100);
     this.lastWall = wall;
     const running = !this.paused && !this.halted;
@@ -128,6 +136,7 @@ class Page {
       this.statusMs = this.board.nowMs();
     }
     const n = this.board.paint(this.statusMs, this.speed, this.fps, this.paused, this.help);
+    this.still = n === 0;
     if (n === 0) return;
     this.framesThisSecond++;
     const image = this.pixelView();
@@ -216,6 +225,9 @@ class Page {
       this.scenario.run(file.name, await file.text());
       e.target.value = '';
     };
+    for (const kind of ['pointerdown', 'pointerup', 'pointermove', 'keydown', 'keyup']) {
+      document.addEventListener(kind, () => { this.inputSeen = true; }, { capture: true, passive: true });
+    }
     document.addEventListener('pointerdown', () => this.gesture(), { once: true });
     document.addEventListener('keydown', () => this.gesture(), { once: true });
   }

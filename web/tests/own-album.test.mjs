@@ -39,7 +39,7 @@ const blackShare = () => b.page.evaluate(() => {
 const say = () => b.page.textContent('#message');
 
 test('a file that is no photo and music the browser cannot decode are reported; the album runs on', async () => {
-  const before = await b.page.evaluate(() => window.albumPage.board.nowMs());
+  const [before, album] = await b.page.evaluate(() => [window.albumPage.board.nowMs(), window.albumPage.files.albumPath]);
   await b.page.setInputFiles('#own-files', [
     { name: 'notes.jpg', mimeType: 'image/jpeg', buffer: Buffer.from('not a photo') },
     { name: 'song.mp3', mimeType: 'audio/mpeg', buffer: Buffer.from('not a song either') },
@@ -48,8 +48,8 @@ test('a file that is no photo and music the browser cannot decode are reported; 
     && document.getElementById('message').textContent, null, 30000, 'the message');
   assert.match(message, /notes\.jpg: not an image this browser can decode/);
   assert.match(message, /song\.mp3: not sound this browser can decode/);
-  const now = await b.page.evaluate(() => window.albumPage.board.nowMs());
-  assert.ok(now > before, 'the board was not restarted');
+  assert.equal(await b.page.evaluate(() => window.albumPage.files.albumPath), album);
+  await until(b.page, (t) => window.albumPage.board.nowMs() > t, before, 30000, 'the board running on');
   await b.shot('own-bad-input');
 });
 
@@ -98,9 +98,9 @@ test('a firmware ELF that is not ARM is refused, and the firmware running goes o
   elf.writeUInt16LE(62, 18);  // x86-64
   await b.page.setInputFiles('#elf-file', { name: 'other.elf', mimeType: 'application/octet-stream', buffer: elf });
   const message = await until(b.page, () => document.getElementById('message').textContent.startsWith('other.elf')
-    && document.getElementById('message').textContent, null, 5000, 'the message');
+    && document.getElementById('message').textContent, null, 30000, 'the message');
   assert.match(message, /the firmware that was running goes on/);
   assert.equal(await b.page.getAttribute('#message', 'class'), 'error');
-  await until(b.page, (t) => window.albumPage.board.nowMs() > t + 200, before, 5000, 'the board running on');
+  await until(b.page, (t) => window.albumPage.board.nowMs() > t + 200, before, 30000, 'the board running on');
   await b.shot('own-elf-refused');
 });

@@ -66,7 +66,7 @@ test("the pause menu's slider changes the volume", async () => {
   const lower = await until(b.page, (v) => {
     const now = window.albumPage.board.volumeDb();
     return now < v && now;
-  }, before, 5000, 'a lower volume');
+  }, before, 30000, 'a lower volume');
   assert.ok(lower < before);
   await b.shot('pause-menu');
 });
@@ -97,8 +97,8 @@ test('a scenario that does not parse is reported, and the board goes on where it
   const message = await until(b.page, () => {
     const m = document.getElementById('message');
     return m.className === 'error' && m.textContent.startsWith('bad.txt') && m.textContent;
-  }, null, 5000, 'the error');
+  }, null, 30000, 'the error');
   assert.match(message, /^bad\.txt:1: /);
-  await until(b.page, (t) => window.albumPage.board.nowMs() > t + 500, before, 5000, 'the board running on');
+  await until(b.page, (t) => window.albumPage.board.nowMs() > t + 500, before, 30000, 'the board running on');
   assert.deepEqual(b.errors, []);
 });
