@@ -1,7 +1,8 @@
 // The page in chromium headless, as a person uses it: it loads, the
 // calibration answers clicks on its boxes, the main menu comes, a push
-// button starts the slideshow whose pictures change, the pause menu's
-// slider changes the volume, and scenarios run and report their result.
+// button starts the slideshow whose pictures change and whose music plays,
+// the pause menu's slider changes the volume, and scenarios run and report
+// their result.
 // Screenshots go to ALBUM_WEB_OUTPUTS.
 //
 //   ALBUM_WEB_SITE=build/wasm/site ALBUM_WEB_OUTPUTS=DIR node web/tests/run.mjs
@@ -55,6 +56,13 @@ test('a push button starts the slideshow, and its pictures change', async () => 
   const later = await canvasPicture(b.page);
   assert.notEqual(first, menu);
   assert.notEqual(later, first, 'the slideshow moved on');
+  // The clicks started the sound: the codec's music goes to the audio device.
+  const sound = await b.page.evaluate(() => {
+    const s = window.albumPage.sound;
+    return { started: !!s.context, playing: s.playing, queued: s.queued };
+  });
+  assert.deepEqual({ started: sound.started, playing: sound.playing }, { started: true, playing: true });
+  assert.ok(sound.queued > 0, 'sound was sent to the audio device');
   await b.shot('slideshow');
 });
 
