@@ -170,8 +170,9 @@ std::string usage() {
            "                      window would not fit the display)\n"
            "  --speed N           window: virtual seconds per wall second (default 1)\n"
            "  --bounce, --no-bounce\n"
-           "                      push-button contact bounce (default: on in the window,\n"
-           "                      off headless and while --record-script records)\n"
+           "                      contact bounce of the push buttons, the keypad and the\n"
+           "                      touch panel (default: on in the window, off headless\n"
+           "                      and while --record-script records)\n"
            "  --touch-noise N     touch readings vary by up to N ADC codes (default 0)\n"
            "  --gdb PORT          serve GDB's remote protocol on TCP PORT of 127.0.0.1\n"
            "                      (0: any free port, printed); docs/gdb.md\n"
@@ -219,7 +220,7 @@ emu::SessionOptions sessionOptions(const Options& o, bool inWindow) {
     so.elf = o.bareBoard ? "" : o.elf;
     so.album = o.bareBoard ? "" : o.album;
     // A window whose inputs are recorded bounces as a headless replay does.
-    so.buttonBounce = o.bounce.value_or(inWindow && o.recordScript.empty()) ? kButtonBounce : 0;
+    so.contactBounce = o.bounce.value_or(inWindow && o.recordScript.empty()) ? kContactBounce : 0;
     so.autoCalibrate = o.autoCalibrate.value_or(!inWindow);
     so.touchNoise = o.touchNoise;
     so.logToStderr = o.log;

@@ -38,7 +38,7 @@ struct Options {
 };
 
 // The bounce span when it is on: a few milliseconds, as a real contact.
-constexpr emu::VirtualTime kButtonBounce = emu::milliseconds(3);
+constexpr emu::VirtualTime kContactBounce = emu::milliseconds(3);
 // Headless runs without --for and without a script stop after this.
 constexpr double kDefaultHeadlessSeconds = 10;
 

@@ -2,22 +2,24 @@
 
 #include <algorithm>
 
+#include "core/floating_level.h"
+
 namespace emu {
 
-bool Keypad::anyHeld() const {
-    return std::any_of(held_.begin(), held_.end(), [](bool h) { return h; });
+Keypad::Keypad(Bus& bus, Gpio& gpio, Timing& timing) : bus_(bus), gpio_(gpio) {
+    for (int code = 0; code < kKeys; ++code)
+        contacts_[code] = std::make_unique<ContactBounce>(timing, "keypad key " + std::to_string(code) + " bounce",
+                                                          [this, code](bool closed) { drive(code, closed); });
 }
 
-// A 32-bit mix (murmur3's finaliser) of the seed, the address and the
-// changes, its top four bits as bits 7 to 4.
+bool Keypad::anyHeld() const {
+    return std::any_of(contacts_.begin(), contacts_.end(), [](const auto& c) { return c->closed(); });
+}
+
+// The pattern's top four bits as bits 7 to 4.
 std::uint8_t Keypad::floatingBits(std::uint32_t offset) const {
-    std::uint32_t h = seed_ ^ (offset * 0x9e3779b9u) ^ (changes_ * 0x85ebca6bu);
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return static_cast<std::uint8_t>((h >> 28) << 4);
+    constexpr unsigned kTopFour = 28, kUpperBits = 4;
+    return static_cast<std::uint8_t>((floatingPattern(seed_, offset, changes_) >> kTopFour) << kUpperBits);
 }
 
 std::uint8_t Keypad::columns(std::uint32_t offset) const {
@@ -25,7 +27,7 @@ std::uint8_t Keypad::columns(std::uint32_t offset) const {
     for (int row = 0; row < 4; ++row) {
         if ((offset >> (row + 1)) & 1) continue;  // row not selected
         for (int col = 0; col < 4; ++col)
-            if (held_[4 * row + col]) value &= static_cast<std::uint8_t>(~(1u << (3 - col)));
+            if (closed_[4 * row + col]) value &= static_cast<std::uint8_t>(~(1u << (3 - col)));
     }
     return value;
 }
@@ -40,10 +42,15 @@ void Keypad::write(std::uint32_t offset, std::uint32_t, unsigned) {
 }
 
 void Keypad::set(int code, bool down) {
-    if (code < 0 || code >= kKeys || held_[code] == down) return;
-    held_[code] = down;
+    if (code < 0 || code >= kKeys) return;
+    contacts_[code]->set(down, bounceSpan_);
+}
+
+void Keypad::drive(int code, bool closed) {
+    closed_[code] = closed;
     ++changes_;
-    gpio_.setInput(Port::G, kInterruptPin, anyHeld() ? std::optional<bool>(false) : std::nullopt);
+    const bool any = std::any_of(closed_.begin(), closed_.end(), [](bool c) { return c; });
+    gpio_.setInput(Port::G, kInterruptPin, any ? std::optional<bool>(false) : std::nullopt);
 }
 
 }  // namespace emu

@@ -8,19 +8,22 @@
 //
 // Bits 7 to 4 are not wired: nothing drives them, so they read what the
 // floating data bus holds, which a driver must mask off.  Reading chosen:
-// a pattern hashed from a seed (fixed by default, so a run repeats), the
-// read's address and the count of key changes so far, so it differs from
-// row to row and from one press to the next, and stays the same between
-// reads while nothing changes (a polling loop still waits as one).
+// the floating pattern (core/floating_level.h) of a seed, the read's
+// address and the count of key changes so far, so it differs from row to
+// row and from one press to the next.
 //
 // Any key down pulls EINT1 (PG1) low; the chip's external-interrupt logic
-// makes the falling edge a request.  The model has no contact bounce.
-// Writes are refused (logged as guest errors).
+// makes the falling edge a request.  With a bounce span set, a key's
+// contact bounces as board/contact_bounce.h describes, both in the rows'
+// bytes and on EINT1; a span of 0 (the default) switches it off.  Writes
+// are refused (logged as guest errors).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+#include "board/contact_bounce.h"
 #include "board/memory_map.h"
 #include "core/bus.h"
 #include "core/peripheral.h"
@@ -35,7 +38,7 @@ public:
     static constexpr int kInterruptPin = 1;  // PG1, EINT1
     static constexpr int kKeys = 16;
 
-    Keypad(Bus& bus, Gpio& gpio) : bus_(bus), gpio_(gpio) {}
+    Keypad(Bus& bus, Gpio& gpio, Timing& timing);
 
     const char* name() const override { return "keypad"; }
     // Nothing to reset: the keys held are the person's.
@@ -48,8 +51,10 @@ public:
 
     // The host holds (down) or lets go of key `code` (0 to 15).
     void set(int code, bool down);
-    bool held(int code) const { return held_[code]; }
+    bool held(int code) const { return contacts_[code]->closed(); }
     bool anyHeld() const;
+    // How long a press or release bounces (0: no bounce).
+    void setBounce(VirtualTime span) { bounceSpan_ = span; }
     // The byte a read at `offset` returns.
     std::uint8_t columns(std::uint32_t offset) const;
     // The seed of what the unwired bits 7 to 4 read.
@@ -57,11 +62,16 @@ public:
 
 private:
     std::uint8_t floatingBits(std::uint32_t offset) const;
+    // Key `code`'s contact closes or opens, as it bounces.
+    void drive(int code, bool closed);
 
     Bus& bus_;
     Gpio& gpio_;
-    std::array<bool, kKeys> held_{};
-    std::uint32_t seed_ = 0x6b43a9b5;
+    VirtualTime bounceSpan_ = 0;
+    std::array<std::unique_ptr<ContactBounce>, kKeys> contacts_;
+    std::array<bool, kKeys> closed_{};  // the contacts as they are now
+    static constexpr std::uint32_t kDefaultFloatingSeed = 0x6b43a9b5;
+    std::uint32_t seed_ = kDefaultFloatingSeed;
     std::uint32_t changes_ = 0;  // key presses and releases so far
 };
 

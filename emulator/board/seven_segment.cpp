@@ -45,9 +45,19 @@ std::uint32_t SevenSegment::read(std::uint32_t offset, unsigned) {
 void SevenSegment::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     if (offset != 0 || size != 1) bus_.guestError(*this, "latch written other than by a byte store at its address");
     latch_ = static_cast<std::uint8_t>(value);
-    history_.push_back({timing_.now(), latch_});
-    if (history_.size() > kHistoryKept) history_.pop_front();
+    if (ring_.size() < kHistoryKept) {
+        ring_.push_back({timing_.now(), latch_});
+    } else {
+        ring_[next_] = {timing_.now(), latch_};
+        next_ = (next_ + 1) % kHistoryKept;
+    }
     ++changes_;
+}
+
+std::vector<SevenSegment::Change> SevenSegment::history() const {
+    std::vector<Change> h(ring_.begin() + static_cast<std::ptrdiff_t>(next_), ring_.end());
+    h.insert(h.end(), ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(next_));
+    return h;
 }
 
 std::optional<int> SevenSegment::digit() const {

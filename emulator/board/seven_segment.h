@@ -3,15 +3,17 @@
 // A segment lights when its bit is 0.  Bits, from the board's wiring:
 // 7 top, 6 upper right, 5 lower right, 4 decimal point, 3 bottom,
 // 2 lower left, 1 middle, 0 upper left.  The model keeps the latch, the
-// last kHistoryKept changes with their times (a firmware that writes the
-// digit in a loop leaves the memory flat) and their count, and decodes the
+// last kHistoryKept changes with their times, in a ring that never
+// allocates once full (a firmware that writes the digit in a loop leaves
+// the memory flat, also under a sanitizer's allocator) and their count, and
+// decodes the
 // lit segments into the hexadecimal digit they draw (0-9, A, b, C, d, E, F)
 // when they draw one.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "core/bus.h"
 #include "core/peripheral.h"
@@ -37,7 +39,8 @@ public:
     // reach the latch, which keeps its digit across a watchdog reset.
     void reset() override {
         latch_ = 0xff;
-        history_.clear();
+        ring_.clear();
+        next_ = 0;
         changes_ = 0;
     }
     std::uint32_t read(std::uint32_t offset, unsigned size) override;
@@ -54,7 +57,7 @@ public:
     // ' ' when blank, '?' for any other pattern.
     char character() const;
     // The last writes of the latch, oldest first, and the count of them all.
-    const std::deque<Change>& history() const { return history_; }
+    std::vector<Change> history() const;
     std::uint64_t changes() const { return changes_; }
 
     // Latch patterns of the sixteen digits (segments active low).
@@ -64,7 +67,8 @@ private:
     Bus& bus_;
     Timing& timing_;
     std::uint8_t latch_ = 0xff;  // the latch powers up with every segment dark
-    std::deque<Change> history_;
+    std::vector<Change> ring_;   // up to kHistoryKept; once full, next_ is the oldest
+    std::size_t next_ = 0;
     std::uint64_t changes_ = 0;
 };
 

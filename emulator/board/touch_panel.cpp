@@ -5,7 +5,11 @@
 
 namespace emu {
 
-TouchPanel::TouchPanel(Gpio& gpio) : gpio_(gpio) {
+TouchPanel::TouchPanel(Gpio& gpio, Timing& timing)
+    : gpio_(gpio), contact_(timing, "touch panel bounce", [this](bool closed) {
+          touched_ = closed;
+          update();
+      }) {
     gpio_.addOutputListener([this](Port port, std::uint32_t) {
         if (port == Port::E) update();
     });
@@ -28,16 +32,12 @@ void TouchPanel::update() {
 }
 
 void TouchPanel::touch(double x, double y) {
-    touched_ = true;
     x_ = std::clamp(x, 0.0, kWidth);
     y_ = std::clamp(y, 0.0, kHeight);
-    update();
+    contact_.set(true, bounceSpan_);
 }
 
-void TouchPanel::release() {
-    touched_ = false;
-    update();
-}
+void TouchPanel::release() { contact_.set(false, bounceSpan_); }
 
 std::uint16_t TouchPanel::rawX() const {
     return static_cast<std::uint16_t>(std::lround(kXLeft + (kXRight - kXLeft) * x_ / kWidth));

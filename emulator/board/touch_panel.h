@@ -21,10 +21,16 @@
 // Noise: with an amplitude a > 0 every sample gets an integer offset in
 // [−a, a] from a xorshift generator with a fixed seed, so a run repeats bit
 // for bit.  The default is no noise.
+//
+// Bounce: with a bounce span set, a touch or a release makes and breaks the
+// plates' contact as board/contact_bounce.h describes (a moving touch does
+// not); while it is broken the panel reads as untouched.  A span of 0 (the
+// default) switches it off.
 #pragma once
 
 #include <cstdint>
 
+#include "board/contact_bounce.h"
 #include "soc/adc.h"
 #include "soc/gpio.h"
 
@@ -41,13 +47,15 @@ public:
 
     enum class Drive { Idle, X, Y, None };
 
-    explicit TouchPanel(Gpio& gpio);
+    TouchPanel(Gpio& gpio, Timing& timing);
 
     // The host touches the panel at (x, y) LCD pixels, moves the touch, or
     // lets go.  Positions outside the screen are clamped to its edges.
     void touch(double x, double y);
     void release();
-    bool touched() const { return touched_; }
+    bool touched() const { return contact_.closed(); }
+    // How long a touch or release bounces (0: no bounce).
+    void setBounce(VirtualTime span) { bounceSpan_ = span; }
     double x() const { return x_; }
     double y() const { return y_; }
 
@@ -68,7 +76,9 @@ private:
     int noise();
 
     Gpio& gpio_;
-    bool touched_ = false;
+    ContactBounce contact_;
+    VirtualTime bounceSpan_ = 0;
+    bool touched_ = false;  // the plates' contact as it is now
     double x_ = 0;
     double y_ = 0;
     int noise_ = 0;

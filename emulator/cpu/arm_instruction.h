@@ -27,11 +27,9 @@ namespace emu::arm {
 using u32 = std::uint32_t;
 
 constexpr unsigned kPc = 15;
-constexpr unsigned kLr = 14;
 constexpr unsigned kSp = 13;
 
 // Conditions, bits 31:28.
-constexpr unsigned kEqual = 0x0;
 constexpr unsigned kNotEqual = 0x1;
 constexpr unsigned kAlways = 0xe;
 constexpr unsigned kNever = 0xf;
@@ -74,7 +72,6 @@ struct Instruction {
     constexpr unsigned rd() const { return (word >> 12) & 15; }  // bits 15:12
     constexpr unsigned rs() const { return (word >> 8) & 15; }   // bits 11:8
     constexpr unsigned rm() const { return word & 15; }          // bits 3:0
-    constexpr bool load() const { return bit(20); }              // L of the transfers
 
     // A register operand (Rm) shifted by an immediate or by Rs.
     constexpr unsigned shiftType() const { return (word >> 5) & 3; }     // alu::Shift
@@ -116,6 +113,7 @@ struct Multiply : Instruction {
 
 // The fields LDR, STR, the halfword transfers and LDM, STM share.
 struct Transfer : Instruction {
+    constexpr bool load() const { return bit(20); }        // L
     constexpr bool preIndexed() const { return bit(24); }  // P
     constexpr bool up() const { return bit(23); }          // U
     constexpr bool writeBack() const { return bit(21); }   // W

@@ -17,7 +17,9 @@ FirmwareOptions firmwareOptions(const SessionOptions& o) {
 Session::Session(const SessionOptions& options)
     : firmware_(firmwareOptions(options)), startedAt_(firmware_.now()), calibrator_(board()) {
     calibrator_.setEnabled(options.autoCalibrate);
-    board().buttons().setBounce(options.buttonBounce);
+    board().buttons().setBounce(options.contactBounce);
+    board().keypad().setBounce(options.contactBounce);
+    board().touchPanel().setBounce(options.contactBounce);
     board().touchPanel().setNoise(options.touchNoise);
     board().uart0().setSink([this](char c) { appendConsole(std::string_view(&c, 1)); });
     // The panel refreshes some 60 times a second; listeners hear of the

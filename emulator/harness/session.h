@@ -33,10 +33,10 @@ constexpr std::uint8_t grayLevel(std::uint8_t code) { return static_cast<std::ui
 struct SessionOptions {
     std::string elf = ALBUM_DEFAULT_FIRMWARE;  // empty: a bare board (FirmwareOptions::elf)
     std::string album = ALBUM_DEFAULT_ALBUM;
-    VirtualTime buttonBounce = 0;  // push-button contact bounce span
-    int touchNoise = 0;            // touch-panel noise amplitude, in ADC codes
-    bool autoCalibrate = true;     // a host finger answers the touchscreen's calibration
-    bool logToStderr = false;      // the emulator's log of gaps
+    VirtualTime contactBounce = 0;  // contact bounce span of the push buttons, keypad and touch panel
+    int touchNoise = 0;             // touch-panel noise amplitude, in ADC codes
+    bool autoCalibrate = true;      // a host finger answers the touchscreen's calibration
+    bool logToStderr = false;       // the emulator's log of gaps
 };
 
 class Session {

@@ -131,6 +131,10 @@ std::uint32_t Bdma::IisPort::serveIis(std::uint32_t requests) {
     return served;
 }
 
+bool Bdma::IisPort::unitsInMemory() const {
+    return direction() == Iis::Direction::Transmit ? channel_.sourceInMemory() : channel_.destinationInMemory();
+}
+
 // A silent reload leaves the same mode, so every terminal count after it is
 // silent too; one the firmware sees ends the requests that may go at once.
 std::uint32_t Bdma::IisPort::requestsBeforeEnd() const {

@@ -82,6 +82,7 @@ private:
         std::uint32_t serveIis(std::uint32_t requests) override;
         std::uint32_t requestsBeforeEnd() const override;
         void iisPaceChanged() override { scheduleEnd(); }
+        bool unitsInMemory() const override;
 
         void attach();
         void detach();

@@ -17,7 +17,9 @@
 //          count), 21 auto-reload, 20 enable, 19:0 byte count
 //   DCSRC, DCDES, DCCNT  the current source, destination and remaining byte
 //          count (bits 19:0; upper bits read 0), loaded from the initial
-//          registers by the start command; read only.
+//          registers by the start command, at once (the manual gives no
+//          delay: a poll of DCCNT right after the start sees the whole
+//          count); read only.
 //
 // Pacing, chosen by the controller's rule when a transfer starts:
 //   Block      the whole count is moved from the start on, one unit after
@@ -162,6 +164,10 @@ public:
     // ends (a reloading channel goes on); returns how many moved.
     std::uint32_t request(std::uint32_t units);
     bool waitingForRequests() const { return status_ == Status::Running && pacing_ == Pacing::OnRequest; }
+    // Whether every unit of the running transfer is read from (written to)
+    // one memory region: moving it can then fault at neither end's memory.
+    bool sourceInMemory() const { return sourceHost_ != nullptr; }
+    bool destinationInMemory() const { return destinationHost_ != nullptr; }
 
     // The channel's own record of its interrupt request: raised at terminal
     // count when asked for, lowered by acknowledgeInterrupt() or the next

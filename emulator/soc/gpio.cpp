@@ -1,5 +1,7 @@
 #include "gpio.h"
 
+#include "core/floating_level.h"
+
 namespace emu {
 
 namespace {
@@ -7,7 +9,9 @@ namespace {
 constexpr int kPins[kPortCount] = {10, 11, 16, 8, 9, 9, 8};
 
 // Interrupt controller source of EINT0..EINT3, and the shared one of EINT4..7.
-constexpr int kSharedEint = 4;  // the line EINT4 to EINT7 share
+constexpr int kSharedEint = 4;                 // the line EINT4 to EINT7 share
+constexpr std::uint32_t kEintFunction = 3;     // PCONG field 11
+constexpr std::uint32_t kExtintpndBits = 0xf;  // EINT4 to EINT7
 
 struct RegisterSlot {
     Port port;
@@ -61,7 +65,7 @@ void Gpio::updateExternalInterrupts() {
     for (int n = 0; n < 8; ++n) {
         bool active = false;
         bool edge = false;
-        if (((ports_[index(Port::G)].control >> (2 * n)) & 3) != 3) {
+        if (controlField(Port::G, n) != kEintFunction) {
             eintLevel_[n].reset();
         } else {
             bool now = level(Port::G, n);
@@ -85,14 +89,14 @@ void Gpio::updateExternalInterrupts() {
         }
         std::uint32_t bit = 1u << (n - 4);
         if (active) held |= bit;
-        if (edge) {
-            extintLatched_ |= bit;
-            eint_[kSharedEint].pulse();
-        }
+        if (active || edge) extintLatched_ |= bit;
     }
     extintHeld_ = held;
-    eint_[kSharedEint].hold(held != 0);
+    holdSharedRequest();
 }
+
+// The shared line is requested while any EXTINTPND bit is set.
+void Gpio::holdSharedRequest() { eint_[kSharedEint].hold(extintPending() != 0); }
 
 std::uint32_t Gpio::controlField(Port port, int pin) const {
     const std::uint32_t con = ports_[index(port)].control;
@@ -111,10 +115,17 @@ PinMode Gpio::mode(Port port, int pin) const {
 bool Gpio::level(Port port, int pin) const {
     const PortState& p = ports_[index(port)];
     bool latch = (p.data >> pin) & 1;
-    if (mode(port, pin) == PinMode::Output) return latch;
+    const PinMode m = mode(port, pin);
+    if (m == PinMode::Output) return latch;
     if (p.driven[pin]) return *p.driven[pin];
     bool pullUp = (port != Port::A && port != Port::B) && !((p.pullUpOff >> pin) & 1);
-    return pullUp ? true : latch;
+    if (pullUp) return true;
+    const bool input = m == PinMode::Input || (port == Port::G && controlField(port, pin) == kEintFunction);
+    if (!input) return latch;
+    constexpr std::uint32_t kPinsPerPlace = 16;  // a port's pins apart from the next port's
+    constexpr unsigned kTopBit = 31;
+    const auto place = static_cast<std::uint32_t>(kPinsPerPlace * index(port) + pin);
+    return (floatingPattern(floatingSeed_, place, changes_) >> kTopBit) != 0;
 }
 
 std::uint32_t Gpio::readData(Port port) const {
@@ -127,6 +138,7 @@ std::uint32_t Gpio::readData(Port port) const {
 void Gpio::setInput(Port port, int pin, std::optional<bool> driven) {
     bool before = level(port, pin);
     ports_[index(port)].driven[pin] = driven;
+    ++changes_;
     if (port == Port::G) updateExternalInterrupts();
     bool after = level(port, pin);
     if (after != before)
@@ -177,7 +189,11 @@ void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
             extint_ = value & 0x77777777;
             updateExternalInterrupts();
             return;
-        case EXTINTPND: extintLatched_ &= ~(value & 0xf); return;
+        case EXTINTPND:
+            // A level still active sets its bit again at once.
+            extintLatched_ = (extintLatched_ & ~(value & kExtintpndBits)) | extintHeld_;
+            holdSharedRequest();
+            return;
         default: break;
     }
     auto slot = decode(offset);
@@ -185,6 +201,7 @@ void Gpio::write(std::uint32_t offset, std::uint32_t value, unsigned) {
         bus_.guestError(*this, "write at unknown offset " + hex32(offset));
         return;
     }
+    ++changes_;
     PortState& p = ports_[index(slot->port)];
     switch (slot->kind) {
         case RegisterSlot::Control: p.control = value; break;

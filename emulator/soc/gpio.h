@@ -5,9 +5,14 @@
 // function), ports C to G two bits per pin (00 input, 01 output, 1x
 // functions), PF5..PF8 three bits (000 input, 001 output).  A data register
 // read returns the latch for output pins and the pin's level for inputs.
-// The level of an input is what a board device drives onto it, otherwise 1
-// when its pull-up is on and the latch value when it floats (a simplification:
-// a floating pin has no defined level).
+// The level of an input (a pin in input mode, or an EINT pin of port G) is
+// what a board device drives onto it, otherwise 1 when its pull-up is on;
+// with the pull-up off and nothing driving it, it floats and has no defined
+// level: it reads the floating pattern (core/floating_level.h) of a seed,
+// the pin and the count of the port block's writes and input changes so
+// far, so a wrong PUPG breaks the inputs as it would on the board.
+// Simplification: a pin in another function reads its latch (the
+// functions' pin levels are not modelled).
 //
 // Board devices drive inputs with setInput() and watch outputs through
 // output listeners.
@@ -17,11 +22,15 @@
 // 000 low level, 001 high level, 01x falling edge, 10x rising edge, 11x both
 // edges.  EINT0 to EINT3 request sources 25 to 22 of the interrupt
 // controller; EINT4 to EINT7 share source 21 and each sets its bit of
-// EXTINTPND (bits 0 to 3, cleared by writing 1s).  A level trigger keeps its
-// request (and its EXTINTPND bit) up while the level lasts; an edge is
-// latched once.  Reading chosen: a pin outside its EINT function requests
-// nothing, and selecting the function never counts as an edge (the edge
-// detector starts from the pin's level at that moment).
+// EXTINTPND (bits 0 to 3, cleared by writing 1s).  A level trigger sets its
+// request (and its EXTINTPND bit) again at every clear while the level
+// lasts; an edge is latched once.  Both stay set until cleared.  The shared source is requested for as long as any
+// EXTINTPND bit is set, as a level: a handler that clears I_ISPC before
+// EXTINTPND finds the controller's bit latched again and is entered a second
+// time, one that never clears EXTINTPND for ever, and a stale EXTINTPND bit
+// raises the line as soon as it is unmasked (interrupt_controller.h).  Reading chosen: a pin outside its EINT function
+// requests nothing, and selecting the function never counts as an edge (the edge detector starts from the pin's level
+// at that moment).
 #pragma once
 
 #include <array>
@@ -106,6 +115,8 @@ public:
     std::uint32_t pullUpOff(Port port) const { return ports_[index(port)].pullUpOff; }
     std::uint32_t spucr() const { return spucr_; }
     std::uint32_t extint() const { return extint_; }
+    // The seed of what floating inputs read.
+    void setFloatingSeed(std::uint32_t seed) { floatingSeed_ = seed; }
     std::uint32_t extintPending() const { return extintLatched_ | extintHeld_; }
 
 private:
@@ -118,6 +129,7 @@ private:
     static int index(Port port) { return static_cast<int>(port); }
     std::uint32_t readData(Port port) const;
     void notify(Port port);
+    void holdSharedRequest();
     // Re-evaluates the eight external interrupt inputs after anything that
     // may change their level, function or trigger.
     void updateExternalInterrupts();
@@ -127,11 +139,14 @@ private:
     std::array<PortState, kPortCount> ports_{};
     std::uint32_t spucr_ = 0;
     std::uint32_t extint_ = 0;
-    std::uint32_t extintLatched_ = 0;                 // EXTINTPND bits set by edges
-    std::uint32_t extintHeld_ = 0;                    // EXTINTPND bits held by active levels
+    std::uint32_t extintLatched_ = 0;                 // EXTINTPND
+    std::uint32_t extintHeld_ = 0;                    // its bits held by active levels
     std::array<std::optional<bool>, 8> eintLevel_{};  // last level seen by each EINT's edge detector
     std::vector<OutputListener> listeners_;
     std::vector<InputListener> inputListeners_;
+    static constexpr std::uint32_t kDefaultFloatingSeed = 0x2f6b1d83;
+    std::uint32_t floatingSeed_ = kDefaultFloatingSeed;
+    std::uint32_t changes_ = 0;  // register writes and input changes: what floating inputs read moves with them
 };
 
 }  // namespace emu

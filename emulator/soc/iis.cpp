@@ -44,13 +44,15 @@ Iis::Iis(Bus& bus, Timing& timing) : bus_(bus), timing_(timing) {
     };
 }
 
-// A running interface is looked at every kStretch slots at least, so that
-// its DMA moves (and reports what it cannot move) whether or not anything
-// listens to the codec or reads a register.
+// A running interface whose DMA may fault is looked at every kStretch slots
+// at least, so that its units move (and what cannot move is reported)
+// whether or not anything listens to the codec or reads a register.
 void Iis::scheduleCatchUp() {
-    if (!running()) return timing_.cancel(catchUp_);
+    if (!running() || !dmaMayFault()) return timing_.cancel(catchUp_);
     if (!catchUp_.scheduled) timing_.scheduleAtCycle(catchUp_, timing_.cycles() + kStretch * slotCycles_);
 }
+
+bool Iis::dmaMayFault() const { return (txDma_ && !txDma_->unitsInMemory()) || (rxDma_ && !rxDma_->unitsInMemory()); }
 
 void Iis::reset() {
     timing_.cancel(catchUp_);
@@ -91,11 +93,13 @@ void Iis::attachDma(Direction direction, IisDmaChannel* channel) {
     // A transmit channel answers the room the FIFO already has at once.
     topUpTransmit();
     drainReceive();
+    scheduleCatchUp();
 }
 
 void Iis::detachDma(IisDmaChannel* channel) {
     if (txDma_ == channel) txDma_ = nullptr;
     if (rxDma_ == channel) rxDma_ = nullptr;
+    scheduleCatchUp();
 }
 
 // A long stretch (a headless run looked at only at its end) is worked off

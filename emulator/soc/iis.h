@@ -32,11 +32,13 @@
 // mode); the first slot starts one slot after the enable.  Nothing is done
 // per slot as time passes: the slots due are worked off whenever the
 // interface is looked at (a register access, a DMA channel's event, the
-// host taking the codec's output, and at the latest every kStretch slots by
-// an event of its own that does not stop the core), so a poll of IISFCON
-// sees the counts move, a running interface costs one scheduler event in
-// 4096 slots, and what its DMA does (a unit from where nothing answers, say)
-// does not depend on whether anything listens to the codec.
+// host taking the codec's output), so a poll of IISFCON sees the counts move
+// and a running interface costs no scheduler events of its own.  What its
+// DMA does must not depend on whether anything listens to the codec: a
+// channel whose units are not all in memory (a unit from where nothing
+// answers is a guest error) is looked at every kStretch slots at the latest,
+// by an event of the interface that does not stop the core; one whose units
+// all are moves nothing but samples, which whoever wants them takes.
 //
 // DMA: with IISCON bit 5 (or 4) set, a transmit (receive) mode and the FIFO
 // given to DMA, the interface requests a unit whenever the transmit FIFO has
@@ -51,8 +53,9 @@
 // overruns, a guest error when the FIFO is given to DMA (a recording whose
 // channel gets no requests, reported rather than left to hang) and not when
 // the processor reads it (a polled interface in both directions that only
-// plays overflows it as the chip does); stopping the interface keeps both FIFOs and the
-// slot phase, so continuing resumes with the next channel of the frame.
+// plays overflows it as the chip does); stopping the interface keeps both
+// FIFOs and the slot phase, so continuing resumes with the next channel of
+// the frame.
 //
 // Not modelled, and logged when used: slave mode, the MSB-justified format,
 // 8-bit channels, the 384 fs codec clock only as a rate (the codec must
@@ -97,6 +100,9 @@ public:
     // The interface's pace changed (started, stopped, another rate): the
     // channel asks cycleOfRequest again.
     virtual void iisPaceChanged() = 0;
+    // Whether the memory side of every unit it will move lies in memory, so
+    // that moving them has no effect but the samples themselves.
+    virtual bool unitsInMemory() const = 0;
 };
 
 class Iis : public Peripheral {
@@ -104,7 +110,8 @@ public:
     static constexpr std::uint32_t kBase = 0x01d18000;
     static constexpr std::uint32_t kSize = 0x14;
     static constexpr std::size_t kFifoDepth = 8;
-    // Slots worked off at a time, and at most between two looks.
+    // Slots worked off at a time, and at most between two looks at a
+    // channel whose units are not all in memory.
     static constexpr std::uint64_t kStretch = 4096;
 
     // Register offsets from kBase.
@@ -192,6 +199,7 @@ private:
     void checkSettings();
     void overrun(std::uint64_t samples);
     void scheduleCatchUp();
+    bool dmaMayFault() const;
 
     Bus& bus_;
     Timing& timing_;

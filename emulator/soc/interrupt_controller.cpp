@@ -114,12 +114,16 @@ void InterruptController::setPending(int bit) {
     raised(was);
 }
 
+// A held request latches its bit, and latches it again when a clear comes
+// while it is still held; the bit stays after the level drops, until cleared.
 void InterruptController::setLevel(int bit, bool active) {
     bool was = requesting();
-    if (active)
+    if (active) {
         levels_ |= 1u << bit;
-    else
+        latched_ |= 1u << bit;
+    } else {
         levels_ &= ~(1u << bit);
+    }
     raised(was);
 }
 
@@ -176,10 +180,12 @@ void InterruptController::write(std::uint32_t offset, std::uint32_t value, unsig
         case I_ISPC:
             if (value & fiqSources_) bus_.guestError(*this, "I_ISPC written for a source in FIQ mode");
             latched_ &= ~(value & ~fiqSources_);
+            latched_ |= levels_;
             break;
         case F_ISPC:
             if (value & ~fiqSources_ & kSourceBits) bus_.guestError(*this, "F_ISPC written for a source in IRQ mode");
             latched_ &= ~(value & fiqSources_);
+            latched_ |= levels_;
             break;
         case INTPND:
         case I_CSLV:

@@ -5,11 +5,17 @@
 // registers.  A request latches its bit in INTPND whether the source is
 // masked or not (so a driver clears a stale request through I_ISPC before it
 // unmasks, as the firmware's handler convention does); a level request
-// (setLevel) keeps its bit set for as long as it is held, so clearing it
-// while the level is still active has no lasting effect.  INTMOD sends a
+// (setLevel) latches its bit as it rises and again at every clear that comes
+// while it is still held, so clearing it while the level is active has no
+// lasting effect, and a bit latched stays set after the level drops, until
+// it is cleared (a handler that clears the source after the pending bit is
+// entered again).  INTMOD sends a
 // source to FIQ instead of IRQ; INTMSK bit 26 masks every source at once.
 // INTCON: bit 2 V (0 vectored IRQ), bit 1 I (0 IRQ line on), bit 0 F (0 FIQ
-// line on); reset 0x7, everything off.
+// line on); reset 0x7, everything off.  Simplification: the in-service
+// state is not kept apart from the pending bits, so a handler that never
+// clears its source's bit is entered again and again, where the chip would
+// keep the lower priorities out instead.
 //
 // Vectored IRQ: the core goes to the source's vector, at vectorOf(bit) =
 // 0x20 + 4 x source bit in this model (the board's boot ROM holds a jump
@@ -96,8 +102,8 @@ public:
     bool canRequest() const;
     std::uint32_t irqVector() const override;
 
-    std::uint32_t pending() const { return latched_ | levels_; }  // INTPND
-    std::uint32_t mask() const { return mask_; }                  // INTMSK
+    std::uint32_t pending() const { return latched_; }  // INTPND
+    std::uint32_t mask() const { return mask_; }        // INTMSK
     // The source a vectored IRQ would now take, or -1.
     int irqSource() const;
 

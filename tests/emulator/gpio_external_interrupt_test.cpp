@@ -68,8 +68,10 @@ TEST_P(Trigger, ModesOfExtint) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Trigger,
                          ::testing::Combine(::testing::Values(Pin{1, 24, 0}, Pin{6, 21, 1u << 2}),
-                                            ::testing::Values(TriggerCase{0, false, true, true, false, false},
-                                                              TriggerCase{1, true, false, false, true, true},
+                                            // A level latches its request: it stays
+                                            // pending after the level ends, until cleared.
+                                            ::testing::Values(TriggerCase{0, false, true, true, true, false},
+                                                              TriggerCase{1, true, true, false, true, true},
                                                               TriggerCase{2, false, true, false, false, false},
                                                               TriggerCase{3, false, true, false, false, false},
                                                               TriggerCase{4, false, false, false, true, false},

@@ -135,19 +135,16 @@ TEST_F(IisBdma, Bdma0KeepsTheFifoFullAndEndsAtItsSlot) {
     EXPECT_EQ(b.read(kBdma + Bdma::BDCSRC), kRam + 40);
 }
 
-// Only the interface's own look every 4096 slots (81.92 ms): none of the
-// channel at each of its terminal counts (every 12 slots here).
-TEST_F(IisBdma, AutoReloadWithoutInterruptNeedsNoEventOfItsOwn) {
+TEST_F(IisBdma, AutoReloadWithoutInterruptNeedsNoEvent) {
     b.write(kBdma + Bdma::BDISRC, kRam | 0x50000000);
     b.write(kBdma + Bdma::BDIDES, 0x71d18010);
     b.write(kBdma + Bdma::BDICNT, 40 | 0x44000000 | 0x300000);  // enabled, auto-reload, no interrupt
     b.write(kIis + Iis::IISPSR, 0x77);
     b.write(kIis + Iis::IISMOD, kTransmit);
     b.write(kIis + Iis::IISFCON, kTxFifo | kTxDma);
-    const VirtualTime start = b.now();
     b.write(kIis + Iis::IISCON, kRunTxDma);
     const auto next = b.board.timing().nextEventTime();
-    EXPECT_TRUE(!next || *next >= start + Iis::kStretch * kSlot) << "no event of the channel";
+    EXPECT_TRUE(!next || *next > b.now() + seconds(1)) << "no event of the interface or the channel";
     b.pass(seconds(1));
     EXPECT_EQ(b.read(kBdma + Bdma::BDCON) >> 4 & 3, 1u) << "still running";
     // 8 + 25000 × 2 units by now: 50008 mod 20 = 8 units into a pass.

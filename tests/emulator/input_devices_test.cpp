@@ -3,6 +3,7 @@
 // touches the panel, in exact virtual time.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -68,6 +69,29 @@ TEST_F(InputDevices, ButtonBounceTogglesThePinBeforeItSettles) {
     }
     EXPECT_EQ(edges, expected);
     EXPECT_TRUE(pinG(7));
+}
+
+// An input with its pull-up off that nothing drives floats: it reads
+// neither its latch nor a constant, but a pattern that moves as the port
+// block is written, and repeats while it is not.
+TEST_F(InputDevices, AFloatingInputReadsAnUndefinedLevel) {
+    b.write(kGpio + PCONF, 0);      // port F all inputs
+    b.write(kGpio + PDATF, 0x1ff);  // latches all 1
+    b.write(kGpio + PUPF, 0x1ff);   // every pull-up off
+    int ones = 0, reads = 0;
+    for (int write = 0; write < 16; ++write) {
+        const std::uint32_t value = b.read(kGpio + PDATF);
+        EXPECT_EQ(b.read(kGpio + PDATF), value) << "the same while nothing changes";
+        ones += std::popcount(value);
+        reads += 9;
+        b.write(kGpio + PDATF, 0x1ff);
+    }
+    EXPECT_GT(ones, reads / 4);
+    EXPECT_LT(ones, 3 * reads / 4) << "not the latch";
+    b.write(kGpio + PUPF, 0);
+    EXPECT_EQ(b.read(kGpio + PDATF), 0x1ffu) << "pulled up";
+    b.write(kGpio + PDATF, 0);
+    EXPECT_EQ(b.read(kGpio + PDATF), 0x1ffu);
 }
 
 TEST_F(InputDevices, KeypadRowsAnswerTheirRowSelectAddresses) {

@@ -94,12 +94,16 @@ TEST_F(InterruptControllerTest, IntmodSendsASourceToFiq) {
     EXPECT_FALSE(intc().fiqRequested());
 }
 
-TEST_F(InterruptControllerTest, LevelRequestStaysPendingWhileHeld) {
+// A held request is latched again by a clear; after it drops its bit stays
+// until the next clear.
+TEST_F(InterruptControllerTest, LevelRequestStaysPendingWhileHeldAndUntilCleared) {
     openAll();
     intc().setLevel(24, true);
     b.write(kIntc + I_ISPC, 1u << 24);
     EXPECT_EQ(b.read(kIntc + INTPND), 1u << 24);
     intc().setLevel(24, false);
+    EXPECT_EQ(b.read(kIntc + INTPND), 1u << 24);
+    b.write(kIntc + I_ISPC, 1u << 24);
     EXPECT_EQ(b.read(kIntc + INTPND), 0u);
 }
 

@@ -6,6 +6,7 @@
 
 #include "album_layout.h"
 #include "formats/album_files.h"
+#include "harness/album/auto_calibrator.h"
 #include "harness/firmware.h"
 
 namespace emu {
@@ -130,6 +131,29 @@ TEST_F(Album, InitPackSetsTheDefaultsAndTouchesNothingElse) {
     }
     EXPECT_EQ(fw.readBytes(tail, albumAt + kAlbumSize - tail), tailBefore);
     EXPECT_EQ(fw.read32(fw.address("effectArray")), aleatorio);
+}
+
+// Start-up converts every one of the fourteen photos and miniatures into
+// its album entry before the main menu, and counts them all.
+TEST(AlbumStartUp, ConvertsEveryPhotoAndMiniature) {
+    Firmware fw;
+    AutoCalibrator finger(fw.board());
+    ASSERT_EQ(fw.runUntil("menuPrincipal", seconds(15)).reason, RunResult::Reason::Breakpoint);
+    const std::uint32_t albumAt = fw.address("album");
+    EXPECT_EQ(fw.read16(albumAt), static_cast<std::uint32_t>(kPhotos)) << "album.numPacks";
+    EXPECT_EQ(fw.read16(albumAt + kIndexOffset), 0u);
+    for (int i = 0; i < kPhotos; ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t photoFile = tools::AlbumFiles::photo(i).address;
+        const std::uint32_t minFile = tools::AlbumFiles::miniature(i).address;
+        const std::vector<std::uint8_t> photo =
+            dumped(std::vector<std::uint8_t>(kScreenBytes), fw.readBytes(photoFile + 118, kScreenBytes), kCols, 0, 0,
+                   320, 240);
+        const std::vector<std::uint8_t> min = dumped(std::vector<std::uint8_t>(kMinBytes),
+                                                     fw.readBytes(minFile + 118, kMinBytes), kMinCols, 0, 0, 144, 108);
+        EXPECT_TRUE(fw.readBytes(pack(albumAt, i), kScreenBytes) == photo);
+        EXPECT_TRUE(fw.readBytes(pack(albumAt, i) + kMinField, kMinBytes) == min);
+    }
 }
 
 }  // namespace

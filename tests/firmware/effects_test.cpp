@@ -450,6 +450,24 @@ TEST_F(EffectFrames, BoxOutStartsWithTheFourCentreBytes) {
     });
 }
 
+// Box in copies ring i (byte columns i and 159 - i, rows i and 239 - i,
+// between them) at step i: after s steps a byte is the photo's exactly when
+// its ring, its least distance to the border, is below s.  23 steps, and the
+// first one alone: the border only.
+TEST_F(EffectFrames, BoxInDrawsFromTheBorderInwards) {
+    const Image old = randomImage(16);
+    Image photo = old;
+    for (auto& b : photo) b = static_cast<std::uint8_t>(b + 3);
+    for (const int steps : {1, 23}) {
+        SCOPED_TRACE(steps);
+        const Image frame = frameAt("efectoCuadradoEntrante", LEFT, "sw_delay_ms", steps - 1, old, photo);
+        expectFrame(frame, old, photo, [&](int b, int y) {
+            const int ring = std::min({b, kW - 1 - b, y, kH - 1 - y});
+            return ring < steps ? fromPhoto(b, y) : fromOld(b, y);
+        });
+    }
+}
+
 // The flash's frames after each of its eight passes: from white through the
 // steps 0x55, 0xAA to black, and from black to a white photo through 0xAA
 // and 0x55; in general, after pass p a nibble of value v is min(v + 5p, 15)

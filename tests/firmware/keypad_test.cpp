@@ -51,6 +51,33 @@ TEST_F(KeypadTest, TheUndrivenUpperBitsAreMaskedOff) {
     EXPECT_EQ(call("keypad_pressed").value, 0u);
 }
 
+// A bouncing key (3 ms, as in the window) is read once: the 30 ms wait
+// before the scan rides out the press's bounce and the 100 ms after the
+// release the release's.  Without either wait the press is read twice (the
+// second read, which should time out, takes the key again or a bounce).
+TEST_F(KeypadTest, ABouncingKeyIsReadOnceThroughBothDebounceWaits) {
+    constexpr std::uint32_t kMov30 = 0xe3a0001e, kMov100 = 0xe3a00064, kMov0 = 0xe3a00000;  // mov r0, #n
+    fw->board().keypad().setBounce(milliseconds(3));
+    auto readTwice = [&] {
+        InputSchedule in = inputsFromNow(*fw);
+        in.pressKey(milliseconds(10), 6, milliseconds(200));
+        const std::uint32_t first = call("keypad_getchar").value;
+        const std::uint32_t second = call("keypad_timeout_getchar", {500}).value;
+        fw->idle(milliseconds(400));
+        return std::pair{first, second};
+    };
+    EXPECT_EQ(readTwice(), std::pair(6u, kTimeout));
+    {
+        FirmwareMutant noDownWait(*fw, "keypad_debounced_scan", kMov30, 0xffffffff, 0, kMov0);
+        EXPECT_NE(readTwice().second, kTimeout);
+    }
+    {
+        FirmwareMutant noUpWait(*fw, "keypad_getchar", kMov100, 0xffffffff, 0, kMov0);
+        EXPECT_NE(readTwice().second, kTimeout);
+    }
+    fw->board().keypad().setBounce(0);
+}
+
 TEST_F(KeypadTest, SeveralKeysScanAsTheLowestRowThenTheLowestColumn) {
     struct Case {
         std::vector<int> held;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,23 +33,40 @@ protected:
         fw.observe("menuSettings", [this](const CallSite& c) { settingsOpened.push_back(c.arg[0]); });
         fw.observe("menuPausa", [this](const CallSite& c) { pauseOpened.push_back(c.time); });
         EXPECT_EQ(fw.runUntil("menuPrincipal", seconds(15)).reason, RunResult::Reason::Breakpoint);
-        calibrateToTheGlass();
+        expectCalibratedToTheGlass();
         fw.run(milliseconds(300));
     }
 
-    // The calibration maps the readings at the boxes' centres to the
-    // screen's edges, a skew of about 1 %; for touches at exact pixels the
-    // tests put the glass's own edge readings in its place.
-    void calibrateToTheGlass() {
+    // The host finger's calibration takes the glass's own edge readings, so
+    // touches at exact pixels land on those pixels.
+    void expectCalibratedToTheGlass() {
         const std::pair<const char*, double> edges[] = {{"Vxmin", TouchPanel::kXLeft},
                                                         {"Vxmax", TouchPanel::kXRight},
                                                         {"Vymin", TouchPanel::kYBottom},
                                                         {"Vymax", TouchPanel::kYTop}};
-        for (auto [name, edge] : edges) {
-            const int code = static_cast<int>(edge);
-            fw.write8(fw.address(name), static_cast<std::uint8_t>(code));
-            fw.write8(fw.address(name) + 1, static_cast<std::uint8_t>(code >> 8));
-        }
+        for (auto [name, edge] : edges) EXPECT_EQ(fw.read16(fw.address(name)), static_cast<int>(edge)) << name;
+    }
+    // Across a frame 2 pixels wide from its first line `first` to its last
+    // `last`: white just outside, both lines black, white just inside.
+    static std::array<std::pair<int, std::uint8_t>, 8> acrossFrame(int first, int last) {
+        constexpr std::uint8_t kBlack = 15, kWhite = 0;
+        return {{{first - 1, kWhite},
+                 {first, kBlack},
+                 {first + 1, kBlack},
+                 {first + 2, kWhite},
+                 {last - 2, kWhite},
+                 {last - 1, kBlack},
+                 {last, kBlack},
+                 {last + 1, kWhite}}};
+    }
+    // A frame drawn 2 pixels wide from (left, top) to (right, bottom), its
+    // last pixels included.
+    void expectFrame(int left, int top, int right, int bottom) {
+        const LcdFrame f = screen();
+        for (int x = left + 2; x <= right - 2; ++x)
+            for (auto [y, code] : acrossFrame(top, bottom)) ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
+        for (int y = top + 2; y <= bottom - 2; ++y)
+            for (auto [x, code] : acrossFrame(left, right)) ASSERT_EQ(f.at(x, y), code) << "x " << x << " y " << y;
     }
 
     LcdFrame screen() { return tests::framebuffer(fw); }
@@ -74,6 +92,19 @@ protected:
     void pushButton() {
         in.pressButton(fw.now() + milliseconds(10), Button::Left, milliseconds(100));
         fw.run(milliseconds(1300));
+    }
+
+    // The slider after a touch: its frame (x 20 to 301, y 18 to 51, 2
+    // pixels wide) whole, the bar black to x `barEnd` and the rest of the
+    // inside (x 22 to 299, y 20 to 49) white.
+    void expectSliderFrameWhole(int barEnd) {
+        const LcdFrame f = screen();
+        for (int y = 18; y <= 51; ++y)
+            for (int x = 20; x <= 301; ++x) {
+                const bool frame = x <= 21 || x >= 300 || y <= 19 || y >= 50;
+                const bool bar = x <= barEnd && y <= 50;
+                ASSERT_EQ(f.at(x, y), frame || bar ? 0xf : 0) << "x " << x << " y " << y;
+            }
     }
 
     // The miniature in slot `pos` (0 left, 1 right) is album entry i's.
@@ -102,6 +133,8 @@ TEST_F(Menus, MainMenuShowsItsButtonsAndPagesTwoPhotosAtATimeWrappingBothWays) {
     EXPECT_TRUE(shows("Configura las fotos a visualizar:", 19, 0)) << texts();
     EXPECT_TRUE(shows("UP", 152, 29));
     EXPECT_TRUE(shows("DOWN", 144, 211));
+    expectFrame(3, 18, 316, 51);    // UP
+    expectFrame(3, 203, 316, 236);  // DOWN
     EXPECT_TRUE(page(0, 1));
     tap(160, 220);  // DOWN
     EXPECT_TRUE(page(2, 3));
@@ -189,6 +222,27 @@ TEST_F(Menus, SettingsTakeOneKeyEachWithTheirRangesAndStoreOnLeaving) {
     EXPECT_TRUE(shows("DOWN", 240, 168));
     EXPECT_EQ(field(1, kSecsField), 3) << "nothing stored before leaving";
 
+    // Every zone starts at x 160: at 159 none asks for a key.
+    for (int y : {70, 130, 160}) {
+        tap(159, y);
+        EXPECT_TRUE(shows("         ", 98, 225)) << y;
+    }
+    tap(160, 70);
+    EXPECT_TRUE(shows("SEGUNDOS", 98, 225)) << texts();
+    // A key let go within the 30 ms debounce reads as KEYPAD_FAILURE: the
+    // scan code before it (9, the last direction key) is taken again.
+    in.pressKey(fw.now() + milliseconds(10), 0xc, milliseconds(10));
+    fw.run(milliseconds(400));
+    EXPECT_TRUE(shows("9 ", 270, 68)) << texts();
+    tap(160, 70);
+    key(5);
+    tap(160, 130);
+    EXPECT_TRUE(shows("EFFECTO", 98, 225)) << texts();
+    key(2);
+    tap(160, 160);
+    EXPECT_TRUE(shows("SENTIDO", 98, 225)) << texts();
+    key(3);
+
     tap(150, 70);  // left of the zones: no prompt
     EXPECT_TRUE(shows("         ", 98, 225));
     pushButton();
@@ -234,6 +288,7 @@ TEST_F(Menus, PauseMenuSetsVolumeAndOrderAndSalirLeadsToTheMainMenu) {
         if (s.barEnd < 299) {
             EXPECT_EQ(f.at(std::max(s.barEnd + 1, 22), 35), 0) << s.x;  // the frame is x 20-21
         }
+        expectSliderFrameWhole(s.barEnd);
     }
     tap(160, 90);
     EXPECT_TRUE(shows("Aleatorio", 120, 82));
@@ -258,6 +313,23 @@ TEST_F(Menus, PauseMenuSetsVolumeAndOrderAndSalirLeadsToTheMainMenu) {
     fw.run(seconds(2));
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0], index) << "the slideshow goes on from album.index";
+}
+
+// Left with a push button, the pause menu gives the photo's screen back as
+// it was before the menu, and the slideshow goes on from it.
+TEST_F(Menus, PauseMenuLeftWithAPushButtonRestoresThePhotosScreen) {
+    pushButton();  // into the slideshow
+    ASSERT_EQ(fw.runUntil("sw_delay_s", seconds(5)).reason, RunResult::Reason::Breakpoint);
+    const LcdFrame photo = screen();
+    in.pressButton(fw.now() + milliseconds(500), Button::Left, milliseconds(100));
+    ASSERT_EQ(fw.runUntil("menuPausa", seconds(5)).reason, RunResult::Reason::Breakpoint);
+    fw.run(milliseconds(300));
+    EXPECT_TRUE(shows("Volumen:", 128, 0)) << texts();
+    tap(100, 30);
+    in.pressButton(fw.now() + milliseconds(10), Button::Right, milliseconds(100));
+    ASSERT_EQ(fw.runUntil("photoSlider", seconds(3)).reason, RunResult::Reason::Breakpoint);
+    EXPECT_EQ(screen(), photo);
+    EXPECT_EQ(fw.read8(fw.address("flagPb")), 0);
 }
 
 TEST(SliderConversions, RoundDownBothWaysAndClampTheTrack) {

@@ -4,6 +4,7 @@
 // buttons' shared interrupt line.
 #include <gtest/gtest.h>
 
+#include "firmware_mutant.h"
 #include "input_driver_test.h"
 
 namespace emu {
@@ -45,6 +46,28 @@ TEST_F(PushButtonsTest, ScanAndLevelGiveTheLeftButtonPriority) {
 }
 
 // Press at 10 ms, scan 30 ms later, release at 210 ms, return 100 ms later.
+// The buttons only pull their pins low: released, the pull-ups make them 1.
+// With PUPG switching those pull-ups off (a wrong board start-up) the pins
+// float, and a level test sees buttons that nobody holds.
+TEST_F(PushButtonsTest, ReleasedButtonsReadUpOnlyThroughTheirPullUps) {
+    auto downs = [&] {
+        int n = 0;
+        for (int i = 0; i < 16; ++i) {
+            n += static_cast<int>(call("pb_pressed").value);
+            setReg(kGpio + PDATG, reg(kGpio + PDATG));  // a write: what floats may change
+        }
+        return n;
+    };
+    const std::uint32_t pupg = reg(kGpio + PUPG);
+    EXPECT_EQ(pupg & 0xc0, 0u) << "the board start-up leaves PG6 and PG7 pulled up";
+    EXPECT_EQ(downs(), 0);
+    setReg(kGpio + PUPG, pupg | 0xc0);
+    EXPECT_GT(downs(), 0) << "floating button pins";
+    setReg(kGpio + PUPG, pupg);
+    setReg(kGpio + EXTINTPND, 0xf);  // the floating pins' edges
+    setReg(kIntc + I_ISPC, kLine);
+}
+
 TEST_F(PushButtonsTest, GetcharScans30msAfterThePressAndReturns100msAfterTheRelease) {
     struct Case {
         bool left, right;
@@ -174,6 +197,58 @@ TEST_F(PushButtonsTest, OpenClearsStaleFlagsAndTheHandlerFlagsEveryPressUntilClo
     EXPECT_EQ(fw->read8(flag), 0);
     setReg(kGpio + EXTINTPND, 0xf);
     setReg(kIntc + I_ISPC, 1u << kLinePb);
+}
+
+// EXTINTPND keeps the shared line requested while a bit of it is set, so
+// the order of the clears matters.  Each wrong firmware below passes with a
+// line that only pulses; on the board each is entered where it should not be.
+TEST_F(PushButtonsTest, TheSharedLineStaysRequestedWhileAnExtintpndBitIsSet) {
+    constexpr std::uint32_t kClearExtintpnd = 0xe5810054;  // str r0, [r1, #84]: EXTINTPND = 0xc
+    constexpr std::uint32_t kClearLine = 0xe5832024;       // str r2, [r3, #36]: I_ISPC = BIT_PB
+    int entries = 0;
+    const int hook = fw->observe("isr_pb", [&](const CallSite&) { ++entries; });
+    auto press = [&] {
+        entries = 0;
+        buttons().set(Button::Left, true);
+        fw->idle(milliseconds(5));
+        buttons().set(Button::Left, false);
+        fw->idle(milliseconds(5));
+        return entries;
+    };
+    auto openWithStaleFlags = [&] {
+        setReg(kIntc + INTMSK, reg(kIntc + INTMSK) | kGlobal | kLine);
+        makeStaleFlags(*fw);
+        entries = 0;
+        call("pbs_open", {fw->address("isr_pb")});
+        fw->idle(milliseconds(5));
+        return entries;
+    };
+    EXPECT_EQ(openWithStaleFlags(), 0);
+    EXPECT_EQ(press(), 1);
+    {
+        // isr_pb clearing the line before EXTINTPND: the line is latched
+        // again meanwhile, and the handler runs a second time.
+        FirmwareMutant lineFirst(*fw, "isr_pb", kClearLine, 0xffffffff, 0, kClearExtintpnd);
+        FirmwareMutant extintpndSecond(*fw, "isr_pb", kClearExtintpnd, 0xffffffff, 0, kClearLine);
+        EXPECT_EQ(press(), 2);
+    }
+    {
+        FirmwareMutant noClear(*fw, "isr_pb", kClearExtintpnd, 0xffffffff, 0, kArmNop);
+        EXPECT_GT(press(), 100) << "a handler that leaves EXTINTPND set is entered again and again";
+        setReg(kGpio + EXTINTPND, 0xf);
+    }
+    {
+        // pbs_open without EXTINTPND = 0xf: the stale flags raise the line
+        // at once, and EINT4's, which isr_pb does not clear, for ever.
+        FirmwareMutant noStaleClear(*fw, "pbs_open", 0xe581c054, 0xffffffff, 0, kArmNop);
+        EXPECT_GT(openWithStaleFlags(), 100);
+        setReg(kGpio + EXTINTPND, 0xf);
+    }
+    EXPECT_EQ(openWithStaleFlags(), 0);
+    fw->remove(hook);
+    setReg(kIntc + INTMSK, reg(kIntc + INTMSK) | kGlobal);
+    call("pbs_close");
+    setReg(kIntc + INTMSK, reg(kIntc + INTMSK) & ~kGlobal);
 }
 
 }  // namespace

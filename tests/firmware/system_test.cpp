@@ -241,5 +241,15 @@ TEST(Sleep, IdlesUntilAnInterruptRequest) {
     EXPECT_LT(fw->board().timing().instructions() - before, 200u) << "the core stood still meanwhile";
 }
 
+// With every source masked (as after sys_init, nothing opened) sleep would
+// never return on the board: the board says so instead of idling silently.
+TEST(Sleep, WithNothingToWakeItIsAGuestError) {
+    auto fw = startedFirmware();
+    fw->board().log().expectFault("nothing can wake the core");
+    CallResult r = fw->call("sleep", {}, milliseconds(20));
+    EXPECT_FALSE(r.returned);
+    EXPECT_TRUE(fw->board().log().contains("IDLE entered with every interrupt masked"));
+}
+
 }  // namespace
 }  // namespace emu

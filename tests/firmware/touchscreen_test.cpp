@@ -107,6 +107,30 @@ TEST_F(Touchscreen, SampleWaitsForEachConversionToStart) {
     setReg(kPdate, 0xb0);
 }
 
+// A bouncing touch (3 ms, as in the window) is read once: the 100 ms wait
+// after the release rides out the release's bounce; without it the touch is
+// read twice.  (The touch's own bounce is over long before the scan's first
+// sample, 10 ms into it, with or without the 30 ms wait before it.)
+TEST_F(Touchscreen, ABouncingTouchIsReadOnceThroughTheReleaseWait) {
+    constexpr std::uint32_t kMov100 = 0xe3a00064, kMov0 = 0xe3a00000;  // mov r0, #n
+    panel().setBounce(milliseconds(3));
+    auto secondRead = [&] {
+        InputSchedule in = inputsFromNow(*fw);
+        in.tap(milliseconds(10), 100.5, 100.5, milliseconds(200));
+        call("ts_getpos", {shortArg(), shortArg()});
+        const std::uint32_t second = call("ts_timeout_getpos", {shortArg(), shortArg(), 500}).value;
+        fw->idle(milliseconds(400));
+        return second;
+    };
+    EXPECT_EQ(secondRead(), kTimeout);
+    {
+        FirmwareMutant noUpWait(*fw, "ts_take", kMov100, 0xffffffff, 0, kMov0);
+        EXPECT_NE(secondRead(), kTimeout);
+    }
+    panel().setBounce(0);
+    setReg(kIntc + I_ISPC, kLine);
+}
+
 TEST_F(Touchscreen, EveryInputCanBeSelected) {
     for (int ch = 0; ch < 8; ++ch) {
         call("adc_getSample", {ch});
@@ -295,13 +319,43 @@ TEST_F(Touchscreen, NoisyPanelStillCalibratesAndMapsTouchesWithin5Pixels) {
     panel().setNoise(0);
 }
 
+// The host finger's default aim leaves the panel's own edge readings as the
+// calibration, so that every pixel's centre maps to that pixel, to the
+// screen's edges.
+TEST_F(Touchscreen, TheAutomaticCalibrationMapsEveryPixelExactly) {
+    AutoCalibrator finger(fw->board());
+    call("ts_init", {}, seconds(30));
+    const Calibration c{u16(fw->symbolBytes("ts.cpp:Vxmin")), u16(fw->symbolBytes("ts.cpp:Vxmax")),
+                        u16(fw->symbolBytes("ts.cpp:Vymin")), u16(fw->symbolBytes("ts.cpp:Vymax"))};
+    EXPECT_EQ(c.xmin, rawX(0));
+    EXPECT_EQ(c.xmax, rawX(320));
+    EXPECT_EQ(c.ymin, rawY(240));
+    EXPECT_EQ(c.ymax, rawY(0));
+    for (int p = 0; p < 320; ++p) {
+        CallResult r = call("ts_sample2coord", {rawX(p + 0.5), rawY((p % 240) + 0.5), shortArg(), shortArg()});
+        auto [x, y] = position(r);
+        ASSERT_EQ(x, p);
+        ASSERT_EQ(y, p % 240);
+    }
+}
+
 TEST_F(Touchscreen, InitCalibratesAndLeavesAWhiteScreenWithTheConverterAsleep) {
-    std::vector<std::string> texts;
-    int h = fw->observe("lcd_puts", [&](const CallSite& s) { texts.push_back(fw->readString(s.arg[3])); });
+    struct Text {
+        std::uint32_t x, y;
+        std::string text;
+        bool operator==(const Text&) const = default;
+    };
+    std::vector<Text> texts;
+    int h = fw->observe("lcd_puts", [&](const CallSite& s) {
+        texts.push_back({s.arg[0], s.arg[1], fw->readString(s.arg[3])});
+    });
     EXPECT_EQ(calibrationRounds(*fw, AutoCalibrator::centreOf), 1);
     fw->remove(h);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Calibrando...", "Presione en el cuadrado", "Presione en el cuadrado",
-                                               "Presione en el cuadrado"}));
+    // The centre's prompt stands at x = 80, the corners' at 64.
+    EXPECT_EQ(texts, (std::vector<Text>{{100, 112, "Calibrando..."},
+                                        {64, 128, "Presione en el cuadrado"},
+                                        {64, 128, "Presione en el cuadrado"},
+                                        {80, 128, "Presione en el cuadrado"}}));
     const TouchPoint a = AutoCalibrator::centreOf(kTopLeft), b = AutoCalibrator::centreOf(kBottomRight);
     EXPECT_EQ(u16(fw->symbolBytes("ts.cpp:Vxmin")), rawX(a.x));
     EXPECT_EQ(u16(fw->symbolBytes("ts.cpp:Vymax")), rawY(a.y));

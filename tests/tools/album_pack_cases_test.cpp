@@ -157,6 +157,11 @@ TEST(AlbumPackCases, EachSetOfFilesGivesItsExitCodeAndMessages) {
          1,
          {"album-pack: out: is not an album folder that album-pack wrote (its manifest.txt does not begin "
           "\"album-pack manifest\"); choose another folder, or move it away"}},
+        {"-o naming the folder with a slash after it",
+         [](const fs::path& d) { photo(d / "p.png"); },
+         {"p.png", "--repeat", "--no-music", "-o", "out/"},
+         0,
+         {"album-pack: wrote out/"}},
         {"--check on a link that loops",
          [](const fs::path& d) { fs::create_symlink("loop", d / "loop"); },
          {"--check", "loop"},

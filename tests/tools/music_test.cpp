@@ -99,5 +99,46 @@ TEST(AlbumPackMusic, UnreadableFilesAreRefusedWithTheReason) {
     }
 }
 
+// A sound file cut in half would play half without a word: libsndfile
+// takes a WAV's or an AIFF's length from what is there.  A WAV written to
+// a pipe, its sizes unknown (all ones), is whole.
+TEST(AlbumPackMusic, AFileCutShortIsRefusedInEveryFormat) {
+    tests::ScratchDir dir;
+    const struct {
+        const char* name;
+        int format;
+        const char* reason;
+    } formats[] = {
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "cut short: the file ends before the size its header gives"},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "cut short: the file ends before the size its header gives"},
+        {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         "cut short: the file holds less than the 4.00 s its header gives"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        wav(dir.dir() / f.name, 44100, 2, tones(44100, 4.0, 440.0, 330.0), f.format);
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(tools::readFile(dir.dir() / f.name, bytes, error));
+        Music music;
+        ASSERT_TRUE(loadMusic((dir.dir() / f.name).string(), music, error)) << error;
+        bytes.resize(bytes.size() / 2);
+        writeBytes(dir.dir() / f.name, bytes);
+        EXPECT_FALSE(loadMusic((dir.dir() / f.name).string(), music, error));
+        EXPECT_EQ(error, f.reason);
+    }
+
+    wav(dir.dir() / "piped.wav", 44100, 2, tones(44100, 1.0, 440.0, 330.0));
+    std::vector<std::uint8_t> piped;
+    std::string error;
+    ASSERT_TRUE(tools::readFile(dir.dir() / "piped.wav", piped, error));
+    for (std::size_t at : {std::size_t{4}, std::size_t{40}})
+        std::fill_n(piped.begin() + static_cast<long>(at), 4, 0xff);
+    writeBytes(dir.dir() / "piped.wav", piped);
+    Music music;
+    ASSERT_TRUE(loadMusic((dir.dir() / "piped.wav").string(), music, error)) << error;
+    EXPECT_EQ(music.pcm.frames(), static_cast<std::size_t>(tools::kMusicRate));
+}
+
 }  // namespace
 }  // namespace pack

@@ -242,12 +242,14 @@ inline void tiff(const fs::path& path, const Picture& p, int orientation = 1) {
     TIFFClose(t);
 }
 
-// A 16-bit WAV of `channels` at `rate`, frames interleaved.
-inline void wav(const fs::path& path, int rate, int channels, const std::vector<float>& samples) {
+// A 16-bit WAV (or another libsndfile `format`) of `channels` at `rate`,
+// frames interleaved.
+inline void wav(const fs::path& path, int rate, int channels, const std::vector<float>& samples,
+                int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = format;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size() / channels));

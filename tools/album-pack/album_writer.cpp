@@ -102,7 +102,8 @@ bool replaceable(const fs::path& target, std::string& error) {
 }  // namespace
 
 bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) {
-    const fs::path target = fs::path(o.output).lexically_normal();
+    fs::path target = fs::path(o.output).lexically_normal();
+    if (!target.has_filename() && target.has_relative_path()) target = target.parent_path();  // "out/": out
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(parent, ec);

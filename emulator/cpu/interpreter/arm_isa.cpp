@@ -202,153 +202,189 @@ struct ArmIsa {
     // the instruction's start.
     enum class Via { Host, Io, Anywhere };
 
-    // LDR, STR, LDRB, STRB (and the T forms, the same without an MMU).
-    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, bool L, unsigned ShiftType, Via Path = Via::Host>
-    [[gnu::noinline]] static void singleTransfer(ArmInterpreter& c, u32 op) {
-        using T = std::conditional_t<Byte, std::uint8_t, u32>;
-        constexpr unsigned width = Byte ? 0 : 2;
-        CpuState& s = c.exec_.cpu;
-        const arm::SingleTransfer i{op};
-        const unsigned rn = i.rn(), rd = i.rd();
-        u32 offset;
+    // A single transfer's address and its base moved by the offset.
+    struct Addressing {
+        u32 address, moved;
+    };
+    template <bool RegisterOffset, bool P, bool U, unsigned ShiftType>
+    [[gnu::always_inline]] static Addressing singleAddressing(const CpuState& s, arm::SingleTransfer i) {
+        u32 offset = i.offset12();
         if constexpr (RegisterOffset) {
             bool carry = s.cpsr & kCpsrC;
             offset = alu::shiftByImmediate<ShiftType>(s.r[i.rm()], i.shiftAmount(), carry);
-        } else {
-            offset = i.offset12();
         }
-        const u32 base = s.r[rn];
+        const u32 base = s.r[i.rn()];
         const u32 moved = U ? base + offset : base - offset;
-        const u32 address = P ? moved : base;
+        return {P ? moved : base, moved};
+    }
+
+    // LDR and LDRB (and the T forms, the same without an MMU).
+    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, unsigned ShiftType, Via Path = Via::Host>
+    [[gnu::noinline]] static void singleLoad(ArmInterpreter& c, u32 op) {
+        using T = std::conditional_t<Byte, std::uint8_t, u32>;
+        CpuState& s = c.exec_.cpu;
+        const arm::SingleTransfer i{op};
+        const auto [address, moved] = singleAddressing<RegisterOffset, P, U, ShiftType>(s, i);
         const u32 at = Byte ? address : address & ~3u;
-        if constexpr (L) {
-            T raw;
-            if constexpr (Path == Via::Host) {
-                const std::uint8_t* host = c.hostForLoad(at);
-                if (!host) [[unlikely]] {
-                    if (c.onIoPage(at))
-                        return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Io>(c, op);
-                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
-                }
-                std::memcpy(&raw, host, sizeof raw);
-                c.exec_.cycles += c.exec_.costs.access(at, width, false) + c.exec_.costs.internal();
-            } else {
-                raw = Path == Via::Io ? static_cast<T>(c.ioRead(at, sizeof(T))) : c.load<T>(at, false);
-                c.internal(1);
+        T raw;
+        if constexpr (Path == Via::Host) {
+            const std::uint8_t* host = c.hostForLoad(at);
+            if (!host) [[unlikely]] {
+                if (c.onIoPage(at)) return singleLoad<RegisterOffset, P, U, Byte, W, ShiftType, Via::Io>(c, op);
+                return singleLoad<RegisterOffset, P, U, Byte, W, ShiftType, Via::Anywhere>(c, op);
             }
-            const u32 value = Byte ? raw : alu::ror(raw, 8 * (address & 3));
-            if ((!P || W) && rn != 15) s.r[rn] = moved;
-            if (Path == Via::Anywhere && c.aborted_) return;
-            if (rd == 15)
-                c.branch(value & ~3u);
-            else
-                s.r[rd] = value;
+            std::memcpy(&raw, host, sizeof raw);
+            c.exec_.cycles += c.exec_.costs.access(at, Byte ? 0 : 2, false) + c.exec_.costs.internal();
         } else {
-            const T value = static_cast<T>(rd == 15 ? s.r[15] + 4 : s.r[rd]);
-            if constexpr (Path == Via::Host) {
-                std::uint8_t* host = c.hostForStore(at);
-                if (!host) [[unlikely]] {
-                    if (c.onIoPage(at))
-                        return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Io>(c, op);
-                    return singleTransfer<RegisterOffset, P, U, Byte, W, L, ShiftType, Via::Anywhere>(c, op);
-                }
-                // Worked out before the host store, which may alias them for
-                // all the compiler knows.
-                const unsigned cycles = c.exec_.costs.access(at, width, false) + c.exec_.fetchPenalty;
-                std::memcpy(host, &value, sizeof value);
-                c.exec_.cycles += cycles;
-            } else {
-                if constexpr (Path == Via::Io)
-                    c.ioWrite(at, value, sizeof(T));
-                else
-                    c.store<T>(at, value, false);
-                c.nonsequentialFetch();
+            raw = Path == Via::Io ? static_cast<T>(c.ioRead(at, sizeof(T))) : c.load<T>(at, false);
+            c.internal(1);
+        }
+        const u32 value = Byte ? raw : alu::ror(raw, 8 * (address & 3));
+        if ((!P || W) && i.rn() != 15) s.r[i.rn()] = moved;
+        if (Path == Via::Anywhere && c.aborted_) return;
+        if (i.rd() == 15)
+            c.branch(value & ~3u);
+        else
+            s.r[i.rd()] = value;
+    }
+
+    // STR and STRB (and the T forms).
+    template <bool RegisterOffset, bool P, bool U, bool Byte, bool W, unsigned ShiftType, Via Path = Via::Host>
+    [[gnu::noinline]] static void singleStore(ArmInterpreter& c, u32 op) {
+        using T = std::conditional_t<Byte, std::uint8_t, u32>;
+        CpuState& s = c.exec_.cpu;
+        const arm::SingleTransfer i{op};
+        const auto [address, moved] = singleAddressing<RegisterOffset, P, U, ShiftType>(s, i);
+        const u32 at = Byte ? address : address & ~3u;
+        const T value = static_cast<T>(i.rd() == 15 ? s.r[15] + 4 : s.r[i.rd()]);
+        if constexpr (Path == Via::Host) {
+            std::uint8_t* host = c.hostForStore(at);
+            if (!host) [[unlikely]] {
+                if (c.onIoPage(at)) return singleStore<RegisterOffset, P, U, Byte, W, ShiftType, Via::Io>(c, op);
+                return singleStore<RegisterOffset, P, U, Byte, W, ShiftType, Via::Anywhere>(c, op);
             }
-            if ((!P || W) && rn != 15) s.r[rn] = moved;
+            // Worked out before the host store, which may alias them for
+            // all the compiler knows.
+            const unsigned cycles = c.exec_.costs.access(at, Byte ? 0 : 2, false) + c.exec_.fetchPenalty;
+            std::memcpy(host, &value, sizeof value);
+            c.exec_.cycles += cycles;
+        } else {
+            if constexpr (Path == Via::Io)
+                c.ioWrite(at, value, sizeof(T));
+            else
+                c.store<T>(at, value, false);
+            c.nonsequentialFetch();
+        }
+        if ((!P || W) && i.rn() != 15) s.r[i.rn()] = moved;
+    }
+
+    // LDM and STM: what moves and where.  An empty list moves PC alone and
+    // the base by 64 bytes, as the ARM7TDMI does.
+    struct ListSpan {
+        u32 list, bytes, base, final, address;
+    };
+    template <bool P, bool U>
+    [[gnu::always_inline]] static ListSpan listSpan(const CpuState& s, arm::BlockTransfer w) {
+        ListSpan span{w.list(), 4 * static_cast<u32>(alu::bitCount(w.list())), s.r[w.rn()], 0, 0};
+        if (span.list == 0) {
+            span.list = 1u << 15;
+            span.bytes = 64;
+        }
+        span.final = U ? span.base + span.bytes : span.base - span.bytes;
+        span.address = U ? (P ? span.base + 4 : span.base) : (P ? span.base - span.bytes : span.base - span.bytes + 4);
+        return span;
+    }
+
+    // OnHost, a list within one page of host memory moves without a lookup
+    // or a call per register, its cycles charged at once; other lists (an
+    // empty one, across pages, the bus, a watched store) are handed from
+    // the start to the form that goes through load() and store() per
+    // register.
+    // Loads the list's registers from host memory at `start` (or through
+    // load(), up to a fault); returns the value loaded for PC.
+    template <bool OnHost>
+    [[gnu::always_inline]] static u32 loadRegisters(ArmInterpreter& c, ListSpan& span, const std::uint8_t* host,
+                                                    u32 start, bool userBank) {
+        u32 pc = 0;
+        bool first = true;
+        for (u32 rest = span.list; rest; rest &= rest - 1) {
+            const unsigned r = static_cast<unsigned>(std::countr_zero(rest));
+            u32 value;
+            if constexpr (OnHost) {
+                std::memcpy(&value, host + ((span.address & ~3u) - start), 4);
+            } else {
+                value = c.load<u32>(span.address & ~3u, !first);
+                if (c.aborted_) break;
+            }
+            first = false;
+            span.address += 4;
+            if (r == 15)
+                pc = value;
+            else
+                (userBank ? userReg(c, r) : c.exec_.cpu.r[r]) = value;
+        }
+        return pc;
+    }
+
+    template <bool P, bool U, bool S, bool W, bool OnHost = true>
+    [[gnu::noinline]] static void loadMultiple(ArmInterpreter& c, u32 op) {
+        CpuState& s = c.exec_.cpu;
+        const arm::BlockTransfer w{op};
+        ListSpan span = listSpan<P, U>(s, w);
+        const bool userBank = S && !(span.list & (1u << 15));
+        const u32 start = span.address & ~3u;
+        const std::uint8_t* host = nullptr;
+        unsigned cycles = 0;  // of the accesses, on the host
+        if constexpr (OnHost) {
+            host = c.hostForLoad(start, span.bytes);
+            if (!host || w.list() == 0) [[unlikely]]
+                return loadMultiple<P, U, S, W, false>(c, op);
+            cycles =
+                c.exec_.costs.access(start, 2, false) + (span.bytes / 4 - 1) * c.exec_.costs.access(start, 2, true);
+        }
+        if (W) s.r[w.rn()] = span.final;
+        const u32 pc = loadRegisters<OnHost>(c, span, host, start, userBank);
+        c.exec_.cycles += cycles + c.exec_.costs.internal();
+        if (!OnHost && c.aborted_) {
+            if ((op >> w.rn()) & 1) s.r[w.rn()] = span.base;
+            return;
+        }
+        if (span.list & (1u << 15)) {
+            if (S) c.returnFromException();
+            c.branch(pc & (c.thumb() ? ~1u : ~3u));
         }
     }
 
-    // LDM and STM.  An empty list moves PC alone and the base by 64 bytes,
-    // as the ARM7TDMI does.  OnHost, a list within one page of host memory
-    // moves without a lookup or a call per register, its cycles charged at
-    // once; other lists (an empty one, across pages, the bus, a watched
-    // store) are handed from the start to the form that goes through load()
-    // and store() per register.
-    template <bool P, bool U, bool S, bool W, bool L, bool OnHost = true>
-    [[gnu::noinline]] static void blockTransfer(ArmInterpreter& c, u32 op) {
+    template <bool P, bool U, bool S, bool W, bool OnHost = true>
+    [[gnu::noinline]] static void storeMultiple(ArmInterpreter& c, u32 op) {
         CpuState& s = c.exec_.cpu;
-        const arm::BlockTransfer i{op};
-        const unsigned rn = i.rn();
-        u32 list = i.list();
-        u32 bytes = 4 * static_cast<u32>(alu::bitCount(list));
-        if (list == 0) {
-            list = 1u << 15;
-            bytes = 64;
-        }
-        const u32 base = s.r[rn];
-        const u32 final = U ? base + bytes : base - bytes;
-        u32 address = U ? (P ? base + 4 : base) : (P ? base - bytes : base - bytes + 4);
-        const bool userBank = S && (!L || !(list & (1u << 15)));
-        bool first = true;
-        const u32 start = address & ~3u;
-        std::conditional_t<L, const std::uint8_t*, std::uint8_t*> host = nullptr;
-        unsigned cycles = 0;  // of the accesses, on the host
+        const arm::BlockTransfer w{op};
+        ListSpan span = listSpan<P, U>(s, w);
+        const u32 start = span.address & ~3u;
+        std::uint8_t* host = nullptr;
+        unsigned cycles = c.exec_.fetchPenalty;  // and the accesses', on the host
         if constexpr (OnHost) {
-            if constexpr (L)
-                host = c.hostForLoad(start, bytes);
+            host = c.hostForStore(start, span.bytes);
+            if (!host || w.list() == 0) [[unlikely]]
+                return storeMultiple<P, U, S, W, false>(c, op);
+            cycles +=
+                c.exec_.costs.access(start, 2, false) + (span.bytes / 4 - 1) * c.exec_.costs.access(start, 2, true);
+        }
+        bool first = true;
+        for (u32 rest = span.list; rest; rest &= rest - 1) {
+            const unsigned r = static_cast<unsigned>(std::countr_zero(rest));
+            const u32 value = r == 15 ? s.r[15] + 4 : S ? userReg(c, r) : s.r[r];
+            if constexpr (OnHost)
+                std::memcpy(host + ((span.address & ~3u) - start), &value, 4);
             else
-                host = c.hostForStore(start, bytes);
-            if (!host || i.list() == 0) [[unlikely]]
-                return blockTransfer<P, U, S, W, L, false>(c, op);
-            cycles = c.exec_.costs.access(start, 2, false) + (bytes / 4 - 1) * c.exec_.costs.access(start, 2, true);
+                c.store<u32>(span.address & ~3u, value, !first);
+            span.address += 4;
+            // The base is written back after the first transfer: a base
+            // stored later in the list is stored updated.
+            if (first && W) s.r[w.rn()] = span.final;
+            first = false;
         }
-        if constexpr (L) {
-            if (W) s.r[rn] = final;
-            u32 pc = 0;
-            for (u32 rest = list; rest; rest &= rest - 1) {
-                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
-                u32 value;
-                if constexpr (OnHost) {
-                    std::memcpy(&value, host + ((address & ~3u) - start), 4);
-                } else {
-                    value = c.load<u32>(address & ~3u, !first);
-                    if (c.aborted_) break;
-                }
-                first = false;
-                address += 4;
-                if (i == 15)
-                    pc = value;
-                else if (userBank)
-                    userReg(c, i) = value;
-                else
-                    s.r[i] = value;
-            }
-            c.exec_.cycles += cycles + c.exec_.costs.internal();
-            if (!OnHost && c.aborted_) {
-                if ((op >> rn) & 1) s.r[rn] = base;
-                return;
-            }
-            if (i.list() & (1u << 15) || i.list() == 0) {
-                if (S) c.returnFromException();
-                c.branch(pc & (c.thumb() ? ~1u : ~3u));
-            }
-        } else {
-            cycles += c.exec_.fetchPenalty;
-            for (u32 rest = list; rest; rest &= rest - 1) {
-                const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
-                const u32 value = i == 15 ? s.r[15] + 4 : userBank ? userReg(c, i) : s.r[i];
-                if constexpr (OnHost)
-                    std::memcpy(host + ((address & ~3u) - start), &value, 4);
-                else
-                    c.store<u32>(address & ~3u, value, !first);
-                address += 4;
-                // The base is written back after the first transfer: a base
-                // stored later in the list is stored updated.
-                if (first && W) s.r[rn] = final;
-                first = false;
-            }
-            c.exec_.cycles += cycles;
-        }
+        c.exec_.cycles += cycles;
     }
 
     template <bool Link>
@@ -406,37 +442,57 @@ struct ArmIsa {
 
     static void undefined(ArmInterpreter& c, u32) { c.undefined(); }
 
+    // The forms of bits 27:25 = 000 with bits 7:4 = 1001 (`hi` bits 27:20).
+    template <u32 hi>
+    static constexpr InstructionHandler multiplySpaceHandler() {
+        constexpr bool b = (hi >> 2) & 1, w = (hi >> 1) & 1, l = hi & 1;
+        if constexpr ((hi & 0xfc) == 0x00) return &multiply<w, l>;
+        if constexpr ((hi & 0xf8) == 0x08) return &multiplyLong<b, w, l>;
+        if constexpr ((hi & 0xfb) == 0x10) return &swap<b>;
+        return &undefined;
+    }
+
+    // The forms of bits 27:25 = 000 and 001 (`hi` bits 27:20, `lo` bits
+    // 7:4): multiplies, swaps, halfword transfers, status transfers, BX and
+    // data processing.
+    template <u32 hi, u32 lo>
+    static constexpr InstructionHandler dataSpaceHandler() {
+        constexpr bool immediate = (hi >> 5) == 1;
+        constexpr bool p = (hi >> 4) & 1, u = (hi >> 3) & 1, b = (hi >> 2) & 1, w = (hi >> 1) & 1, l = hi & 1;
+        constexpr auto opcode = static_cast<arm::Opcode>((hi >> 1) & 15);
+        constexpr unsigned sh = (lo >> 1) & 3;
+        if constexpr (!immediate && lo == 0b1001) {
+            return multiplySpaceHandler<hi>();
+        } else if constexpr (!immediate && (lo & 0b1001) == 0b1001) {
+            if constexpr (!l && sh != 1) return &undefined;  // LDRD/STRD come with ARMv5TE
+            return &halfwordTransfer<p, u, b, w, l, sh>;
+        } else if constexpr (arm::isTest(opcode) && !l) {
+            if constexpr (!immediate && hi == 0x12 && lo == 0x1) return &branchExchange;
+            if constexpr (!immediate && (hi & 0xfb) == 0x10 && lo == 0) return &moveFromStatus<b>;
+            if constexpr ((hi & 0xdb) == 0x12 && (immediate || lo == 0)) return &moveToStatus<immediate, b>;
+            return &undefined;
+        } else {
+            return &dataProcessing < immediate, opcode, l, sh, !immediate && (lo & 1) > ;
+        }
+    }
+
     // Bits 27:20 of the instruction are Key >> 4, bits 7:4 are Key & 15.
     template <u32 Key>
     static constexpr InstructionHandler handler() {
         constexpr u32 hi = Key >> 4, lo = Key & 15;
         constexpr u32 group = hi >> 5;  // bits 27:25
         constexpr bool p = (hi >> 4) & 1, u = (hi >> 3) & 1, b = (hi >> 2) & 1, w = (hi >> 1) & 1, l = hi & 1;
-        if constexpr (group == 0 && lo == 0b1001) {
-            if constexpr ((hi & 0xfc) == 0x00) return &multiply<w, l>;
-            if constexpr ((hi & 0xf8) == 0x08) return &multiplyLong<b, w, l>;
-            if constexpr ((hi & 0xfb) == 0x10) return &swap<b>;
-            return &undefined;
-        } else if constexpr (group == 0 && (lo & 0b1001) == 0b1001) {
-            constexpr unsigned sh = (lo >> 1) & 3;
-            if constexpr (!l && sh != 1) return &undefined;  // LDRD/STRD come with ARMv5TE
-            return &halfwordTransfer<p, u, b, w, l, sh>;
-        } else if constexpr (group <= 1) {
-            constexpr bool immediate = group == 1;
-            constexpr auto opcode = static_cast<arm::Opcode>((hi >> 1) & 15);
-            if constexpr (arm::isTest(opcode) && !l) {
-                if constexpr (!immediate && hi == 0x12 && lo == 0x1) return &branchExchange;
-                if constexpr (!immediate && (hi & 0xfb) == 0x10 && lo == 0) return &moveFromStatus<b>;
-                if constexpr ((hi & 0xdb) == 0x12 && (immediate || lo == 0)) return &moveToStatus<immediate, b>;
-                return &undefined;
-            }
-            return &dataProcessing < immediate, opcode, l, (lo >> 1) & 3, !immediate && (lo & 1) > ;
+        constexpr unsigned shift = (lo >> 1) & 3;
+        if constexpr (group <= 1) {
+            return dataSpaceHandler<hi, lo>();
         } else if constexpr (group == 2 || group == 3) {
             constexpr bool registerOffset = group == 3;
             if constexpr (registerOffset && (lo & 1)) return &undefined;
-            return &singleTransfer<registerOffset, p, u, b, w, l, (lo >> 1) & 3>;
+            if constexpr (l) return &singleLoad<registerOffset, p, u, b, w, shift>;
+            return &singleStore<registerOffset, p, u, b, w, shift>;
         } else if constexpr (group == 4) {
-            return &blockTransfer<p, u, b, w, l>;
+            if constexpr (l) return &loadMultiple<p, u, b, w>;
+            return &storeMultiple<p, u, b, w>;
         } else if constexpr (group == 5) {
             return &branch<p>;
         } else if constexpr ((hi >> 4) == 0xf) {

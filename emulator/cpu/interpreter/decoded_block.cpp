@@ -17,15 +17,16 @@ namespace {
 // from PC instead.
 bool armReadsR15(std::uint32_t op) {
     using namespace arm;
-    const BlockTransfer w{op};
+    const Transfer w{op};
     const bool rn = w.rn() == kPc, rd = w.rd() == kPc, rm = w.rm() == kPc;
     const bool store = !w.load();
+    const u32 list = BlockTransfer{op}.list();
     switch (w.group()) {
         case kDataProcessingRegister: return rn || rd || rm || w.rs() == kPc;
         case kDataProcessingImmediate: return rn;
         case kTransferImmediate: return rn || (store && rd);
         case kTransferRegister: return rn || rm || (store && rd);
-        case kBlockTransfer: return rn || (store && ((w.list() & (1u << kPc)) || w.list() == 0));
+        case kBlockTransfer: return rn || (store && ((list & (1u << kPc)) || list == 0));
         default: return false;
     }
 }
@@ -54,7 +55,7 @@ struct Decoded {
 
 Decoded decodeArm(std::uint32_t op) {
     using namespace arm;
-    const BlockTransfer w{op};
+    const Transfer w{op};
     const bool always = w.condition() == kAlways;
     const unsigned rd = w.rd();
     // The run loop looks at no condition: the instructions that always
@@ -72,7 +73,7 @@ Decoded decodeArm(std::uint32_t op) {
         case kTransferImmediate: d.endsBlock = load && rd == kPc; break;
         case kTransferRegister: d.endsBlock = (load && rd == kPc) || w.shiftByRegister(); break;  // undefined
         case kBlockTransfer: {
-            const unsigned list = w.list();
+            const unsigned list = BlockTransfer{op}.list();
             d.costUnits = transferCostUnits(list ? std::popcount(list) : 16);
             d.endsBlock = load && (list == 0 || list & 0x8000);
             break;

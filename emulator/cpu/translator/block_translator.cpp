@@ -274,19 +274,11 @@ private:
         return false;
     }
 
-    void dataProcessing(unsigned i, Label) {
+    // rax <- rn op operand, the operand in ecx or `imm` (x86 flags as the
+    // ARM adder's); returns whether their C is a borrow, the ARM C
+    // inverted.  RSB sets the CPSR's flags itself where `s`.
+    bool operate(arm::Opcode opcode, bool s, bool immediate, std::uint32_t imm) {
         using enum arm::Opcode;
-        const arm::DataProcessing w{op(i)};
-        const arm::Opcode opcode = w.opcode();
-        const bool s = w.setsFlags();
-        std::uint32_t imm = 0;
-        const bool immediate = operand(i, imm);
-        const bool arithmetic = !arm::isLogical(opcode);
-        if (s && arithmetic)
-            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
-        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
-        // rax <- rn op operand (x86 flags as the ARM adder's, C inverted for
-        // a subtraction).
         const auto apply = [&](Alu alu) {
             if (immediate)
                 a_.alu32(alu, rax, imm);
@@ -339,6 +331,21 @@ private:
             case Sbc:
             case Rsc: break;  // not native
         }
+        return borrow;
+    }
+
+    void dataProcessing(unsigned i, Label) {
+        using enum arm::Opcode;
+        const arm::DataProcessing w{op(i)};
+        const arm::Opcode opcode = w.opcode();
+        const bool s = w.setsFlags();
+        std::uint32_t imm = 0;
+        const bool immediate = operand(i, imm);
+        const bool arithmetic = !arm::isLogical(opcode);
+        if (s && arithmetic)
+            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
+        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
+        const bool borrow = operate(opcode, s, immediate, imm);
         if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
         if (s && !arithmetic)
             flagsOfLogical(immediate && w.immediateRotates(), imm >> 31);  // a rotated immediate's carry
@@ -469,37 +476,55 @@ private:
     // address + 12; an LDM of PC branches there and leaves the block.
     void blockTransfer(unsigned i, Label next) {
         const arm::BlockTransfer w{op(i)};
-        const bool p = w.preIndexed(), u = w.up(), writeBack = w.writeBack(), load = w.load();
-        const unsigned rn = w.rn(), list = w.list();
-        const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(list)));
+        const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(w.list())));
+        listMemory(w, bytes, defer(Deferred::Slow, i, next));
+        moveList(i, w, bytes);
+        if (w.load() && w.list() & 0x8000) {  // PC, the last word loaded, is in r8
+            a_.alu32(Alu::And, r8, ~3u);
+            a_.mov32(at(kField.pc), r8);
+            a_.mov8(at(kField.leaveBlock), 1);
+            a_.alu64(Alu::Add, at(kField.refills), 1);
+            chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            a_.jmp(leaving(i));
+        }
+    }
+
+    // eax <- the base, rdx <- the host memory of the list's lowest word,
+    // and the list's cycles charged; or the slow path where the list is not
+    // within one page of host memory.
+    void listMemory(arm::BlockTransfer w, std::int32_t bytes, Label slow) {
+        const bool p = w.preIndexed(), u = w.up();
         const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
-        const Label slow = defer(Deferred::Slow, i, next);
-        // eax the base, esi the lowest word's address.
-        a_.mov32(rax, reg(rn));
+        // esi the lowest word's address.
+        a_.mov32(rax, reg(w.rn()));
         a_.lea64(rsi, Mem{rax, lowest});
         a_.alu32(Alu::And, rsi, ~3u);
-        hostPage(rsi, load, slow);
+        hostPage(rsi, w.load(), slow);
         a_.mov32(rdi, rsi);
         a_.alu32(Alu::And, rdi, ArmInterpreter::kPageSize - 1);
         a_.alu32(Alu::Cmp, rdi, ArmInterpreter::kPageSize - static_cast<std::uint32_t>(bytes));
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
         chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
-        a_.mov32(rcx, at(load ? kField.internal : kField.fetchPenalty));
+        a_.mov32(rcx, at(w.load() ? kField.internal : kField.fetchPenalty));
         a_.alu64(Alu::Add, kCycles, rcx);
-        // The base written back: before the loads (a loaded base keeps the
-        // value loaded), after the first store (a base stored later in
-        // the list is stored updated).
+    }
+
+    // The list's registers loaded from or stored to rdx (PC loaded into r8
+    // only), the base written back: before the loads (a loaded base keeps
+    // the value loaded), after the first store (a base stored later in the
+    // list is stored updated).
+    void moveList(unsigned i, arm::BlockTransfer w, std::int32_t bytes) {
         const auto writeBase = [&] {
-            if (!writeBack) return;
-            a_.lea64(rdi, Mem{rax, u ? bytes : -bytes});
-            a_.mov32(reg(rn), rdi);
+            if (!w.writeBack()) return;
+            a_.lea64(rdi, Mem{rax, w.up() ? bytes : -bytes});
+            a_.mov32(reg(w.rn()), rdi);
         };
-        if (load) writeBase();
+        if (w.load()) writeBase();
         std::int32_t offset = 0;
         for (unsigned r = 0; r < 16; ++r) {
-            if (!(list >> r & 1)) continue;
-            if (load) {
+            if (!(w.list() >> r & 1)) continue;
+            if (w.load()) {
                 a_.mov32(r8, Mem{rdx, offset});
                 if (r != 15) a_.mov32(reg(r), r8);
             } else {
@@ -511,14 +536,6 @@ private:
                 if (offset == 0) writeBase();
             }
             offset += 4;
-        }
-        if (load && list & 0x8000) {  // PC, the last word loaded, is in r8
-            a_.alu32(Alu::And, r8, ~3u);
-            a_.mov32(at(kField.pc), r8);
-            a_.mov8(at(kField.leaveBlock), 1);
-            a_.alu64(Alu::Add, at(kField.refills), 1);
-            chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
-            a_.jmp(leaving(i));
         }
     }
 

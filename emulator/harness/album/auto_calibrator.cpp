@@ -111,8 +111,8 @@ bool isCalibrationDialog(const LcdController::Image& image) {
 
 TouchPoint AutoCalibrator::pointOf(const CalibrationBox& box) {
     auto axis = [](int first, int size) {
-        if (first == 0) return 0.5;
-        if (first + kBoxSize == size) return size - 0.5;
+        if (first == 0) return 0.0;
+        if (first + kBoxSize == size) return static_cast<double>(size);
         return first + kBoxSize / 2.0;
     };
     return {axis(box.left, kWidth), axis(box.top, kHeight)};

@@ -23,11 +23,14 @@
 //
 // Where a prompt is touched is the aim's choice.  By default
 // (pointOf): the firmware takes the corner boxes' readings for those of the
-// screen's edges, so a box against an edge is touched on its pixel at that
-// edge, and the centre box at its centre; touches then map to within about
-// a pixel of where they land (touching the corner boxes at their centres
-// would pull every position up to 3 pixels towards the middle).  Tests aim
-// elsewhere to make the centre check fail or pass at its bounds.
+// screen's edges, so a box against an edge is touched at that edge itself
+// (x 0 or 320, y 0 or 240: the outer corner of its outer pixel), and the
+// centre box at its centre; the readings are then the panel's own at the
+// edges, and a touch at any pixel's centre maps to that pixel exactly
+// (touching the corner boxes' outer pixels at their centres left some rows
+// one off, y 195 and 202 among them; at the boxes' centres every position
+// is pulled up to 3 pixels towards the middle).  Tests aim elsewhere to make
+// the centre check fail or pass at its bounds.
 #pragma once
 
 #include <cstdint>
