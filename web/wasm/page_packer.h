@@ -8,7 +8,7 @@
 // window with album-pack's fades and loop crossfade and rounded to 16 bits.
 //
 // The folder starts as a copy of another album (the one running), so that
-// a person may change some of its photos, or only its music.
+// photos alone keep its music and music alone keeps its photos.
 #pragma once
 
 #include <cstdint>
