@@ -34,8 +34,6 @@ set_target_properties(board-trace PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY
 
 add_subdirectory(apps/front-end)
 
-# The page's module (web/wasm) and the page (web/site) with the firmware
-# and the default album: the static folder site/ (docs/web.md).
 # album-pack's conversion without its decoders: the browser decodes.
 set(pack tools/album-pack)
 add_library(album_pack_core STATIC ${pack}/linear_image.cpp ${pack}/photo_container.cpp ${pack}/exif_orientation.cpp
@@ -45,6 +43,8 @@ target_include_directories(album_pack_core PUBLIC ${CMAKE_SOURCE_DIR}/${pack})
 target_include_directories(album_pack_core SYSTEM PRIVATE /usr/include/stb)
 target_link_libraries(album_pack_core PUBLIC album_formats)
 
+# The page's module (web/wasm) and the page (web/site) with the firmware
+# and the default album: the static folder site/ (docs/web.md).
 add_executable(album-page web/wasm/page_board.cpp web/wasm/page_packer.cpp web/wasm/page_bindings.cpp)
 target_link_libraries(album-page PRIVATE album_front_end album_pack_core)
 target_link_options(album-page PRIVATE --bind -sMODULARIZE=1 -sEXPORT_NAME=AlbumModule -sENVIRONMENT=web
