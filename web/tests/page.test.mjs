@@ -1,8 +1,8 @@
 // The page in chromium headless, as a person uses it: it loads, the
 // calibration answers clicks on its boxes, the main menu comes, a push
 // button starts the slideshow whose pictures change and whose music plays,
-// the pause menu's slider changes the volume, and scenarios run and report
-// their result.
+// the pause menu's slider changes the volume, a finger works it as the
+// mouse does, and scenarios run and report their result.
 // Screenshots go to ALBUM_WEB_OUTPUTS.
 //
 //   ALBUM_WEB_SITE=build/wasm/site ALBUM_WEB_OUTPUTS=DIR node web/tests/run.mjs
@@ -77,6 +77,20 @@ test("the pause menu's slider changes the volume", async () => {
   }, before, 30000, 'a lower volume');
   assert.ok(lower < before);
   await b.shot('pause-menu');
+});
+
+test('a finger on the LCD is the touchscreen', async () => {
+  // The pause menu's order button, touched for 150 ms.
+  const at = await lcdPoint(b.page, 160, 90);
+  const cdp = await b.page.context().newCDPSession(b.page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y }] });
+  await b.page.waitForTimeout(150);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await until(b.page, () => window.albumPage.board.screenText().includes('Aleatorio'), null, 30000,
+              'the order switched to Aleatorio');
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await b.shot('touched');
 });
 
 async function runScenario(name, text) {
