@@ -12,6 +12,7 @@
 #include "harness/recorders.h"
 #include "harness/run_step.h"
 #include "harness/scenario_runner.h"
+#include "interruption.h"
 #include "report.h"
 
 namespace sim {
@@ -93,10 +94,26 @@ private:
     bool debugged_ = false;  // a GDB has connected
 };
 
+// When the run ends: with the script (no --for), with GDB's leaving (under
+// GDB without --for), else after --for or the default time.
+emu::VirtualTime runEnd(const Options& o, bool untilScriptEnds, bool debugged) {
+    if (untilScriptEnds || (debugged && !o.seconds)) return UINT64_MAX;
+    return static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
+}
+
+// One turn of the loop: the debugger's, then the board's up to `target`;
+// false once the run is over.
+bool runOneStep(emu::RunStep& step, std::optional<DebuggerTurn>& debuggerTurn, emu::VirtualTime target) {
+    if (debuggerTurn && !debuggerTurn->serve()) return false;
+    const emu::RunStep::Outcome r = step.advance(target);
+    return r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held;
+}
+
 }  // namespace
 
 int runHeadless(const Options& o, FILE* out, FILE* err) {
     try {
+        const Interruption interruption;
         std::optional<emu::Scenario> script;
         if (!o.script.empty()) script = emu::loadScenario(o.script);
 
@@ -110,29 +127,20 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         std::unique_ptr<emu::gdb::GdbServer> gdb = startDebugger(o, session, err);
         std::optional<DebuggerTurn> debuggerTurn;
         if (gdb) debuggerTurn.emplace(*gdb, !o.seconds && !runner);
-        // Under GDB without --for, the run lasts until GDB leaves.
         const bool untilScriptEnds = runner && !o.seconds;
-        const emu::VirtualTime end =
-            untilScriptEnds || (gdb && !o.seconds)
-                ? UINT64_MAX
-                : static_cast<emu::VirtualTime>(o.seconds.value_or(kDefaultHeadlessSeconds) * 1e12);
+        const emu::VirtualTime end = runEnd(o, untilScriptEnds, gdb != nullptr);
 
         emu::FirmwareFaults faults(session);
         RunReports reports(session, out, err);
         emu::RunStep step(session, faults, {runner ? &*runner : nullptr, gdb.get(), untilScriptEnds},
                           reports.reporter());
-        for (;;) {
-            const emu::VirtualTime target = std::min(end, session.now() + kStep);
-            bool running = !debuggerTurn || debuggerTurn->serve();
-            if (running) {
-                const emu::RunStep::Outcome r = step.advance(target);
-                running = r == emu::RunStep::Outcome::Ran || r == emu::RunStep::Outcome::Held;
-            }
+        while (!interruption.signal()) {
+            const bool running = runOneStep(step, debuggerTurn, std::min(end, session.now() + kStep));
             reports.faults(step);
             transcript.board(session);
             if (recorders.failed()) {
                 step.fail(recorders.failure());
-                running = false;
+                break;
             }
             if (!running || session.now() >= end) break;
         }
@@ -142,6 +150,12 @@ int runHeadless(const Options& o, FILE* out, FILE* err) {
         if (o.log) {
             std::fflush(out);
             std::fputs(session.board().log().repeats().c_str(), err);
+        }
+        if (const int signal = interruption.signal()) {
+            std::fflush(out);
+            report(err, "interrupted by " + Interruption::name(signal) + " at " + emu::secondsText(session.now()) +
+                            " s of virtual time; the recordings are finished");
+            return 128 + signal;
         }
         transcript.summary(session, runner ? &*runner : nullptr, step.status());
         std::fflush(out);

@@ -10,8 +10,10 @@
 
 namespace sim {
 
-// Returns the exit status: 0 done, 1 a failed expectation, a halted core or
-// a file that could not be read or written.
+// Returns the exit status: 0 done, 1 a failed expectation, a halted core, a
+// fatal end of the firmware or a file that could not be read or written,
+// 128 + the signal's number when SIGINT or SIGTERM ended the run (its
+// recordings finished all the same, interruption.h).
 int runHeadless(const Options& options, FILE* out, FILE* err);
 
 }  // namespace sim

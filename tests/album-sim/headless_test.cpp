@@ -4,13 +4,23 @@
 // once, or after --for.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "harness/recorders.h"
 #include "headless.h"
+#include "interruption.h"
 #include "support/scratch_dir.h"
 
 namespace sim {
@@ -172,6 +182,116 @@ TEST(Headless, TheStrictBoardsVerdictIsTheSameForATimedAndAScriptedRun) {
         }
         EXPECT_NE(reported.find(fault), std::string::npos) << reported;
         EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// Ctrl-C or SIGTERM in the middle of a long run with every recording: the
+// run ends as at its end, the GIF with its trailer, the WAV with its sizes,
+// the last PNG whole, and album-sim says it was interrupted.
+TEST(Headless, ASignalFinishesEveryRecordingAndSaysTheRunWasInterrupted) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        const tests::ScratchDir scratch;
+        Options o;
+        o.headless = true;
+        o.seconds = 3600;  // the album with its music, far longer than the test waits
+        o.gif = scratch.path("run.gif");
+        o.audioFile = scratch.path("run.wav");
+        o.recordDir = scratch.path("frames");
+        o.recordRate = 2;
+        // Once the music has filled some of the WAV file, the signal.
+        std::thread sender([&] {
+            for (int i = 0; i < 6000; ++i) {
+                std::error_code ec;
+                if (std::filesystem::file_size(o.audioFile, ec) > 256 * 1024 && !ec) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            kill(getpid(), signal);
+        });
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        const int status = runHeadless(o, out, err);
+        sender.join();
+        EXPECT_EQ(status, 128 + signal);
+        const std::string reported = textOf(err);
+        EXPECT_EQ(reported.rfind("album-sim: interrupted by " + Interruption::name(signal) + " at ", 0), 0u)
+            << reported;
+        EXPECT_NE(reported.find(" s of virtual time; the recordings are finished\n"), std::string::npos) << reported;
+
+        const std::vector<std::uint8_t> gif = bytesOf(o.gif);
+        ASSERT_GT(gif.size(), 16u);
+        EXPECT_EQ(gif.back(), 0x3b) << "the GIF's trailer";
+        const std::vector<std::uint8_t> wav = bytesOf(o.audioFile);
+        ASSERT_GT(wav.size(), 256u * 1024);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44) << "the WAV's data size";
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+        std::vector<std::filesystem::path> frames;
+        for (const auto& f : std::filesystem::directory_iterator(o.recordDir)) frames.push_back(f.path());
+        ASSERT_FALSE(frames.empty());
+        std::sort(frames.begin(), frames.end());
+        EXPECT_NO_THROW(emu::readLcdPng(frames.back().string())) << frames.back();
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
+// A recorder that cannot write is reported, whether it fails during the
+// run or only when it is finished, and fails the run.
+TEST(Headless, ARecorderOnAFullDiskFailsTheRunWithItsReason) {
+    const std::pair<void (*)(Options&), std::string> cases[] = {
+        {[](Options& o) { o.audioFile = "/dev/full"; }, "/dev/full: cannot write the audio (No space left on device)"},
+        {[](Options& o) { o.gif = "/dev/full"; }, "/dev/full: cannot write the GIF (No space left on device)"},
+        {[](Options& o) { o.consoleFile = "/dev/full"; }, ""},  // the counter prints nothing: nothing lost
+    };
+    for (const auto& [set, failure] : cases) {
+        Options o;
+        o.headless = true;
+        o.elf = ALBUM_DIGIT_COUNTER_ELF;
+        o.album = "";
+        o.seconds = 0.5;
+        set(o);
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(runHeadless(o, out, err), failure.empty() ? 0 : 1) << failure;
+        const std::string reported = textOf(err);
+        if (failure.empty()) {
+            EXPECT_EQ(reported, "");
+        } else {
+            EXPECT_EQ(reported.rfind("album-sim: at ", 0), 0u) << reported;  // at the virtual time it came
+            EXPECT_TRUE(reported.ends_with(" s: " + failure + "\n")) << reported;
+        }
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
+// A FIFO with no writer as the firmware or the script is refused before it
+// is opened for reading (an open would wait for a writer for ever).
+TEST(Headless, AFifoAsTheFirmwareOrTheScriptIsRefused) {
+    const tests::ScratchDir scratch;
+    const std::string fifo = scratch.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (bool asScript : {false, true}) {
+        Options o;
+        o.headless = true;
+        o.elf = asScript ? ALBUM_DIGIT_COUNTER_ELF : fifo;
+        o.album = "";
+        o.script = asScript ? fifo : "";
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        EXPECT_EQ(runHeadless(o, out, err), 1);
+        const std::string reported = textOf(err);
+        EXPECT_NE(reported.find(fifo + ": is not a regular file (a FIFO)"), std::string::npos) << reported;
         std::fclose(out);
         std::fclose(err);
     }

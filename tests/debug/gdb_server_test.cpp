@@ -36,7 +36,9 @@ int connectTo(int port) {
 class GdbServerTest : public ::testing::Test {
 protected:
     GdbServerTest() : server(fw, "127.0.0.1", 0, true), client(connectTo(server.port())) { server.serve(100); }
-    ~GdbServerTest() override { close(client); }
+    ~GdbServerTest() override {
+        if (client >= 0) close(client);
+    }
 
     // Sends `bytes`, serves them and returns everything the stub answered
     // until it has been quiet for a moment.
@@ -291,6 +293,23 @@ TEST_F(GdbServerTest, AClientThatNeverReadsIsDroppedAfterTheTimeout) {
     EXPECT_FALSE(server.stopped()) << "the album runs on, as after a detach";
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("has not read its replies for 0.1 s"), std::string::npos) << notices[0];
+}
+
+// A client gone while the board runs (reset, not closed politely) is found
+// when the stop is told to it: the album runs on, as after a detach.
+TEST_F(GdbServerTest, AClientGoneBeforeItsStopIsDetachedFrom) {
+    char z[40];
+    std::snprintf(z, sizeof z, "Z0,%x,4", fw.address("sys_init"));
+    EXPECT_EQ(ask(z), answer("OK"));
+    EXPECT_EQ(ask("c"), "+");
+    const linger reset{1, 0};
+    setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(client);
+    client = -1;
+    usleep(20000);  // the reset arrives
+    EXPECT_TRUE(server.runUntil(fw.now() + emu::seconds(1)));
+    EXPECT_FALSE(server.connected());
+    EXPECT_FALSE(server.stopped()) << "not held for a client that is gone";
 }
 
 TEST_F(GdbServerTest, AWatchedRegionDoesNotMakeTheStubDeaf) {
