@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$1
 status=0
-for script in bootstrap test tidy fuzz; do
+for script in bootstrap test tidy fuzz web; do
   if ! out=$("$root/scripts/$script" --help 2>&1); then
     echo "FAIL: scripts/$script --help failed: $out" >&2; status=1; continue
   fi
