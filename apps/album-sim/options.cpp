@@ -51,16 +51,11 @@ bool put(T& field, V value) {
     return true;
 }
 
-// Sets a field from a value that is a number as the flag needs.
-template <typename T>
-bool set(T& field, std::optional<T> value) {
+// Sets a field (a number, or an optional one) from a value that is a
+// number as the flag needs.
+template <typename Field, typename T>
+bool set(Field& field, std::optional<T> value) {
     if (value) field = *value;
-    return value.has_value();
-}
-
-template <typename T>
-bool set(std::optional<T>& field, std::optional<T> value) {
-    if (value) field = value;
     return value.has_value();
 }
 

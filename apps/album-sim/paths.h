@@ -13,9 +13,10 @@ namespace sim {
 std::string lookedFor(const std::string& path);
 
 // False with a one-line message in `error` when an input (--elf, --album,
-// --script) is missing or an output (--gif, --console, --audio-out,
-// --record-script) has no folder to go in.  The album folder is made
-// absolute, so that a missing file of it names the whole path.
+// --script) is missing, the album folder lacks one of an album's files, or
+// an output (--gif, --console, --audio-out, --record-script) has no folder
+// to go in.  The album folder is made absolute, so that a missing file of it
+// names the whole path.
 bool checkPaths(Options& o, std::string& error);
 
 }  // namespace sim

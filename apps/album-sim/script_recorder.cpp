@@ -110,17 +110,16 @@ bool ScriptRecorder::finish(emu::VirtualTime end, std::string& error, std::strin
         return false;
     }
     notes.clear();
-    if (overlaps_ > 0)
-        notes += std::to_string(overlaps_) +
-                 " input(s) began while another was held: the script ends the earlier one there, so the replay "
-                 "may differ from then on. ";
-    if (heldScreens_ > 0)
-        notes += std::to_string(heldScreens_) +
-                 " screenshot(s) while an input was held: the script cannot check the screen there and has "
-                 "them as comments. ";
-    if (drags_ > 0)
-        notes +=
-            std::to_string(drags_) + " touch(es) dragged across the screen: the script keeps each at its press point. ";
+    auto note = [&](int count, const char* what) {
+        if (count > 0) notes += std::to_string(count) + what;
+    };
+    note(overlaps_,
+         " input(s) began while another was held: the script ends the earlier one there, so the replay may differ "
+         "from then on. ");
+    note(heldScreens_,
+         " screenshot(s) while an input was held: the script cannot check the screen there and has them as "
+         "comments. ");
+    note(drags_, " touch(es) dragged across the screen: the script keeps each at its press point. ");
     if (!notes.empty()) notes.pop_back();
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "harness/image_files.h"
 #include "report.h"
+#include "status_line.h"
 
 namespace sim {
 
@@ -51,22 +52,6 @@ int keypadCode(SDL_Keycode k) {
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 1 + (k - SDLK_KP_1);
     if (k == SDLK_KP_0) return 0;
     return -1;
-}
-
-// The status line's word for a firmware fault, in capitals as the line's others.
-const char* faultLabel(emu::FirmwareFault::Kind kind) {
-    using Kind = emu::FirmwareFault::Kind;
-    switch (kind) {
-        case Kind::ExceptionWithoutHandler: return "EXCEPTION WITHOUT HANDLER";
-        case Kind::FatalMessage: return "FATAL ERROR";
-        case Kind::CheckFailed: return "CHECK FAILED: E";
-        case Kind::Halted: return "CORE HALTED";
-        case Kind::ReturnedFromMain: return "MAIN RETURNED";
-        case Kind::WatchdogReset: return "WATCHDOG RESET";
-        case Kind::ResetLoop: return "RESET LOOP";
-        case Kind::StrictBoard: return "STRICT BOARD FAULT";
-    }
-    return "FAULT";
 }
 
 }  // namespace
@@ -162,29 +147,15 @@ void Window::setSpeed(double speed) {
 }
 
 std::string Window::statusText() {
-    char text[160];
-    const char* state = paused_ ? "   PAUSED" : debugger_ && debugger_->stopped() ? "   STOPPED BY DEBUGGER" : "";
-    std::snprintf(text, sizeof text, "T %.3f S   SPEED %gX   %.0f FPS%s   H: HELP",
-                  emu::toMilliseconds(statusTime_) / 1000, pacer_.speed(), fps_, state);
-    std::string line = text;
-    if (!faults_.seen().empty()) line += std::string("   ") + faultLabel(faults_.seen().back().kind);
+    const char* state = paused_ ? "PAUSED" : debugger_ && debugger_->stopped() ? "STOPPED BY DEBUGGER" : "";
     hints_.update();
     std::string hint = hints_.hint();
     if (!note_.empty()) hint = hint.empty() ? note_ : note_ + " · " + hint;
-    return hint.empty() ? line : hint + "   " + line;
+    return statusLine({statusTime_, pacer_.speed(), fps_, state, hint, faults_});
 }
 
 BoardPicture Window::picture() {
-    emu::S3cev40& b = session_.board();
-    BoardPicture p;
-    p.frame = &session_.frame();
-    p.frameVersion = session_.frameCount();
-    for (int k = 0; k < 16; ++k) p.keys[k] = b.keypad().held(k);
-    p.leftButton = b.buttons().held(emu::Button::Left);
-    p.rightButton = b.buttons().held(emu::Button::Right);
-    p.leftLed = b.leds().left();
-    p.rightLed = b.leds().right();
-    p.segments = b.segs().latch();
+    BoardPicture p = boardPicture(session_);
     if (!note_.empty() && wallSeconds() >= noteUntil_) note_.clear();
     hints_.update();
     const StatusInputs inputs{statusTime_,           pacer_.speed(), fps_, paused_, debugger_ && debugger_->stopped(),
@@ -277,26 +248,22 @@ void Window::untouch() {
     session_.release();
 }
 
+void Window::record(const Input& input, bool down) {
+    if (!recorder_) return;
+    if (down)
+        recorder_->press(session_.now(), input);
+    else
+        recorder_->release(session_.now(), input);
+}
+
 void Window::setKey(int code, bool down) {
-    if (recorder_) {
-        const Input input{Input::Kind::Key, code};
-        if (down)
-            recorder_->press(session_.now(), input);
-        else
-            recorder_->release(session_.now(), input);
-    }
+    record({Input::Kind::Key, code}, down);
     session_.setKey(code, down);
 }
 
 void Window::setButton(bool right, bool down) {
     if (down) hints_.buttonPressed();
-    if (recorder_) {
-        const Input input{Input::Kind::Button, right ? 1 : 0};
-        if (down)
-            recorder_->press(session_.now(), input);
-        else
-            recorder_->release(session_.now(), input);
-    }
+    record({Input::Kind::Button, right ? 1 : 0}, down);
     session_.setButton(right ? emu::Button::Right : emu::Button::Left, down);
 }
 

@@ -117,6 +117,8 @@ private:
     void untouch();
     void setKey(int code, bool down);
     void setButton(bool right, bool down);
+    // A key or button pressed or let go, written down when --record-script records.
+    void record(const Input& input, bool down);
 
     emu::Session& session_;
     emu::FirmwareFaults faults_;       // reported on stderr and in the status line

@@ -47,6 +47,9 @@ public:
     const std::string& file() const { return scenario_.file; }
     // The run has failed on a fault of the strict board (said in message()).
     bool failedOnBoardFault() const { return faultsSeen_ > 0; }
+    // The file's line of the command running or due next; 0 once every
+    // line has run.
+    int line() const { return index_ < scenario_.lines.size() ? scenario_.lines[index_].number : 0; }
 
 private:
     // Moves the current line on at the current time.

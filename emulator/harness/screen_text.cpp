@@ -17,9 +17,9 @@ constexpr int kLastCellX = LcdFrame::kWidth - ScreenText::kCellWidth;
 }  // namespace
 
 std::size_t ScreenText::CellHash::operator()(const Cell& c) const {
-    std::size_t h = 1469598103934665603ull;
+    std::uint64_t h = 1469598103934665603ull;
     for (std::uint8_t b : c) h = (h ^ b) * 1099511628211ull;
-    return h;
+    return static_cast<std::size_t>(h);
 }
 
 ScreenText::ScreenText(const std::vector<std::uint8_t>& font) {
@@ -113,6 +113,21 @@ std::optional<std::pair<int, int>> ScreenText::find(const LcdFrame& frame, std::
     return std::nullopt;
 }
 
+// A run goes on over single spaces between characters.
+ScreenLine ScreenText::runFrom(const LcdFrame& frame, char first, int x, int y) const {
+    ScreenLine line{std::string(1, first), x, y};
+    int next = x + kCellWidth;
+    while (auto n = cellAt(frame, next, y)) {
+        if (*n == ' ') {
+            auto after = cellAt(frame, next + kCellWidth, y);
+            if (!after || *after == ' ') break;
+        }
+        line.text += *n;
+        next += kCellWidth;
+    }
+    return line;
+}
+
 // A small glyph's part can look like another glyph in a cell that overlaps
 // it (the foot of a comma like an apostrophe): cells overlapping a run found
 // before are skipped.
@@ -130,19 +145,8 @@ std::vector<ScreenLine> ScreenText::lines(const LcdFrame& frame) const {
             if (overlapsFound(x, y)) continue;
             auto c = cellAt(frame, x, y);
             if (!c || *c == ' ') continue;
-            ScreenLine line{std::string(1, *c), x, y};
-            int next = x + kCellWidth;
-            // A run goes on over single spaces between characters.
-            while (auto n = cellAt(frame, next, y)) {
-                if (*n == ' ') {
-                    auto after = cellAt(frame, next + kCellWidth, y);
-                    if (!after || *after == ' ') break;
-                }
-                line.text += *n;
-                next += kCellWidth;
-            }
-            found.push_back(line);
-            x = next - 1;
+            found.push_back(runFrom(frame, *c, x, y));
+            x += kCellWidth * static_cast<int>(found.back().text.size()) - 1;
         }
     }
     return found;

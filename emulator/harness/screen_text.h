@@ -64,6 +64,8 @@ private:
     // The cell at (x, y) shows `glyph`: its ink, in one gray, and white
     // elsewhere; none of the glyph's ink may fall below the screen.
     static bool cellShows(const LcdFrame& frame, int x, int y, const Cell& glyph);
+    // The run of characters whose first, `first`, has its cell at (x, y).
+    ScreenLine runFrom(const LcdFrame& frame, char first, int x, int y) const;
 
     std::array<Cell, 256> glyphs_{};
     std::unordered_map<Cell, char, CellHash> byShape_;  // printable characters but space

@@ -95,6 +95,20 @@ TEST(AlbumPackCases, EachSetOfFilesGivesItsExitCodeAndMessages) {
          {"p.png", "--repeat", "--music", "song.flac", "-o", "out"},
          1,
          {"album-pack: song.flac: no such file or folder"}},
+        {"a missing music file, said before a photo is decoded",
+         firstHalf(bmp(kPhoto), "half.bmp"),
+         {"half.bmp", "--repeat", "--music", "song.flac", "-o", "out"},
+         1,
+         {"album-pack: song.flac: no such file or folder"}},
+        {"an output folder of the person's, said before a photo is decoded",
+         [](const fs::path& d) {
+             firstHalf(bmp(kPhoto), "half.bmp")(d);
+             fs::create_directory(d / "out");
+             writeBytes(d / "out" / "letter.txt", {'h', 'i'});
+         },
+         {"half.bmp", "--repeat", "-o", "out"},
+         1,
+         {"album-pack: out: holds letter.txt, which album-pack did not write"}},
         {"a FIFO as a photo",
          [](const fs::path& d) { mkfifo((d / "p.jpg").c_str(), 0600); },
          {"p.jpg", "--repeat", "-o", "out"},

@@ -147,6 +147,30 @@ TEST(AlbumPackPhotos, AFolderTreeIsReadInNameOrderSkippingHiddenFilesAndLoops) {
                          "(--no-recurse)");
 }
 
+// A second run into an album folder among the photos: the album's own BMPs
+// are not taken as photos, however the output folder is spelled.
+TEST(AlbumPackPhotos, TheAlbumFolderBeingWrittenIsNotReadForPhotos) {
+    tests::ScratchDir dir;
+    const fs::path pics = dir.dir() / "Pictures";
+    const std::vector<std::uint8_t> image = png(picture(4, 3, [](int, int) { return std::uint8_t{128}; }));
+    fs::create_directories(pics / "album");
+    std::vector<std::string> photos;
+    for (char c = 'b'; c < 'b' + 14; ++c) {
+        photos.push_back((pics / (std::string(1, c) + ".png")).string());
+        writeBytes(photos.back(), image);
+    }
+    writeBytes(pics / "album" / "photo00.bmp", image);
+    Options o;
+    o.photos = {pics.string()};
+    o.output = (pics / "." / "album" / "").string();
+    PhotoList list;
+    std::string error;
+    ASSERT_TRUE(collectPhotos(o, list, error)) << error;
+    EXPECT_EQ(list.files, photos);
+    EXPECT_EQ(list.warnings,
+              std::vector<std::string>{(pics / "album").string() + ": skipped: the album folder being written (-o)"});
+}
+
 // Packs 14 photos (the gray ramp of photos()) into dir/album.
 Options packed(const tests::ScratchDir& dir, std::vector<std::string> files) {
     Options o;

@@ -99,11 +99,18 @@ bool replaceable(const fs::path& target, std::string& error) {
     return true;
 }
 
-}  // namespace
-
-bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) {
+fs::path targetOf(const Options& o) {
     fs::path target = fs::path(o.output).lexically_normal();
     if (!target.has_filename() && target.has_relative_path()) target = target.parent_path();  // "out/": out
+    return target;
+}
+
+}  // namespace
+
+bool outputReplaceable(const Options& o, std::string& error) { return replaceable(targetOf(o), error); }
+
+bool writeAlbumFolder(const Album& album, const Options& o, std::string& error) {
+    const fs::path target = targetOf(o);
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(parent, ec);

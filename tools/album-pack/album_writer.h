@@ -24,6 +24,10 @@ namespace pack {
 
 constexpr const char* kManifestFirstLine = "album-pack manifest";
 
+// Whether options.output may take an album (as above); false with the
+// reason.  Asked before the photos are converted, and again as it is written.
+bool outputReplaceable(const Options& options, std::string& error);
+
 bool writeAlbumFolder(const Album& album, const Options& options, std::string& error);
 
 }  // namespace pack

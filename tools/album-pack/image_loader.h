@@ -38,7 +38,4 @@ bool loadPhoto(const std::string& path, LoadedPhoto& photo, std::string& error, 
 // to pick the images of a folder).
 bool hasImageExtension(const std::string& name);
 
-// Turns an upright image stored with EXIF orientation `orientation`.
-LinearImage orient(const LinearImage& stored, int orientation);
-
 }  // namespace pack

@@ -22,4 +22,11 @@ struct LinearImage {
 float srgbToLinear(float v);
 float linearToSrgb(float v);
 
+// RGBA bytes (sRGB), rows from the top, to linear luminance with the
+// Rec. 709 weights, transparent pixels laid on white.
+LinearImage fromRgba(const std::uint8_t* rgba, int width, int height);
+
+// Turns an upright image stored with EXIF orientation `orientation`.
+LinearImage orient(const LinearImage& stored, int orientation);
+
 }  // namespace pack

@@ -17,69 +17,6 @@
 
 namespace pack {
 
-// The music window less the header, in whole frames; the DMA's 20-bit byte
-// count is no limit, the window being smaller.
-const std::size_t kMaxFrames = (MAP_MUSIC_END - MAP_MUSIC_FILE - tools::kWavHeaderSize) / 4;
-static_assert(MAP_MUSIC_END - MAP_MUSIC_FILE < 0x100000, "the music's DMA counts 20 bits of bytes");
-
-namespace {
-
-std::string seconds(std::size_t frames, double rate) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(frames) / rate);
-    return text;
-}
-
-// Frames at the board's rate as whole milliseconds, rounded.
-std::string milliseconds(std::size_t frames) {
-    return std::to_string((frames * 1000 + tools::kMusicRate / 2) / tools::kMusicRate);
-}
-
-// Why the music was cut and what to do about it.
-std::string cutWarning(const std::string& length) {
-    const std::string held = seconds(kMaxFrames, tools::kMusicRate);
-    return "the music lasts " + length + ", but the board's memory holds " + held + " of it at the album's " +
-           std::to_string(tools::kMusicRate) + " Hz (" + std::to_string((MAP_MUSIC_END - MAP_MUSIC_FILE) / 1024) +
-           " KiB of RAM for 16-bit stereo), so the first " + held + " are packed and loop with a " +
-           milliseconds(kCrossfade) + " ms crossfade; to choose what plays, cut the music to the part you want (" +
-           held + " at most) before packing it";
-}
-
-std::int16_t toSample(float v) { return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); }
-
-}  // namespace
-
-tools::StereoPcm loopable(std::vector<float> stereo, std::string& note) {
-    const std::size_t frames = stereo.size() / 2;
-    std::size_t keep = frames;
-    if (frames <= kMaxFrames) {
-        const std::size_t fade = std::min(kEdgeFade, frames / 2);
-        for (std::size_t i = 0; i < fade; ++i) {
-            const float g = static_cast<float>(i) / static_cast<float>(fade);
-            for (int c = 0; c < 2; ++c) {
-                stereo[2 * i + c] *= g;
-                stereo[2 * (frames - 1 - i) + c] *= g;
-            }
-        }
-        note = "kept whole, 5 ms fades at the ends";
-    } else {
-        keep = kMaxFrames;
-        const std::size_t fade = std::min(kCrossfade, frames - keep);
-        for (std::size_t i = 0; i < fade; ++i) {
-            const double t = (static_cast<double>(i) + 0.5) / static_cast<double>(fade);
-            const auto in = static_cast<float>(std::sin(t * M_PI / 2)),
-                       out = static_cast<float>(std::cos(t * M_PI / 2));
-            for (int c = 0; c < 2; ++c) stereo[2 * i + c] = stereo[2 * i + c] * in + stereo[2 * (keep + i) + c] * out;
-        }
-        note = "first " + seconds(keep, tools::kMusicRate) + " kept, " + milliseconds(fade) +
-               " ms crossfade at the loop point";
-    }
-    tools::StereoPcm pcm;
-    pcm.samples.resize(2 * keep);
-    for (std::size_t i = 0; i < pcm.samples.size(); ++i) pcm.samples[i] = toSample(stereo[i]);
-    return pcm;
-}
-
 namespace {
 
 // Whether a WAV's or an AIFF's header gives more bytes than the file
@@ -114,7 +51,7 @@ bool readStereo(SNDFILE* file, const SF_INFO& info, sf_count_t frames, std::vect
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && got < frames) {
         error = "cut short: the file holds less than the " +
-                seconds(static_cast<std::size_t>(info.frames), info.samplerate) + " its header gives";
+                secondsText(static_cast<std::size_t>(info.frames), info.samplerate) + " its header gives";
         return false;
     }
     stereo.resize(static_cast<std::size_t>(got) * 2);
@@ -173,17 +110,11 @@ bool loadMusic(const std::string& path, Music& music, std::string& error) {
     std::string note;
     const bool cut = stereo.size() / 2 > kMaxFrames;
     music.pcm = loopable(std::move(stereo), note);
-    const std::string length = seconds(static_cast<std::size_t>(info.frames), info.samplerate);
+    const std::string length = secondsText(static_cast<std::size_t>(info.frames), info.samplerate);
     music.description = std::to_string(info.samplerate) + " Hz, " + std::to_string(info.channels) + " channel" +
                         (info.channels == 1 ? "" : "s") + ", " + length + "; " + note;
     if (cut) music.warning = cutWarning(length);
     return true;
-}
-
-tools::StereoPcm silence() {
-    tools::StereoPcm pcm;
-    pcm.samples.assign(2 * tools::kMusicRate, 0);
-    return pcm;
 }
 
 }  // namespace pack

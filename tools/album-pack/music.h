@@ -31,6 +31,11 @@ bool loadMusic(const std::string& path, Music& music, std::string& error);
 // Fits resampled music to the window as described above.
 tools::StereoPcm loopable(std::vector<float> stereo, std::string& note);
 
+// "8.09 s": `frames` at `rate` as seconds, for the manifest.
+std::string secondsText(std::size_t frames, double rate);
+// Why music of `length` ("213.40 s") was cut, and what to do about it.
+std::string cutWarning(const std::string& length);
+
 // One second of silence, for --no-music.
 tools::StereoPcm silence();
 

@@ -89,7 +89,7 @@ std::string enlargementWarning(const LoadedPhoto& loaded, Framing framing) {
 int runPack(const Options& o) {
     PhotoList list;
     std::string error;
-    if (!collectPhotos(o, list, error)) {
+    if (!collectPhotos(o, list, error) || !outputReplaceable(o, error)) {
         std::fprintf(stderr, "album-pack: %s\n", error.c_str());
         return 1;
     }
@@ -105,6 +105,15 @@ int runPack(const Options& o) {
 
     Album album;
     album.settings = settingsText(o);
+    // The music first: a music file that cannot be read is said at once,
+    // not after the photos' decoding.
+    progress.show("music");
+    std::vector<std::string> musicWarnings;
+    if (!makeMusic(o, album, musicWarnings, error)) {
+        say("", error);
+        return 1;
+    }
+    for (const std::string& w : musicWarnings) say("warning: ", w);
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.show("photo " + std::to_string(i + 1) + "/" + std::to_string(files.size()) + ": " + files[i]);
         // A photo given again (--repeat) is converted once.
@@ -124,13 +133,6 @@ int runPack(const Options& o) {
         album.photos.push_back(convertPhoto(loaded, o));
         album.photos.back().source = files[i];
     }
-    progress.show("music");
-    std::vector<std::string> musicWarnings;
-    if (!makeMusic(o, album, musicWarnings, error)) {
-        say("", error);
-        return 1;
-    }
-    for (const std::string& w : musicWarnings) say("warning: ", w);
     progress.show("writing " + o.output);
     const bool written = writeAlbumFolder(album, o, error);
     progress.done();

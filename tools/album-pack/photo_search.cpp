@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -19,11 +20,23 @@ namespace {
 
 std::string plural(std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
 
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The file system's identity of `path`, none when it is not there.
+std::optional<FolderId> folderId(const fs::path& path) {
+    struct stat s {};
+    if (stat(path.c_str(), &s) != 0) return std::nullopt;
+    return FolderId{s.st_dev, s.st_ino};
+}
+
 // One folder argument's walk.
 class FolderWalk {
 public:
-    FolderWalk(bool recurse, std::vector<std::string>& files, std::vector<std::string>& warnings)
-        : recurse_(recurse), files_(files), warnings_(warnings) {}
+    // `output`: the album folder being written, whose own BMPs a second run
+    // into a folder among the photos would otherwise take as photos.
+    FolderWalk(bool recurse, std::optional<FolderId> output, std::vector<std::string>& files,
+               std::vector<std::string>& warnings)
+        : recurse_(recurse), output_(output), files_(files), warnings_(warnings) {}
 
     // Adds the images under `root`; false with `error` when `root` cannot be
     // listed or holds none.
@@ -36,9 +49,10 @@ private:
     std::string unreadText() const;
 
     bool recurse_;
+    std::optional<FolderId> output_;
     std::vector<std::string>& files_;
     std::vector<std::string>& warnings_;
-    std::set<std::pair<dev_t, ino_t>> visited_;
+    std::set<FolderId> visited_;
     std::vector<std::pair<std::string, int>> counts_;  // folder (relative), its photos; in the order found
     int unread_ = 0;                                   // subfolders left by --no-recurse
 
@@ -46,8 +60,8 @@ private:
 };
 
 bool FolderWalk::firstVisit(const fs::path& folder) {
-    struct stat s {};
-    return stat(folder.c_str(), &s) != 0 || visited_.insert({s.st_dev, s.st_ino}).second;
+    const std::optional<FolderId> id = folderId(folder);
+    return !id || visited_.insert(*id).second;
 }
 
 void FolderWalk::count(const fs::path& relative) {
@@ -78,6 +92,8 @@ bool FolderWalk::visit(const fs::path& folder, const fs::path& relative, std::st
         if (fs::is_directory(status)) {
             if (!recurse_) {
                 ++unread_;
+            } else if (output_ && folderId(entry) == output_) {
+                warnings_.push_back(entry.string() + ": skipped: the album folder being written (-o)");
             } else if (!firstVisit(entry)) {
                 warnings_.push_back(entry.string() + ": skipped: a link to a folder already read");
             } else if (std::string problem; !visit(entry, relative / name, problem)) {
@@ -136,7 +152,7 @@ bool collectPhotos(const Options& o, PhotoList& list, std::string& error) {
             list.files.push_back(arg);
             continue;
         }
-        FolderWalk walk(o.recurse, list.files, list.warnings);
+        FolderWalk walk(o.recurse, folderId(o.output), list.files, list.warnings);
         if (!walk.run(arg, error)) return false;
         list.notes.push_back(summary(arg, walk));
     }

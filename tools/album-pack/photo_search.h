@@ -7,7 +7,8 @@
 // ~/Pictures with 2023/ and 2024/ gives 2023's photos, then 2024's.  Hidden
 // entries (a name beginning with '.') are skipped, and so is a folder
 // reached a second time through a symbolic link (a link back to a folder
-// above it would loop for ever).  What was found where is told in notes
+// above it would loop for ever), and the album folder being written (-o),
+// whose own BMPs a second run would otherwise take as photos.  What was found where is told in notes
 // ("Pictures: 40 photos in 3 folders (3 in ., 12 in 2023, 25 in 2024/summer)"),
 // what was skipped in warnings.  No photo is opened here.
 #pragma once

@@ -67,12 +67,13 @@ static_assert(sizeof(CpuState::r[0]) == 4 && sizeof(CpuState::pc) == 4 && sizeof
 static_assert(sizeof(ExecutionState::cycles) == 8 && sizeof(ExecutionState::instructions) == 8 &&
               sizeof(ExecutionState::refills) == 8 && sizeof(ExecutionState::limit) == 8 &&
               sizeof(ExecutionState::translatedCycleBound) == 8 &&
-              sizeof(ExecutionState::translatedInstructionLimit) == 8 && sizeof(ExecutionState::hookCount) == 8 &&
-              sizeof(ExecutionState::runObserver) == 8);
+              sizeof(ExecutionState::translatedInstructionLimit) == 8 && sizeof(ExecutionState::hookCount) == 8);
 static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState::fetchCycles) == 4 &&
               sizeof(ExecutionState::quietEpoch) == 4);
 static_assert(sizeof(ExecutionState::leaveBlock) == 1 && sizeof(ExecutionState::watching) == 1);
-// A page's entry is found by a shift of 4.
-static_assert(sizeof(HostPage) == 16 && std::is_standard_layout_v<HostPage>);
+// Pointers, on the 64-bit hosts that translate (a 32-bit one, such as
+// WebAssembly, only interprets): a page's entry is found by a shift of 4.
+static_assert(sizeof(void*) != 8 || (sizeof(ExecutionState::runObserver) == 8 && sizeof(HostPage) == 16));
+static_assert(std::is_standard_layout_v<HostPage>);
 
 }  // namespace emu

@@ -377,6 +377,20 @@ void BoardPainter::updatePanel(const BoardPicture& p, std::vector<Rect>& changed
     redraw(p.status != was.status, l.status(), [&] { drawStatus(c, l, p.status); });
 }
 
+BoardPicture boardPicture(emu::Session& session) {
+    emu::S3cev40& b = session.board();
+    BoardPicture p;
+    p.frame = &session.frame();
+    p.frameVersion = session.frameCount();
+    for (int k = 0; k < 16; ++k) p.keys[k] = b.keypad().held(k);
+    p.leftButton = b.buttons().held(emu::Button::Left);
+    p.rightButton = b.buttons().held(emu::Button::Right);
+    p.leftLed = b.leds().left();
+    p.rightLed = b.leds().right();
+    p.segments = b.segs().latch();
+    return p;
+}
+
 // The LCD's rows that changed; all of them when the help overlay, drawn
 // over the screen, comes, goes or stays over a change.
 std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {

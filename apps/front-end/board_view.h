@@ -77,6 +77,10 @@ struct BoardPicture {
     bool help = false;
 };
 
+// What the session's board shows now: its LCD, keys, buttons, LEDs and
+// digit (the status line and the help left for the front end to set).
+BoardPicture boardPicture(emu::Session& session);
+
 // Where everything lies, for drawing and for the mouse.
 class BoardLayout {
 public:
