@@ -47,10 +47,9 @@ std::optional<u32> aluOperation(u32 op) {
     }
 }
 
-}  // namespace
-
-std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
-    const u32 op = thumbOp;
+// Formats 1 to 3: shifts by an immediate, ADDS and SUBS of three
+// registers or an immediate, and MOV, CMP, ADD, SUB with an 8-bit one.
+u32 shiftAddSubtractOrImmediate(u32 op) {
     const u32 rd = op & 7, rb = (op >> 3) & 7;
     if ((op >> 13) == 0) {
         if (((op >> 11) & 3) != 3)  // format 1: LSL, LSR, ASR #imm5 (MOVS rd, rb, <shift> #imm5)
@@ -60,26 +59,30 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
         const u32 field = (op >> 6) & 7;
         return immediate ? aluImmediate(opcode, true, rb, rd, field) : aluRegister(opcode, true, rb, rd, field);
     }
-    if ((op >> 13) == 1) {  // format 3: MOV, CMP, ADD, SUB rd, #imm8
-        const u32 r = (op >> 8) & 7, imm = op & 0xff;
-        switch ((op >> 11) & 3) {
-            case 0: return aluImmediate(Mov, true, 0, r, imm);
-            case 1: return aluImmediate(Cmp, true, r, 0, imm);
-            case 2: return aluImmediate(Add, true, r, r, imm);
-            default: return aluImmediate(Sub, true, r, r, imm);
-        }
+    const u32 r = (op >> 8) & 7, imm = op & 0xff;  // format 3: MOV, CMP, ADD, SUB rd, #imm8
+    switch ((op >> 11) & 3) {
+        case 0: return aluImmediate(Mov, true, 0, r, imm);
+        case 1: return aluImmediate(Cmp, true, r, 0, imm);
+        case 2: return aluImmediate(Add, true, r, r, imm);
+        default: return aluImmediate(Sub, true, r, r, imm);
     }
-    if ((op >> 10) == 0b010000) return aluOperation(op);
-    if ((op >> 10) == 0b010001) {  // format 5 on high registers, not PC; BX has none
-        const u32 d = (op & 7) | ((op >> 4) & 8), m = ((op >> 3) & 15);
-        if (d == 15 || m == 15) return std::nullopt;
-        switch ((op >> 8) & 3) {
-            case 0: return aluRegister(Add, false, d, d, m);
-            case 1: return aluRegister(Cmp, true, d, 0, m);
-            case 2: return aluRegister(Mov, false, 0, d, m);
-            default: return std::nullopt;
-        }
+}
+
+// Format 5 on high registers, not PC; BX has none.
+std::optional<u32> highRegister(u32 op) {
+    const u32 d = (op & 7) | ((op >> 4) & 8), m = ((op >> 3) & 15);
+    if (d == 15 || m == 15) return std::nullopt;
+    switch ((op >> 8) & 3) {
+        case 0: return aluRegister(Add, false, d, d, m);
+        case 1: return aluRegister(Cmp, true, d, 0, m);
+        case 2: return aluRegister(Mov, false, 0, d, m);
+        default: return std::nullopt;
     }
+}
+
+// Formats 7, 9, 10 and 11: the loads and stores that have an equivalent.
+std::optional<u32> transfer(u32 op) {
+    const u32 rd = op & 7, rb = (op >> 3) & 7;
     const u32 load = ((op >> 11) & 1) << 20;
     if ((op >> 12) == 0b0101 && !(op & 0x200))  // format 7: LDR, STR, LDRB, STRB [rb, ro]
         return kAlways | 0x07800000 | load | ((op >> 10) & 1) << 22 | rb << 16 | rd << 12 | ((op >> 6) & 7);
@@ -94,6 +97,17 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
     }
     if ((op >> 12) == 0b1001)  // format 11: LDR, STR [sp, #imm8 * 4]
         return kAlways | 0x05800000 | load | kSp << 16 | ((op >> 8) & 7) << 12 | (op & 0xff) * 4;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
+    const u32 op = thumbOp;
+    if ((op >> 13) <= 1) return shiftAddSubtractOrImmediate(op);
+    if ((op >> 10) == 0b010000) return aluOperation(op);
+    if ((op >> 10) == 0b010001) return highRegister(op);
+    if (const auto word = transfer(op)) return word;
     if ((op >> 11) == 0b10101)  // format 12 from SP: ADD rd, sp, #imm8 * 4
         return aluImmediate(Add, false, kSp, (op >> 8) & 7, op & 0xff, 15);
     if ((op >> 8) == 0b10110000)  // format 13: ADD, SUB sp, #imm7 * 4

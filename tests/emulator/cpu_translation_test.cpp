@@ -223,46 +223,6 @@ TEST_P(CpuTranslated, ListsWithPcRunAsTheInterpreterRunsThem) {
     EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 0x0c);
 }
 
-// A loop that goes round in host code stops where the interpreter's run
-// stops: at a slice's end (the first instruction that reaches it) and at a
-// run's count.
-TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEndsAt) {
-    const std::vector<std::uint32_t> oneBlock = {
-        0xe5801000,  // str r1, [r0]
-        0xe2811001,  // add r1, r1, #1
-        0xe5801004,  // str r1, [r0, #4]
-        0xe2544001,  // subs r4, r4, #1
-        0x1afffffa,  // bne 0
-        0xeafffffe,  // b .
-    };
-    // The same in two blocks, the first going on in the second.
-    const std::vector<std::uint32_t> twoBlocks = {
-        0xe5801000,  // str r1, [r0]
-        0xe2811001,  // add r1, r1, #1
-        0xeaffffff,  // b 0xc
-        0xe5801004,  // str r1, [r0, #4]
-        0xe2544001,  // subs r4, r4, #1
-        0x1afffff9,  // bne 0
-        0xeafffffe,  // b .
-    };
-    for (const auto& loop : {oneBlock, twoBlocks})
-        for (std::uint64_t end = 1000; end < 40'000; end += 997) {
-            for (bool counted : {false, true}) {
-                Pair pair(GetParam());
-                pair.each([&](BareCpu& b) {
-                    b.poke(b.ram, 0, loop);
-                    b.cpu.setReg(0, kRam + 0x8000);
-                    b.cpu.setReg(4, 2000);
-                    if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
-                    EXPECT_EQ(b.cpu.run(counted ? end / 4 : UINT64_MAX),
-                              counted ? ArmInterpreter::Exit::Stopped : ArmInterpreter::Exit::SliceOver);
-                });
-                pair.expectAlike();
-                if (HasFailure()) return;
-            }
-        }
-}
-
 // Thumb halfwords as the words that hold them, two a word.
 std::vector<std::uint32_t> thumbWords(const std::vector<std::uint16_t>& halfwords) {
     std::vector<std::uint32_t> words((halfwords.size() + 1) / 2);
@@ -270,33 +230,62 @@ std::vector<std::uint32_t> thumbWords(const std::vector<std::uint16_t>& halfword
     return words;
 }
 
-// Thumb loops go round in host code too, in one block and across two, and
-// stop where the interpreter's run stops.
-TEST_P(CpuTranslated, AThumbLoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEndsAt) {
-    const std::vector<std::uint16_t> oneBlock = {
-        0x6001,  // str r1, [r0]
-        0x3101,  // adds r1, #1
-        0x6041,  // str r1, [r0, #4]
-        0x3c01,  // subs r4, #1
-        0xd1fa,  // bne 0
-        0xe7fe,  // b .
+// A loop that goes round in host code stops where the interpreter's run
+// stops: at a slice's end (the first instruction that reaches it) and at a
+// run's count.  In one block and in two, the first going on in the second,
+// in ARM and in Thumb.
+TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEndsAt) {
+    struct Loop {
+        std::vector<std::uint32_t> code;
+        bool thumb;
     };
-    const std::vector<std::uint16_t> twoBlocks = {
-        0x6001,  // str r1, [r0]
-        0x3101,  // adds r1, #1
-        0xe7ff,  // b 6
-        0x6041,  // str r1, [r0, #4]
-        0x3c01,  // subs r4, #1
-        0xd1f9,  // bne 0
-        0xe7fe,  // b .
+    const Loop loops[] = {
+        {{
+             0xe5801000,  // str r1, [r0]
+             0xe2811001,  // add r1, r1, #1
+             0xe5801004,  // str r1, [r0, #4]
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffffa,  // bne 0
+             0xeafffffe,  // b .
+         },
+         false},
+        {{
+             0xe5801000,  // str r1, [r0]
+             0xe2811001,  // add r1, r1, #1
+             0xeaffffff,  // b 0xc
+             0xe5801004,  // str r1, [r0, #4]
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff9,  // bne 0
+             0xeafffffe,  // b .
+         },
+         false},
+        {thumbWords({
+             0x6001,  // str r1, [r0]
+             0x3101,  // adds r1, #1
+             0x6041,  // str r1, [r0, #4]
+             0x3c01,  // subs r4, #1
+             0xd1fa,  // bne 0
+             0xe7fe,  // b .
+         }),
+         true},
+        {thumbWords({
+             0x6001,  // str r1, [r0]
+             0x3101,  // adds r1, #1
+             0xe7ff,  // b 6
+             0x6041,  // str r1, [r0, #4]
+             0x3c01,  // subs r4, #1
+             0xd1f9,  // bne 0
+             0xe7fe,  // b .
+         }),
+         true},
     };
-    for (const auto& loop : {oneBlock, twoBlocks})
+    for (const Loop& loop : loops)
         for (std::uint64_t end = 1000; end < 40'000; end += 997) {
             for (bool counted : {false, true}) {
                 Pair pair(GetParam());
                 pair.each([&](BareCpu& b) {
-                    b.poke(b.ram, 0, thumbWords(loop));
-                    b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+                    b.poke(b.ram, 0, loop.code);
+                    if (loop.thumb) b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
                     b.cpu.setReg(0, kRam + 0x8000);
                     b.cpu.setReg(4, 2000);
                     if (!counted) b.timing.setSliceEnd(b.timing.timeOfCycle(end));
