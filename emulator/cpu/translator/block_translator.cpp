@@ -276,9 +276,13 @@ private:
         if (w.immediate()) return true;
         // A shift by a register, or a multiply or transfer of this space.
         if (w.shiftByRegister()) return false;
-        if (!w.plainShift()) return false;
-        // The shifter's carry would be needed.
-        return !(w.setsFlags() && arm::isLogical(opcode) && w.shiftAmount() != 0);
+        return w.plainShift();
+    }
+
+    // Whether a logical instruction with S takes C from the shifter's carry
+    // out of a register shifted by an immediate.
+    static bool carriesShifterOut(arm::DataProcessing w) {
+        return w.setsFlags() && arm::isLogical(w.opcode()) && !w.immediate() && w.shiftAmount() != 0;
     }
 
     static bool nativeSingleTransfer(std::uint32_t word) {
@@ -323,7 +327,12 @@ private:
             return true;
         }
         readRegister(rcx, w.rm(), i);
+        const bool carry = carriesShifterOut(w);
+        if (carry) a_.alu32(Alu::Xor, r9, r9);
         shiftByImmediate(rcx, w);
+        // x86's last bit shifted out (rotated, the result's bit 31) is the
+        // ARM shifter's carry for LSL, LSR, ASR and ROR by 1 to 31.
+        if (carry) a_.setcc(Cond::C, r9);
         return false;
     }
 
@@ -400,8 +409,8 @@ private:
         if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
         const bool borrow = operate(opcode, s, immediate, imm);
         if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
-        if (s && !arithmetic)
-            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31);  // a rotated immediate's carry
+        if (s && !arithmetic)  // a rotated immediate's carry, or the shifter's in r9
+            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31, carriesShifterOut(w));
         if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
@@ -423,8 +432,9 @@ private:
     }
 
     // CPSR's N and Z from the result in eax; C from a rotated immediate's
-    // bit 31 where `setCarry`, else kept; V kept.
-    void flagsOfLogical(bool setCarry, bool carry) {
+    // bit 31 where `setCarry`, from r9 (0 or 1) where `shifted`, else kept;
+    // V kept.
+    void flagsOfLogical(bool setCarry, bool carry, bool shifted) {
         a_.mov32(rdx, rax);
         a_.alu32(Alu::And, rdx, kCpsrN);
         a_.alu32(Alu::Xor, r8, r8);
@@ -433,8 +443,12 @@ private:
         a_.shift32(Shift::Shl, r8, 30);
         a_.alu32(Alu::Or, rdx, r8);
         if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
+        if (shifted) {
+            a_.shift32(Shift::Shl, r9, 29);
+            a_.alu32(Alu::Or, rdx, r9);
+        }
         a_.mov32(r8, at(kField.cpsr));
-        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry ? kCpsrC : 0)));
+        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry || shifted ? kCpsrC : 0)));
         a_.alu32(Alu::Or, r8, rdx);
         a_.mov32(at(kField.cpsr), r8);
     }
@@ -747,8 +761,8 @@ private:
 // The forms that run natively, each covered by the test of its row.
 const Emitter::NativeForm Emitter::kNativeForms[] = {
     // Data processing with an immediate or a register shifted by an
-    // immediate, not into PC: ADC, SBC and RSC aside, and the logical forms
-    // with S only where the shifter's carry is known.
+    // immediate, not into PC: ADC, SBC and RSC aside (a logical form with S
+    // takes C from the host shift's carry).
     {&Emitter::nativeDataProcessing, &Emitter::dataProcessing},
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, not into PC; PC as the base of a literal
