@@ -428,8 +428,15 @@ void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branch
     block.quietEpoch = exec_.quietEpoch;
 }
 
-TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
-    if (block.translation && block.translationEpoch == translator_->epoch()) return block.translation;
+// At every dispatch of a block that fits: the check of a translation that
+// stands is inlined, the count towards a new one is not.
+[[gnu::always_inline]] inline TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
+    if (block.translation && block.translationEpoch == translator_->epoch()) [[likely]]
+        return block.translation;
+    return translateAfterRuns(block);
+}
+
+TranslatedBlock ArmInterpreter::translateAfterRuns(DecodedBlock& block) {
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
     block.translation = translator_->translate(block, maxCost_, flat_);
@@ -439,8 +446,9 @@ TranslatedBlock ArmInterpreter::translationOf(DecodedBlock& block) {
 
 // Runs a block's host code where runBlock would run it unchecked.
 template <bool Flat, bool Thumb>
-std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget,
-                                            std::uint64_t most) {
+[[gnu::always_inline]] inline std::uint64_t ArmInterpreter::runTranslated(const DecodedBlock& block,
+                                                                          const std::uint8_t* code,
+                                                                          std::uint64_t budget, std::uint64_t most) {
     startBlock<Flat, Thumb>();
     exec_.translatedCycleBound = most;
     exec_.translatedInstructionLimit = exec_.instructions + std::min(budget, UINT64_MAX - exec_.instructions);

@@ -255,6 +255,7 @@ private:
     void startBlock();
     bool hooksClear(DecodedBlock& block);
     TranslatedBlock translationOf(DecodedBlock& block);
+    TranslatedBlock translateAfterRuns(DecodedBlock& block);
     template <bool Flat>
     std::uint64_t runDecoded(DecodedBlock& block, const std::uint8_t* code, std::uint64_t budget, bool thumb);
     template <bool Flat, bool Thumb>
