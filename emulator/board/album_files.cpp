@@ -2,9 +2,7 @@
 
 #include <filesystem>
 
-#include "board/memory_map.h"
 #include "board/s3cev40.h"
-#include "core/file_bytes.h"
 
 namespace emu {
 
@@ -17,12 +15,7 @@ void placeAlbumFiles(S3cev40& board, const std::string& directory) {
         if (!std::filesystem::is_regular_file(status)) throw LoadError(path + ": not a regular file");
         // The bytes read are measured, not the size the system reports: a
         // link to a file of /proc is said to hold 0 bytes.
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = readFileBytes(path, board::kRamSize);
-        } catch (const FileError& e) {
-            throw LoadError(e.what());
-        }
+        const std::vector<std::uint8_t> bytes = ramFileBytes(path);
         if (bytes.size() > f.capacity)
             throw LoadError(path + ": " + std::to_string(bytes.size()) + " bytes do not fit the " +
                             std::to_string(f.capacity) + " bytes from " + hex32(f.address));

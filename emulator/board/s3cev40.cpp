@@ -206,14 +206,16 @@ void S3cev40::placeBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t a
     std::copy(bytes.begin(), bytes.end(), ram(address, static_cast<std::uint32_t>(bytes.size())));
 }
 
-void S3cev40::placeFile(const std::string& path, std::uint32_t address) {
-    std::vector<std::uint8_t> bytes;
+std::vector<std::uint8_t> ramFileBytes(const std::string& path) {
     try {
-        bytes = readFileBytes(path, kRamSize);  // a longer file could not fit anywhere
+        return readFileBytes(path, kRamSize);
     } catch (const FileError& e) {
         throw LoadError(e.what());
     }
-    placeBytes(bytes, address, path);
+}
+
+void S3cev40::placeFile(const std::string& path, std::uint32_t address) {
+    placeBytes(ramFileBytes(path), address, path);
 }
 
 void S3cev40::reset(CpuMode mode) {

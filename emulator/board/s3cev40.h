@@ -59,6 +59,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bytes of a file to place in RAM: refused (LoadError) as readFileBytes
+// refuses it, or when it is longer than the RAM, where it could not fit.
+std::vector<std::uint8_t> ramFileBytes(const std::string& path);
+
 class S3cev40 {
 public:
     S3cev40();
