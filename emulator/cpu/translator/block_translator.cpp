@@ -1,5 +1,6 @@
 #include "block_translator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -32,6 +33,17 @@ std::uint32_t conditionMask(unsigned cond) {
     for (std::uint32_t flags = 0; flags < 16; ++flags)
         if (conditionHolds(cond, flags << 28)) mask |= 1u << flags;
     return mask;
+}
+
+// The flags as bits of the CPSR's nibble, for what instructions set and
+// read: N Z C V.
+constexpr unsigned kFlagN = 8, kFlagZ = 4, kFlagC = 2, kFlagV = 1, kFlagsAll = 15;
+
+// The flags condition `cond` reads (none for AL).
+constexpr unsigned flagsRead(unsigned cond) {
+    constexpr unsigned kByPair[8] = {
+        kFlagZ, kFlagC, kFlagN, kFlagV, kFlagC | kFlagZ, kFlagN | kFlagV, kFlagN | kFlagZ | kFlagV, 0};
+    return kByPair[(cond & 15) >> 1];
 }
 
 constexpr std::int32_t at32(std::size_t offset) { return static_cast<std::int32_t>(offset); }
@@ -103,8 +115,10 @@ public:
     }
 
     const std::vector<std::uint8_t>& emit() {
+        plan();
         prologue();
         for (unsigned i = 0; i < block_.count; ++i) instruction(i);
+        a_.bind(start_[block_.count]);
         exitAtEnd();
         // Slow paths may add exits: walk by index.
         for (std::size_t k = 0; k < deferred_.size(); ++k) {
@@ -117,6 +131,7 @@ public:
                     callHandler(d.index);
                     a_.jmp(d.resume);
                     break;
+                case Deferred::Unchecked: runHandled(d.index); break;
             }
         }
         a_.finish();
@@ -125,7 +140,7 @@ public:
 
 private:
     struct Deferred {
-        enum Kind { Leave, Modified, Slow } kind;
+        enum Kind { Leave, Modified, Slow, Unchecked } kind;
         unsigned index;
         Label label;
         Label resume;  // for Slow: where the main line goes on
@@ -229,12 +244,12 @@ private:
     }
 
     void instruction(unsigned i) {
-        if (i > 0) {
-            compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
-            a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
-        } else {
+        a_.bind(start_[i]);
+        if (i == 0)
             a_.bind(first_);
-        }
+        else if (!steps_[i].comparedAhead)
+            checkWord(i, defer(Deferred::Modified, i));
+        compareAhead(i);
         a_.alu64(Alu::Add, kCycles, kFetch);
         const std::optional<std::uint32_t> native = word(i);
         const NativeForm* form = native ? nativeForm(*native) : nullptr;
@@ -253,6 +268,115 @@ private:
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
         a_.jcc(Cond::NC, skip);
+    }
+
+    // Compares the word of instruction `i` with memory: `differs` where it
+    // is not the word translated.
+    void checkWord(unsigned i, Label differs) {
+        compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
+        a_.jcc(Cond::NZ, differs);
+    }
+
+    // What the pre-pass works out for each instruction.
+    struct Step {
+        // Its word compared at the start of its run (below), not its own.
+        bool comparedAhead = false;
+        // At a run's start: the last instruction whose word it compares.
+        unsigned runEnd = 0;
+        // The flags that a later reader still needs from what it sets.
+        unsigned live = kFlagsAll;
+    };
+
+    // Whether instruction `i` runs natively and can neither write memory
+    // nor call its handler: nothing it does can change the words after it.
+    bool writesNothing(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        return form && form->emit == &Emitter::dataProcessing;
+    }
+
+    // The flags a native data-processing word sets where it runs.
+    static unsigned flagsSet(arm::DataProcessing w) {
+        if (!w.setsFlags()) return 0;
+        if (!arm::isLogical(w.opcode())) return kFlagsAll;
+        const bool carry = (w.immediate() && w.immediateRotates()) || carriesShifterOut(w);
+        return kFlagN | kFlagZ | (carry ? kFlagC : 0);
+    }
+
+    // The pre-pass.  Runs: from an instruction that compares its own word,
+    // over the instructions that change no memory, up to and with the next
+    // (which may); the run's first instruction compares the words of the
+    // rest, as nothing before them in the run can change them.  Then the
+    // flags' liveness, backwards: a reader needs the flags its condition
+    // reads; a handler's call, a slow path and every way out of the block
+    // need all four (the CPSR exact), and so does a run's start, which
+    // hands the run to the handlers where a word differs (runHandled).  A
+    // branch back to the block's start could go round with only what the
+    // first instruction needs, but its fallbacks (the chain, the exit) need
+    // all four, so the branch does too.
+    void plan() {
+        steps_.assign(block_.count, Step{});
+        start_.clear();
+        for (unsigned i = 0; i <= block_.count; ++i) start_.push_back(a_.newLabel());
+        for (unsigned s = 0; s < block_.count;) {
+            unsigned e = s;
+            while (e + 1 < block_.count && writesNothing(e)) steps_[++e].comparedAhead = true;
+            steps_[s].runEnd = e;
+            s = e + 1;
+        }
+        unsigned live = kFlagsAll;  // the block's end
+        for (unsigned i = block_.count; i-- > 0;) {
+            steps_[i].live = live;
+            if (writesNothing(i)) {
+                const std::uint32_t w = *word(i);
+                const unsigned cond = arm::Instruction{w}.condition();
+                const unsigned killed = cond == arm::kAlways ? flagsSet(arm::DataProcessing{w}) : 0;
+                live = (live & ~killed) | flagsRead(cond);
+            } else {
+                live = kFlagsAll;
+            }
+            if (!steps_[i].comparedAhead) live = kFlagsAll;
+        }
+    }
+
+    // At a run's start: compares the words of the rest of the run, and
+    // where one differs runs the run through the handlers instead.
+    void compareAhead(unsigned s) {
+        if (steps_[s].comparedAhead || steps_[s].runEnd == s) return;
+        const Label differs = defer(Deferred::Unchecked, s);
+        // 8 bytes at a time where they fit, then 4, then the last halfword.
+        const unsigned e = steps_[s].runEnd;
+        for (unsigned j = s + 1; j <= e;) {
+            const unsigned bytes = std::min((e + 1 - j) * width(), 8u);
+            if (bytes < 4) {
+                checkWord(j++, differs);
+                continue;
+            }
+            const unsigned take = (bytes == 8 ? 8 : 4) / width();
+            std::uint64_t expected = 0;
+            for (unsigned k = 0; k < take; ++k) expected |= std::uint64_t{op(j + k)} << (8 * width() * k);
+            const Mem words{kCode, static_cast<std::int32_t>(width() * j)};
+            if (bytes == 8) {
+                a_.mov64(rax, expected);
+                a_.alu64(Alu::Cmp, rax, words);
+            } else {
+                a_.alu32(Alu::Cmp, words, static_cast<std::uint32_t>(expected));
+            }
+            a_.jcc(Cond::NZ, differs);
+            j += take;
+        }
+    }
+
+    // The run from `s` as the run loop runs it: each word compared as it
+    // comes to it, each instruction through its handler, then on after it.
+    void runHandled(unsigned s) {
+        const unsigned e = steps_[s].runEnd;
+        for (unsigned j = s; j <= e; ++j) {
+            if (j > s) checkWord(j, defer(Deferred::Modified, j));
+            a_.alu64(Alu::Add, kCycles, kFetch);
+            callHandler(j);
+        }
+        a_.jmp(start_[e + 1]);
     }
 
     // One row per form that runs natively: whether a word is of the form,
@@ -400,10 +524,13 @@ private:
         using enum arm::Opcode;
         const arm::DataProcessing w{*word(i)};
         const arm::Opcode opcode = w.opcode();
-        const bool s = w.setsFlags();
+        bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
         const bool arithmetic = !arm::isLogical(opcode);
+        // Flags that no later reader needs before they are set again are
+        // not worked out.
+        s = (steps_[i].live & flagsSet(w)) != 0;
         if (s && arithmetic)
             for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
         if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
@@ -756,6 +883,8 @@ private:
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
+    std::vector<Step> steps_;
+    std::vector<Label> start_;  // each instruction's code, and the block's end
 };
 
 // The forms that run natively, each covered by the test of its row.
