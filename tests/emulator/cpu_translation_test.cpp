@@ -325,11 +325,13 @@ TEST_P(CpuTranslated, AStoreIntoTranslatedThumbCodeRunsTheStoredInstruction) {
     EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 16);
 }
 
-// Flags that host code skips where no later instruction of the block
-// reads them: what a later block reads (by a condition, or ADC through its
-// handler), a condition after a setter whose other flags are dead, the
-// flags a loop that goes round leaves at its exit, in ARM and in Thumb.
-// The operands make the flags change from one time round to the next.
+// Flags that host code keeps in its own form and skips where no later
+// instruction of the block reads them: what a later block reads (by a
+// condition, or ADC through its handler), a condition after a setter whose
+// other flags are dead, the flags a loop that goes round leaves at its
+// exit, flags that handlers set (ADCS, MSR) read by native conditions past
+// a handler that keeps them (LDRH), in ARM and in Thumb.  The operands
+// make the flags change from one time round to the next.
 TEST_P(CpuTranslated, FlagsSetInHostCodeAreTheInterpretersWhereverTheyAreRead) {
     struct Program {
         const char* what;
@@ -367,6 +369,33 @@ TEST_P(CpuTranslated, FlagsSetInHostCodeAreTheInterpretersWhereverTheyAreRead) {
          },
          false,
          100 * 9},
+        {"set by handlers, read natively",
+         {
+             0xe0b11002,  // adcs r1, r1, r2
+             0xe1d050b0,  // ldrh r5, [r0]
+             0x22866001,  // addcs r6, r6, #1
+             0xe128f001,  // msr cpsr_f, r1
+             0x62877001,  // addvs r7, r7, #1
+             0x42888001,  // addmi r8, r8, #1
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff7,  // bne 0
+             0xeafffffe,  // b .
+         },
+         false,
+         100 * 8},
+        {"set by a Thumb handler, read natively",
+         thumbWords({
+             0x4151,  // adcs r1, r2
+             0xd200,  // bcs 6
+             0x3501,  // adds r5, #1
+             0x8806,  // 6: ldrh r6, [r0]
+             0xd100,  // bne 0xc
+             0x3701,  // adds r7, #1
+             0x3c01,  // 0xc: subs r4, #1
+             0xd1f7,  // bne 0
+             0xe7fe,  // b .
+         }),
+         true, 100 * 8},
         {"read by a Thumb branch over a setter",
          thumbWords({
              0x1889,  // adds r1, r1, r2
@@ -396,17 +425,19 @@ TEST_P(CpuTranslated, FlagsSetInHostCodeAreTheInterpretersWhereverTheyAreRead) {
          true, 100 * 7 + 1},
     };
     for (const Program& p : programs) {
+        SCOPED_TRACE(p.what);
         Pair pair(GetParam());
         pair.each([&](BareCpu& b) {
             b.poke(b.ram, 0, p.code);
             if (p.thumb) b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+            b.cpu.setReg(0, kRam + 0x8000);
             b.cpu.setReg(1, 0x7ffffff0);
             b.cpu.setReg(2, 0x12345679);
             b.cpu.setReg(4, 100);
         });
         pair.run(p.instructions);
         pair.expectAlike();
-        EXPECT_EQ(pair.translated.cpu.reg(4), 0u) << p.what;
+        EXPECT_EQ(pair.translated.cpu.reg(4), 0u);
         if (HasFailure()) return;
     }
 }

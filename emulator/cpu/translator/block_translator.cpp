@@ -60,6 +60,7 @@ constexpr struct {
     std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
     std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
     std::int32_t watching = at32(offsetof(ExecutionState, watching));
+    std::int32_t hostFlags = at32(offsetof(ExecutionState, hostFlags));
     std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
     std::int32_t quietEpoch = at32(offsetof(ExecutionState, quietEpoch));
     // What a loop's round checks before it goes round again.
@@ -128,7 +129,7 @@ public:
                 case Deferred::Leave: exitLeaving(d.index); break;
                 case Deferred::Modified: exitModified(d.index); break;
                 case Deferred::Slow:
-                    callHandler(d.index);
+                    callHandler(d.index, steps_[d.index].dirty);
                     a_.jmp(d.resume);
                     break;
                 case Deferred::Unchecked: runHandled(d.index); break;
@@ -190,6 +191,7 @@ private:
         a_.mov64(kCount, at(kField.instructions));
         a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
         a_.mov8(at(kField.leaveBlock), 0);
+        cpsrToFlags();
     }
 
     // Returns `ran` (and the rounds gone) with the instruction count at
@@ -207,6 +209,7 @@ private:
 
     void exitAtEnd() {
         chainTo(address(block_.count), block_.count);
+        if (dirtyAtEnd_) flagsToCpsr();
         a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
@@ -216,6 +219,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
+        if (steps_[index].dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
@@ -224,8 +228,12 @@ private:
         epilogue(index, index);
     }
 
-    // Runs instruction `index` through its handler, as the run loop does.
-    void callHandler(unsigned index) {
+    // Runs instruction `index` through its handler, as the run loop does:
+    // the CPSR's flags worked out first where the flag bytes may differ
+    // (`dirty`), the bytes from the CPSR after, unless the handler keeps
+    // the flags.
+    void callHandler(unsigned index, bool dirty) {
+        if (dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), address(index) + width());
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
@@ -241,6 +249,7 @@ private:
         a_.mov32(kFetch, at(kField.fetchCycles));
         a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
+        if (!keepsFlags(index)) cpsrToFlags();
     }
 
     void instruction(unsigned i) {
@@ -253,21 +262,84 @@ private:
         a_.alu64(Alu::Add, kCycles, kFetch);
         const std::optional<std::uint32_t> native = word(i);
         const NativeForm* form = native ? nativeForm(*native) : nullptr;
-        if (!form) return callHandler(i);
+        if (!form) return callHandler(i, steps_[i].dirty);
         const arm::Instruction w{*native};
         const Label next = a_.newLabel();
+        // A form that reads or writes the CPSR itself runs on the exact one.
+        const bool exact = !keepsFlagBytes(form);
+        if (exact && steps_[i].dirty) flagsToCpsr();
         if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
         (this->*form->emit)(i, next);
         a_.bind(next);
+        if (exact) cpsrToFlags();
     }
 
-    // Jumps to `skip` unless condition `cond` holds.
+    // Jumps to `skip` unless condition `cond` holds: by its flag's byte
+    // where it reads one (EQ CS MI VS hold where it is set, NE CC PL VC
+    // where it is clear), else by the mask of the flags' values it holds
+    // for.
     void skipUnless(unsigned cond, Label skip) {
-        a_.mov32(rax, at(kField.cpsr));
+        const unsigned reads = flagsRead(cond);
+        if (std::has_single_bit(reads)) {
+            a_.test8(flag(reads), 1);
+            a_.jcc(cond & 1 ? Cond::NZ : Cond::Z, skip);
+            return;
+        }
+        a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
         a_.shift32(Shift::Shr, rax, 28);
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
         a_.jcc(Cond::NC, skip);
+    }
+
+    // The flags live in the state's hostFlags while host code runs, a byte
+    // each, and go to the CPSR where code outside reads it.  The byte of
+    // flag `f` (kFlagN ... kFlagV):
+    static Mem flag(unsigned f) { return at(kField.hostFlags + std::countr_zero(f)); }
+    // The bytes (V C Z N, each 0 or 1) as a word times this put each flag
+    // at its CPSR bit (V 28, C 29, Z 30, N 31), the other bits of the
+    // products below bit 28, each on a bit of its own.
+    static constexpr std::uint32_t kBytesToNzcv = 1u << 28 | 1u << 21 | 1u << 14 | 1u << 7;
+    // The CPSR's nibble times this puts its bits 0-3 at bits 0, 8, 16 and
+    // 24, the other bits of the products on none of those.
+    static constexpr std::uint32_t kNzcvToBytes = 1u | 1u << 7 | 1u << 14 | 1u << 21;
+
+    void flagsToCpsr() {
+        a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
+        a_.alu32(Alu::And, rax, 0xf0000000u);
+        a_.mov32(rcx, at(kField.cpsr));
+        a_.alu32(Alu::And, rcx, 0x0fffffffu);
+        a_.alu32(Alu::Or, rcx, rax);
+        a_.mov32(at(kField.cpsr), rcx);
+    }
+    void cpsrToFlags() {
+        a_.mov32(rax, at(kField.cpsr));
+        a_.shift32(Shift::Shr, rax, 28);
+        a_.imul32(rax, rax, kNzcvToBytes);
+        a_.alu32(Alu::And, rax, 0x01010101u);
+        a_.mov32(at(kField.hostFlags), rax);
+    }
+
+    // Whether the handler of instruction `i` leaves N Z C V as they were
+    // where it does not leave the block: the loads, stores, swaps and lists
+    // of ARM and Thumb (without the user bank, which may restore the CPSR).
+    // Any other may set them; a branch's handler may run a loop's rounds at
+    // once.
+    bool keepsFlags(unsigned i) const {
+        const std::uint32_t o = op(i);
+        if (thumb_) {
+            const std::uint32_t top = o >> 12;
+            return (top >= 5 && top <= 0xa) || top == 0xc || (o >> 11) == 0b01001 || (o >> 8) == 0xb0 ||
+                   (o & 0xf600) == 0xb400;
+        }
+        switch (arm::Instruction{o}.group()) {
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: return true;
+            case arm::kBlockTransfer: return !arm::BlockTransfer{o}.userBank();
+            case arm::kDataProcessingRegister:  // halfword transfers and SWP
+                return (o & 0x90) == 0x90 && ((o & 0x60) != 0 || (o & 0x0fb00ff0) == 0x01000090);
+            default: return false;
+        }
     }
 
     // Compares the word of instruction `i` with memory: `differs` where it
@@ -285,6 +357,8 @@ private:
         unsigned runEnd = 0;
         // The flags that a later reader still needs from what it sets.
         unsigned live = kFlagsAll;
+        // Where it starts, the flag bytes may differ from the CPSR's flags.
+        bool dirty = true;
     };
 
     // Whether instruction `i` runs natively and can neither write memory
@@ -337,6 +411,21 @@ private:
             }
             if (!steps_[i].comparedAhead) live = kFlagsAll;
         }
+        // The bytes go to the CPSR before a handler or a form that reads
+        // the CPSR, and come back from it after; a block may be gone on in
+        // from another's host code with bytes the CPSR has not seen.
+        bool dirty = true;
+        for (unsigned i = 0; i < block_.count; ++i) {
+            steps_[i].dirty = dirty;
+            const std::optional<std::uint32_t> native = word(i);
+            const NativeForm* form = native ? nativeForm(*native) : nullptr;
+            if (!form || !keepsFlagBytes(form))
+                dirty = false;
+            else if (form->emit == &Emitter::dataProcessing &&
+                     (steps_[i].live & flagsSet(arm::DataProcessing{*native})) != 0)
+                dirty = true;
+        }
+        dirtyAtEnd_ = dirty;
     }
 
     // At a run's start: compares the words of the rest of the run, and
@@ -374,7 +463,7 @@ private:
         for (unsigned j = s; j <= e; ++j) {
             if (j > s) checkWord(j, defer(Deferred::Modified, j));
             a_.alu64(Alu::Add, kCycles, kFetch);
-            callHandler(j);
+            callHandler(j, j == s && steps_[s].dirty);
         }
         a_.jmp(start_[e + 1]);
     }
@@ -389,6 +478,13 @@ private:
     };
     static const NativeForm kNativeForms[];
     static const NativeForm* nativeForm(std::uint32_t word);
+
+    // The forms whose emitters keep the flags in the bytes; any other reads
+    // and writes the CPSR.
+    static bool keepsFlagBytes(const NativeForm* form) {
+        return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer ||
+               form->emit == &Emitter::blockTransfer || form->emit == &Emitter::branch;
+    }
 
     static bool nativeDataProcessing(std::uint32_t word) {
         const arm::DataProcessing w{word};
@@ -461,9 +557,9 @@ private:
     }
 
     // rax <- rn op operand, the operand in ecx or `imm` (x86 flags as the
-    // ARM adder's); returns whether their C is a borrow, the ARM C
-    // inverted.  RSB sets the CPSR's flags itself where `s`.
-    bool operate(arm::Opcode opcode, bool s, bool immediate, std::uint32_t imm) {
+    // ARM adder's, or by the result but for MOV and MVN); returns whether
+    // their C is a borrow, the ARM C inverted.
+    bool operate(arm::Opcode opcode, bool immediate, std::uint32_t imm) {
         using enum arm::Opcode;
         const auto apply = [&](Alu alu) {
             if (immediate)
@@ -485,8 +581,8 @@ private:
             case Rsb:  // operand - rn
                 if (immediate) a_.mov32(rcx, imm);
                 a_.alu32(Alu::Sub, rcx, rax);
-                if (s) flagsOfArithmetic(true);
                 a_.mov32(rax, rcx);
+                borrow = true;
                 break;
             case Add:
             case Cmn: apply(Alu::Add); break;
@@ -521,63 +617,43 @@ private:
     }
 
     void dataProcessing(unsigned i, Label) {
-        using enum arm::Opcode;
         const arm::DataProcessing w{*word(i)};
         const arm::Opcode opcode = w.opcode();
-        bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
-        const bool arithmetic = !arm::isLogical(opcode);
+        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
+        const bool borrow = operate(opcode, immediate, imm);
         // Flags that no later reader needs before they are set again are
         // not worked out.
-        s = (steps_[i].live & flagsSet(w)) != 0;
-        if (s && arithmetic)
-            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
-        if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
-        const bool borrow = operate(opcode, s, immediate, imm);
-        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
-        if (s && !arithmetic)  // a rotated immediate's carry, or the shifter's in r9
-            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31, carriesShifterOut(w));
+        const unsigned live = steps_[i].live & flagsSet(w);
+        if (arm::isLogical(opcode))
+            flagsOfLogical(live, opcode, immediate, imm >> 31);
+        else
+            flagsOfArithmetic(live, borrow);
         if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
-    // CPSR's N Z C V from the x86 flags of the operation just done, with
-    // r8-r11 zeroed before it.
-    void flagsOfArithmetic(bool borrow) {
-        a_.setcc(Cond::S, r8);
-        a_.setcc(Cond::Z, r9);
-        a_.setcc(borrow ? Cond::NC : Cond::C, r10);
-        a_.setcc(Cond::O, r11);
-        a_.lea64(r8, Mem{r9, 0, r8, 2});     // N Z
-        a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
-        a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
-        a_.shift32(Shift::Shl, r8, 28);
-        a_.mov32(rdx, at(kField.cpsr));
-        a_.alu32(Alu::And, rdx, 0x0fffffffu);
-        a_.alu32(Alu::Or, rdx, r8);
-        a_.mov32(at(kField.cpsr), rdx);
+    // The `live` ones of N Z C V into their bytes from the x86 flags of the
+    // operation just done (C inverted where a `borrow`).
+    void flagsOfArithmetic(unsigned live, bool borrow) {
+        if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
+        if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
+        if (live & kFlagC) a_.setcc(borrow ? Cond::NC : Cond::C, flag(kFlagC));
+        if (live & kFlagV) a_.setcc(Cond::O, flag(kFlagV));
     }
 
-    // CPSR's N and Z from the result in eax; C from a rotated immediate's
-    // bit 31 where `setCarry`, from r9 (0 or 1) where `shifted`, else kept;
-    // V kept.
-    void flagsOfLogical(bool setCarry, bool carry, bool shifted) {
-        a_.mov32(rdx, rax);
-        a_.alu32(Alu::And, rdx, kCpsrN);
-        a_.alu32(Alu::Xor, r8, r8);
-        a_.test32(rax, rax);
-        a_.setcc(Cond::Z, r8);
-        a_.shift32(Shift::Shl, r8, 30);
-        a_.alu32(Alu::Or, rdx, r8);
-        if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
-        if (shifted) {
-            a_.shift32(Shift::Shl, r9, 29);
-            a_.alu32(Alu::Or, rdx, r9);
-        }
-        a_.mov32(r8, at(kField.cpsr));
-        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry || shifted ? kCpsrC : 0)));
-        a_.alu32(Alu::Or, r8, rdx);
-        a_.mov32(at(kField.cpsr), r8);
+    // The `live` ones of N and Z from the result in eax (by the x86 flags
+    // of the operation, which MOV and MVN have not), and C: a rotated
+    // immediate's bit 31 (`immediateCarry`), or the shifter's in r9.
+    void flagsOfLogical(unsigned live, arm::Opcode opcode, bool immediate, bool immediateCarry) {
+        if (live & (kFlagN | kFlagZ) && (opcode == arm::Opcode::Mov || opcode == arm::Opcode::Mvn)) a_.test32(rax, rax);
+        if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
+        if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
+        if (!(live & kFlagC)) return;
+        if (immediate)
+            a_.mov8(flag(kFlagC), immediateCarry ? 1 : 0);
+        else
+            a_.mov8(flag(kFlagC), r9);
     }
 
     // LDR, STR, LDRB and STRB with an immediate offset or a register
@@ -679,6 +755,7 @@ private:
             a_.mov8(at(kField.leaveBlock), 1);
             a_.alu64(Alu::Add, at(kField.refills), 1);
             chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            if (steps_[i].dirty) flagsToCpsr();
             a_.jmp(leaving(i));
         }
     }
@@ -754,6 +831,7 @@ private:
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
         chainTo(target, i + 1);
+        if (steps_[i].dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), target);
         a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
@@ -885,6 +963,7 @@ private:
     std::vector<Deferred> deferred_;
     std::vector<Step> steps_;
     std::vector<Label> start_;  // each instruction's code, and the block's end
+    bool dirtyAtEnd_ = true;
 };
 
 // The forms that run natively, each covered by the test of its row.
