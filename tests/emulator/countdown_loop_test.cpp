@@ -217,6 +217,43 @@ TEST(ChangingLoop, OtherLoopsDoNot) {
     EXPECT_FALSE(changesEveryIteration(std::vector<std::uint32_t>{0xeafffffe})) << "b .";
 }
 
+// The album's conversion of a bitmap row (ldrb r3, [r2], #1; mvn r3, r3;
+// cmp lr, r2; strb r3, [ip, #1]!; bne back): r2 and ip move by one every
+// time round, by their writeback alone.
+const std::vector<std::uint32_t> kByteCopyLoop = {0xe4d23001, 0xe1e03003, 0xe15e0002, 0xe5ec3001, 0x1afffffa};
+
+TEST(ChangingLoop, ABaseWrittenBackEveryTimeRoundQualifies) {
+    EXPECT_TRUE(stepsABaseEveryIteration(kByteCopyLoop));
+    EXPECT_FALSE(changesEveryIteration(kByteCopyLoop)) << "no ADD or SUB steps it";
+    // ldm r1!, {r3-r6}; stmia r2!, {r3-r6}; cmp r1, r7; bne.
+    EXPECT_TRUE(stepsABaseEveryIteration(std::vector<std::uint32_t>{0xe8b10078, 0xe8a20078, 0xe1510007, 0x1afffffb}));
+
+    // The same copy with the store's writeback taken away (strb r3, [ip]),
+    // so that the load's base alone may step it.
+    std::vector<std::uint32_t> oneBase = kByteCopyLoop;
+    oneBase[3] = 0xe5cc3000;
+    ASSERT_TRUE(stepsABaseEveryIteration(oneBase));
+    struct Case {
+        const char* what;
+        std::size_t index;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"a writeback of 0", 0, 0xe4d23000},
+        {"a conditional transfer", 0, 0x14d23001},
+        {"a base loaded too (ldr r2, [r2], #4)", 0, 0xe4922004},
+        {"a base moved by a register", 0, 0xe6923004},
+        {"a base in the list it loads (ldm r1!, {r1, r3})", 0, 0xe8b1000a},
+        {"a base written by another instruction (add r2, r2, r3)", 1, 0xe0822003},
+        {"a call", 1, 0xeb000010},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> words = oneBase;
+        words[c.index] = c.word;
+        EXPECT_FALSE(stepsABaseEveryIteration(words)) << c.what;
+    }
+}
+
 const std::vector<std::uint16_t> kThumbCountdown = {0x687b, 0x3b01, 0x607b, 0x687b, 0x2b00, 0xd1f9};
 const std::vector<std::uint16_t> kThumbDmaWait = {0x6993, 0x420b, 0xd1fc};
 const std::vector<std::uint16_t> kThumbByteWait = {0x7823, 0x2b00, 0xd0fc};

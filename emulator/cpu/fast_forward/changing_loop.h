@@ -14,6 +14,15 @@
 //           subs r6, r6, #1         r6 moves by -1 every time round
 //           bne  loop
 //
+// Or the same with a load or store that always writes back its base moved
+// by a nonzero immediate, the base written by nothing else in the loop:
+//
+//     loop: ldrb r3, [r2], #1       r2 moves by 1 every time round
+//           mvn  r3, r3
+//           cmp  lr, r2
+//           strb r3, [ip, #1]!      and ip too
+//           bne  loop
+//
 // A loop with an instruction whose effect on the registers is not read
 // here (a call, an exception, a write of PC or of the CPSR, which may
 // switch the bank, a coprocessor instruction) is not recognised.
@@ -27,5 +36,7 @@ namespace emu {
 // `words` are the ARM instructions of a loop whose last one is the branch
 // back to its first.
 bool changesEveryIteration(std::span<const std::uint32_t> words);
+// The same by a base written back.
+bool stepsABaseEveryIteration(std::span<const std::uint32_t> words);
 
 }  // namespace emu
