@@ -175,6 +175,11 @@ TEST(ChangingLoop, ALoopThatMovesARegisterEveryTimeRoundQualifies) {
     // bne the ldr) and b back.
     EXPECT_TRUE(
         changesEveryIteration(std::vector<std::uint32_t>{0xe2566004, 0xe4915004, 0xe2533001, 0x1afffffc, 0xeafffffa}));
+    // The album's check of the screen against a copy, column by column:
+    // cmp lr, r3; beq out (past the loop's end, before the step); ldrb r1,
+    // [ip, r3]; ldrb r2, [r0, r3]; cmp r1, r2; add r3, r3, #160; beq back.
+    EXPECT_TRUE(changesEveryIteration(std::vector<std::uint32_t>{0xe15e0003, 0x0a000007, 0xe7dc1003, 0xe7d02003,
+                                                                 0xe1510002, 0xe28330a0, 0x0afffff8}));
     // The Thumb form read as ARM: ldr r5, [r0, #0]; adds r6, #4 (as adds
     // r6, r6, #4); bne.
     auto thumb = armEquivalentLoop(std::vector<std::uint16_t>{0x6805, 0x3604, 0xd1fc});
@@ -201,6 +206,7 @@ TEST(ChangingLoop, OtherLoopsDoNot) {
         {"an SWI", 1, 0xef000000},
         {"an LDM of the user bank", 1, 0xe8d20030},
         {"a coprocessor instruction", 1, 0xee000010},
+        {"a branch before the step back out of the loop", 1, 0x1afffffc},
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> words = kCopyLoop;

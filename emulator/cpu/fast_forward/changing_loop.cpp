@@ -111,15 +111,16 @@ int writtenBackBase(u32 w) {
 }
 
 // Whether every iteration passes index `p` exactly once: no branch before
-// it jumps past it or out of the loop, none after it (the last aside)
-// jumps back to it or before it.
+// it jumps past it within the loop or back out of it, none after it (the
+// last aside) jumps back to it or before it.  A branch forward out of the
+// loop ends the loop's run there, without an iteration.
 bool passedOnce(std::span<const u32> words, std::size_t p) {
     const std::size_t last = words.size() - 1;
     const auto at = static_cast<std::int64_t>(p);
     for (std::size_t q = 0; q < last; ++q) {
         if (!arm::isBranch(words[q])) continue;
         const std::int64_t t = branchTarget(words[q], q);
-        if (q < p && (t > at || t < 0)) return false;
+        if (q < p && ((t > at && t <= static_cast<std::int64_t>(last)) || t < 0)) return false;
         if (q > p && t <= at) return false;
     }
     return true;

@@ -5,9 +5,14 @@
 // The shape: an unconditional ADD or SUB of a nonzero immediate to a
 // register from itself (rX <- rX ± imm), which no other instruction of the
 // loop may write, at a place that every iteration passes exactly once
-// (no branch before it jumps past it, none after it jumps back over it
-// but the loop's own).  Each iteration then moves rX by the same nonzero
-// amount, and the registers at its end are never those of its start:
+// (no branch before it jumps past it within the loop or back out of it,
+// none after it jumps back over it but the loop's own).  Each iteration
+// then moves rX by the same nonzero amount, and the registers at its end
+// are never those of its start.  A branch forward out of the loop, before
+// the step or after it, ends the loop's run: the next arrival at its start
+// comes after code outside it, which this reading does not follow, and a
+// wait through that code is the fast-forward's to find at that code's own
+// branch back:
 //
 //     loop: ldr  r5, [r1], #4
 //           str  r5, [r2], #4
