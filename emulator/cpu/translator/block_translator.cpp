@@ -253,9 +253,14 @@ private:
     }
 
     void instruction(unsigned i) {
-        // The x86 flags of the instruction before, where no word's compare
-        // has changed them since.
-        HostFlags host = steps_[i].comparedAhead ? hostFlags_ : HostFlags::None;
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        const unsigned cond = native ? arm::Instruction{*native}.condition() : arm::kAlways;
+        // The condition on the x86 flags of the instruction before, where no
+        // word's compare changes them in between and x86 has the condition.
+        const bool onHost = steps_[i].comparedAhead && form && keepsFlagBytes(form) && cond != arm::kAlways &&
+                            hostCondition(cond, hostFlags_);
+        const HostFlags host = onHost ? hostFlags_ : HostFlags::None;
         hostFlags_ = HostFlags::None;
         a_.bind(start_[i]);
         if (i == 0)
@@ -263,22 +268,16 @@ private:
         else if (!steps_[i].comparedAhead)
             checkWord(i, defer(Deferred::Modified, i));
         compareAhead(i);
-        if (host == HostFlags::None)
-            a_.alu64(Alu::Add, kCycles, kFetch);
+        if (onHost)
+            a_.lea64(kCycles, Mem{kFetch, 0, kCycles, 1});  // leaves the x86 flags
         else
-            a_.lea64(kCycles, Mem{kFetch, 0, kCycles, 1});  // leaves the x86 flags (and takes a cycle)
-        const std::optional<std::uint32_t> native = word(i);
-        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+            a_.alu64(Alu::Add, kCycles, kFetch);
         if (!form) return callHandler(i, steps_[i].dirty);
-        const arm::Instruction w{*native};
         const Label next = a_.newLabel();
         // A form that reads or writes the CPSR itself runs on the exact one.
         const bool exact = !keepsFlagBytes(form);
-        if (exact && steps_[i].dirty) {
-            flagsToCpsr();
-            host = HostFlags::None;
-        }
-        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next, host);
+        if (exact && steps_[i].dirty) flagsToCpsr();
+        if (cond != arm::kAlways) skipUnless(cond, next, host);
         (this->*form->emit)(i, next);
         a_.bind(next);
         if (exact) cpsrToFlags();
