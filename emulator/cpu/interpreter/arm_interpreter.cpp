@@ -283,6 +283,16 @@ bool ArmInterpreter::hookListed(std::uint32_t address) const {
         stop_ ? 0 : exec_.cycles + std::min(timing_.cyclesLeftInSlice(), UINT64_MAX - exec_.cycles);
     if (limit < exec_.limit) exec_.leaveBlock = true;
     exec_.limit = limit;
+    limitFrom_ = timing_.sliceLimit();
+}
+
+// Only Timing's limit and a stop move exec_.limit: the core's count and
+// Timing's run on together (tellTiming), so the limit worked out again
+// from an unchanged one is the same (or, once the slice is over, a count
+// the core has also passed).
+[[gnu::always_inline]] inline void ArmInterpreter::updateLimitIfMoved() {
+    if (timing_.sliceLimit() != limitFrom_ || stop_) [[unlikely]]
+        updateLimit();
 }
 
 void ArmInterpreter::commitCycles() {
@@ -291,14 +301,14 @@ void ArmInterpreter::commitCycles() {
 }
 
 // Timing is told the cycles up to the access, whose device may schedule an
-// event: the slice's limit is worked out after it (a commit leaves it where
-// it was).
+// event: the slice's limit is worked out after it, where the access moved
+// Timing's (a commit leaves it where it was).
 std::uint32_t ArmInterpreter::ioRead(std::uint32_t address, unsigned size) {
     if (exec_.watching && !bus_.readIsStable(address, size)) changed_ = true;
     exec_.cycles += exec_.costs.io();
     tellTiming();
     const std::uint32_t value = bus_.read(address, size);
-    updateLimit();
+    updateLimitIfMoved();
     return value;
 }
 
@@ -307,7 +317,7 @@ void ArmInterpreter::ioWrite(std::uint32_t address, std::uint32_t value, unsigne
     exec_.cycles += exec_.costs.io();
     tellTiming();
     bus_.write(address, value, size);
-    updateLimit();
+    updateLimitIfMoved();
 }
 
 template <typename T>

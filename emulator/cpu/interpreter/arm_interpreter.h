@@ -381,6 +381,9 @@ private:
     // the end of a run and before every device access).
     std::uint64_t committedCycles_ = 0;
     std::uint64_t committedInstructions_ = 0;
+    // Timing's slice limit when exec_.limit was last worked out from it:
+    // while it stands (and no stop is asked for), so does exec_.limit.
+    std::uint64_t limitFrom_ = UINT64_MAX;
 
     // Hooked addresses: a filter by address bits (64 KB of code without
     // aliases), then the exact list.
@@ -396,6 +399,8 @@ private:
     void commitCycles();  // tellTiming, then updateLimit
     void tellTiming();
     void updateLimit();
+    // updateLimit after a device access, which seldom moves the slice's end.
+    void updateLimitIfMoved();
 };
 
 }  // namespace emu
