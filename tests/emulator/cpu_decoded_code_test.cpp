@@ -125,11 +125,14 @@ TEST_P(CpuDecodedLoop, ACountedRunEndsAtItsCountAsSingleStepsDo) {
     }
 }
 
-TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
-    const std::vector<Step> steps = stepped(GetParam().code);
-    for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; ++cycle) {
-        BareCpu b(GetParam().code);
-        startLoop(b);
+// The loop in slices that end at every `stride`th cycle: each ends at the
+// first instruction that reaches its limit, as single steps say.
+void expectSlicesToEndAsSingleStepsDo(const std::vector<std::uint32_t>& code, void (*start)(BareCpu&),
+                                      std::uint64_t stride) {
+    const std::vector<Step> steps = stepped(code, start);
+    for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; cycle += stride) {
+        BareCpu b(code);
+        start(b);
         b.timing.setSliceEnd(b.timing.timeOfCycle(cycle));
         const std::uint64_t limit = b.timing.cyclesLeftInSlice();  // the clock's rounding
         if (limit > steps.back().cycles) break;
@@ -139,6 +142,10 @@ TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
         ASSERT_EQ(b.cpu.instructions(), i + 1) << "limit " << limit;
         expectState(b.cpu, steps[i], i);
     }
+}
+
+TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
+    expectSlicesToEndAsSingleStepsDo(GetParam().code, startLoop, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, CpuDecodedLoop,
@@ -167,19 +174,7 @@ void startLoopInTheSlowBank(BareCpu& b) {
 }
 
 TEST(CpuDecodedCode, ASliceEndsAtItsLimitWithDataInABankMappedLater) {
-    const std::vector<Step> steps = stepped(kSlowListLoop, startLoopInTheSlowBank);
-    for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; cycle += 11) {
-        BareCpu b(kSlowListLoop);
-        startLoopInTheSlowBank(b);
-        b.timing.setSliceEnd(b.timing.timeOfCycle(cycle));
-        const std::uint64_t limit = b.timing.cyclesLeftInSlice();
-        if (limit > steps.back().cycles) break;
-        ASSERT_EQ(b.cpu.run(), ArmInterpreter::Exit::SliceOver);
-        std::size_t i = 0;
-        while (steps[i].cycles < limit) ++i;
-        ASSERT_EQ(b.cpu.instructions(), i + 1) << "limit " << limit;
-        expectState(b.cpu, steps[i], i);
-    }
+    expectSlicesToEndAsSingleStepsDo(kSlowListLoop, startLoopInTheSlowBank, 11);
 }
 
 TEST(CpuDecodedCode, AHookInsideABlockStopsTheRunBeforeIt) {
