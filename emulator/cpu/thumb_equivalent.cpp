@@ -117,4 +117,10 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> translatedEquivalent(std::uint16_t thumbOp) {
+    const u32 op = thumbOp;
+    if ((op & 0xff80) == 0x4700) return kAlways | 0x012fff10 | ((op >> 3) & 15);  // format 5: BX, H1 clear
+    return armEquivalent(thumbOp);
+}
+
 }  // namespace emu::thumb

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bare_cpu.h"
@@ -296,6 +297,119 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
                 if (HasFailure()) return;
             }
         }
+}
+
+// Short programs that go round a loop 40 times, translated once hot.
+struct Program {
+    const char* what;
+    std::vector<std::uint32_t> code;          // at kRam
+    bool thumb = false;                       // the state it starts in
+    std::vector<std::uint32_t> vectors = {};  // at 0
+    std::vector<std::pair<int, std::uint32_t>> registers = {};
+    std::uint64_t instructions = 40 * 12;  // past the loop's end, where b . spins
+};
+
+// Runs each program on both cores; false after the first that differs.
+bool runAlike(const std::vector<Program>& programs, bool flat) {
+    for (const Program& p : programs) {
+        Pair pair(flat);
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0, p.code);
+            b.poke(b.vectors, 0, p.vectors);
+            if (p.thumb) b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+            b.cpu.setReg(4, 40);
+            for (const auto& [r, value] : p.registers) b.cpu.setReg(r, value);
+        });
+        pair.run(p.instructions);
+        SCOPED_TRACE(p.what);
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(4), 0u) << "the loop ran to its end";
+        if (testing::Test::HasFailure()) return false;
+    }
+    return true;
+}
+
+// BX in ARM and Thumb, to the same state (a call's return, going on in
+// the caller's translation), to the other one, conditional, to another
+// bank and to no memory (a prefetch abort, whose handler counts in r10
+// and goes on at r9).
+TEST_P(CpuTranslated, BranchesExchangingStateRunAsTheInterpreterRunsThem) {
+    runAlike(
+        {
+            {"ARM to ARM",
+             {
+                 0xeb000002,  // bl f
+                 0xe2544001,  // subs r4, r4, #1
+                 0x1afffffc,  // bne 0
+                 0xeafffffe,  // b .
+                 0xe2855001,  // f: add r5, r5, #1
+                 0xe3140001,  // tst r4, #1
+                 0x112fff1e,  // bxne lr
+                 0xe2866001,  // add r6, r6, #1
+                 0xe12fff1e,  // bx lr
+             }},
+            {"ARM to Thumb and back",
+             {
+                 0xe28f0011,  // add r0, pc, #17: f, Thumb
+                 0xe1a0e00f,  // mov lr, pc
+                 0xe12fff10,  // bx r0
+                 0xe2544001,  // subs r4, r4, #1
+                 0x1afffffa,  // bne 0
+                 0xeafffffe,  // b .
+                 0x47703501,  // f: adds r5, #1; bx lr
+             }},
+            {"Thumb to Thumb",
+             thumbWords({
+                 0xf000, 0xf803,  // bl f
+                 0x3c01,          // subs r4, #1
+                 0xd1fb,          // bne 0
+                 0xe7fe,          // b .
+                 0x3501,          // f: adds r5, #1
+                 0x4770,          // bx lr
+             }),
+             true},
+            {"Thumb to ARM and back",
+             [] {
+                 std::vector<std::uint32_t> code = thumbWords({
+                     0xf000, 0xf803,  // bl f
+                     0x3c01,          // subs r4, #1
+                     0xd1fb,          // bne 0
+                     0xe7fe,          // b .
+                     0x4801,          // f: ldr r0, [pc, #4]: g
+                     0x4700,          // bx r0
+                     0x46c0,          // nop
+                 });
+                 code.insert(code.end(), {
+                                             kRam + 0x14,
+                                             0xe2855001,  // g: add r5, r5, #1
+                                             0xe12fff1e,  // bx lr
+                                         });
+                 return code;
+             }(),
+             true},
+            {"to another bank and to no memory",
+             {
+                 0xe1a0e00f,  // mov lr, pc
+                 0xe12fff18,  // bx r8: 0x100
+                 0xe3140001,  // tst r4, #1
+                 0x112fff17,  // bxne r7: no memory
+                 0xe2866001,  // add r6, r6, #1
+                 0xe2544001,  // subs r4, r4, #1
+                 0x1afffff8,  // bne 0
+                 0xeafffffe,  // b .
+             },
+             false,
+             [] {
+                 std::vector<std::uint32_t> vectors(0x104 / 4);
+                 vectors[0x0c / 4] = 0xe28aa001;   // add r10, r10, #1
+                 vectors[0x10 / 4] = 0xe1b0f009;   // movs pc, r9
+                 vectors[0x100 / 4] = 0xe2855001;  // add r5, r5, #1
+                 vectors.push_back(0xe12fff1e);    // bx lr
+                 return vectors;
+             }(),
+             {{7, kUnmapped}, {8, 0x100}, {9, kRam + 0x10}}},
+        },
+        GetParam());
 }
 
 // From the 30th time round, a Thumb loop's store rewrites the movs after

@@ -65,12 +65,12 @@ constexpr struct {
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
 // The ARM word a Thumb instruction's translation is emitted from, where it
-// has one: the loop recognisers' equivalents (thumb::armEquivalent) and B,
-// given as an ARM B of offset 0 (the target is worked out from the Thumb
-// word, Emitter::branchTarget).  Any other Thumb word calls its handler.
+// has one: its equivalent (thumb::translatedEquivalent) and B, given as an
+// ARM B of offset 0 (the target is worked out from the Thumb word,
+// Emitter::branchTarget).  Any other Thumb word calls its handler.
 std::optional<std::uint32_t> thumbNativeWord(std::uint16_t op) {
     if ((op >> 11) == 0b11100) return std::uint32_t{arm::kAlways} << 28 | 0x0a000000u;  // format 18: B
-    return thumb::armEquivalent(op);
+    return thumb::translatedEquivalent(op);
 }
 
 // What the exits of a block read, at translation, to go on in the
@@ -301,6 +301,11 @@ private:
     }
 
     static bool nativeBranch(std::uint32_t word) { return arm::isBranch(word); }
+
+    // BX from a register other than PC.
+    static bool nativeBranchExchange(std::uint32_t word) {
+        return (word & 0x0ffffff0) == 0x012fff10 && arm::Instruction{word}.rm() != arm::kPc;
+    }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -632,6 +637,32 @@ private:
         a_.jmp(leaving(i));
     }
 
+    // BX: to Thumb where bit 0 of the register is set, else to ARM, with
+    // the refill's fetches of the state it goes to; on in the next block's
+    // translation where that is of this block's state (chainToRegister),
+    // else PC to the target and out of the block.
+    void branchExchange(unsigned i, Label) {
+        constexpr Reg target = r11;
+        a_.mov32(target, reg(arm::Instruction{*word(i)}.rm()));
+        a_.alu64(Alu::Add, at(kField.refills), 1);
+        const Label toArm = a_.newLabel();
+        a_.test32(target, 1);
+        a_.jcc(Cond::Z, toArm);
+        for (const bool toThumb : {true, false}) {
+            if (!toThumb) a_.bind(toArm);
+            a_.alu32(Alu::And, target, toThumb ? ~1u : ~3u);
+            if (toThumb)
+                a_.alu32(Alu::Or, at(kField.cpsr), kCpsrT);
+            else
+                a_.alu32(Alu::And, at(kField.cpsr), ~kCpsrT);
+            chargeAccess(target, toThumb ? 1 : 2, 1, 1);  // the refill: one N and one S fetch
+            if (toThumb == thumb_) chainToRegister(target, i + 1);
+            a_.mov32(at(kField.pc), target);
+            a_.mov8(at(kField.leaveBlock), 1);
+            a_.jmp(leaving(i));
+        }
+    }
+
     // Where branch `i` goes: ARM's B and BL from the instruction's address
     // + 8 by words, Thumb's B<cond> and B from its address + 4 by halfwords.
     std::uint32_t branchTarget(unsigned i) const {
@@ -706,16 +737,57 @@ private:
         if (!page) return;
         const std::uint8_t* code = page + (target & (ArmInterpreter::kPageSize - 1));
         const Label no = a_.newLabel();
-        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
         a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
+        a_.mov32(r9, tagOf(target));
+        chainFromSlot(ran, no);
+        a_.bind(no);
+    }
+
+    // Where the block ends for the block of this instruction set at the
+    // address in `target` (not rax, rcx, rdx, rsi, rdi, r8 nor r9: it
+    // leaves it as it was), after `ran` instructions: as chainTo, with the
+    // target's bank, host memory and slot found as the jump is taken.
+    void chainToRegister(Reg target, unsigned ran) {
+        if (!c_.blocks) return;
+        const Label no = a_.newLabel();
+        a_.mov32(rcx, target);
+        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
+        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
+        a_.alu32(Alu::Cmp, rcx, MemoryTiming::bankOf(address(0)));
+        a_.jcc(Cond::NZ, no);
+        a_.mov32(rcx, target);
+        a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
+        a_.shift32(Shift::Shl, rcx, 4);
+        a_.mov64(rdi, Mem{kPages, 0, rcx, 1});
+        a_.test64(rdi, rdi);
+        a_.jcc(Cond::Z, no);
+        a_.mov32(rcx, target);
+        a_.alu32(Alu::And, rcx, ArmInterpreter::kPageSize - 1);
+        a_.alu64(Alu::Add, rdi, rcx);
+        a_.mov32(rcx, target);
+        a_.shift32(Shift::Shr, rcx, 2);
+        a_.alu32(Alu::And, rcx, (1u << BlockCache::kSlotBits) - 1);
+        a_.imul32(rcx, rcx, sizeof(DecodedBlock));
+        a_.mov64(rdx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(0)));
+        a_.alu64(Alu::Add, rcx, rdx);
+        a_.lea64(r9, Mem{target, thumb_ ? 1 : 0});
+        chainFromSlot(ran, no);
+        a_.bind(no);
+    }
+
+    // The checks and the jump of a chained exit, the slot in rcx, the
+    // target's host code in rdi and its tag in r9: to `no` where they fail.
+    void chainFromSlot(unsigned ran, Label no) {
+        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
         a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
         a_.test64(rax, rax);
         a_.jcc(Cond::Z, no);
         a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
         a_.jcc(Cond::NZ, no);
-        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), tagOf(target));
+        a_.mov32(rdx, field(offsetof(DecodedBlock, tag)));
+        a_.alu32(Alu::Cmp, rdx, r9);
         a_.jcc(Cond::NZ, no);
-        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
         if (thumb_)
             a_.movzx16(rdx, Mem{rdi});
         else
@@ -743,7 +815,6 @@ private:
         a_.mov64(kCode, rdi);
         a_.alu64(Alu::Add, rax, c_.entryOffset);
         a_.jmp(rax);
-        a_.bind(no);
     }
 
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
@@ -773,6 +844,8 @@ const Emitter::NativeForm Emitter::kNativeForms[] = {
     {&Emitter::nativeBlockTransfer, &Emitter::blockTransfer},
     // B and BL.
     {&Emitter::nativeBranch, &Emitter::branch},
+    // BX, not from PC.
+    {&Emitter::nativeBranchExchange, &Emitter::branchExchange},
 };
 
 // The row of a word's native form; none for NV, which never executes.
