@@ -412,6 +412,36 @@ TEST_P(CpuTranslated, BranchesExchangingStateRunAsTheInterpreterRunsThem) {
         GetParam());
 }
 
+// Each time round, the four shifts by a register and a CMP with one, by
+// the next amount of a table: by 0, within 32, by 32, beyond it, by 256
+// and more (of which the low byte counts).
+TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
+    std::vector<std::uint32_t> code = {
+        0xe4993004,  // ldr r3, [r9], #4
+        0xe1a00311,  // mov r0, r1, lsl r3
+        0xe08050e5,  // add r5, r0, r5, ror #1
+        0xe1a00331,  // mov r0, r1, lsr r3
+        0xe0255000,  // eor r5, r5, r0
+        0xe1a00351,  // mov r0, r1, asr r3
+        0xe0855000,  // add r5, r5, r0
+        0xe1a00371,  // mov r0, r1, ror r3
+        0xe0255000,  // eor r5, r5, r0
+        0xe1510372,  // cmp r1, r2, ror r3
+        0x42866001,  // addmi r6, r6, #1
+        0x22877001,  // addcs r7, r7, #1
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff1,  // bne 0
+        0xeafffffe,  // b .
+        0,
+    };
+    const std::uint32_t table = kRam + 4 * static_cast<std::uint32_t>(code.size());
+    code.insert(code.end(), {0,   1,   2,   7,   31,  32,         33,         63,   64,   127,
+                             128, 255, 256, 257, 288, 0xffffff1f, 0x80000000, 0x1f, 0x20, 0x21});
+    for (std::uint32_t k = 0; k < 20; ++k) code.push_back(13 * k);
+    runAlike({{"shifts by a register", code, false, {}, {{1, 0x9e3779b9}, {2, 0x12345678}, {9, table}}, 40 * 14 + 1}},
+             GetParam());
+}
+
 // From the 30th time round, a Thumb loop's store rewrites the movs after
 // it in its translated block: movs r2, #2 becomes movs r2, #5.
 TEST_P(CpuTranslated, AStoreIntoTranslatedThumbCodeRunsTheStoredInstruction) {

@@ -274,9 +274,16 @@ private:
         if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
         if (w.rd() == arm::kPc) return false;
         if (w.immediate()) return true;
-        // A shift by a register, or a multiply or transfer of this space.
-        if (w.shiftByRegister()) return false;
+        if (w.shiftByRegister()) return nativeRegisterShift(w);
         return w.plainShift();
+    }
+
+    // A register shifted by a register, not of PC (read 12 ahead), and with
+    // S only where the adder sets C (not a logical operation, whose C is
+    // the shifter's); not a multiply or transfer of this space.
+    static bool nativeRegisterShift(arm::DataProcessing w) {
+        if (w.bit(7) || w.rn() == arm::kPc || w.rm() == arm::kPc || w.rs() == arm::kPc) return false;
+        return !w.setsFlags() || !arm::isLogical(w.opcode());
     }
 
     // Whether a logical instruction with S takes C from the shifter's carry
@@ -323,6 +330,39 @@ private:
         if (amount != 0) a_.shift32(kShifts[w.shiftType()], dst, static_cast<std::uint8_t>(amount));
     }
 
+    // ecx <- Rm shifted by Rs's low byte as the ARM shifter does (by 32 or
+    // more: LSL and LSR give 0, ASR the sign, ROR by the amount's low five
+    // bits), and the shift's internal cycle charged.
+    void shiftByRegister(arm::Instruction w) {
+        a_.mov32(rcx, at(kField.internal));
+        a_.alu64(Alu::Add, kCycles, rcx);
+        a_.mov32(rdx, reg(w.rm()));
+        a_.mov32(rcx, reg(w.rs()));
+        a_.alu32(Alu::And, rcx, 0xff);
+        const Label within = a_.newLabel(), done = a_.newLabel();
+        switch (w.shiftType()) {
+            case alu::kLsl:
+            case alu::kLsr:
+                a_.alu32(Alu::Cmp, rcx, 32);
+                a_.jcc(Cond::C, within);
+                a_.mov32(rdx, 0u);
+                a_.jmp(done);
+                a_.bind(within);
+                a_.shift32(w.shiftType() == alu::kLsl ? Shift::Shl : Shift::Shr, rdx);
+                a_.bind(done);
+                break;
+            case alu::kAsr:  // by 32 or more as by 31
+                a_.alu32(Alu::Cmp, rcx, 31);
+                a_.jcc(Cond::BE, within);
+                a_.mov32(rcx, 31u);
+                a_.bind(within);
+                a_.shift32(Shift::Sar, rdx);
+                break;
+            default: a_.shift32(Shift::Ror, rdx); break;
+        }
+        a_.mov32(rcx, rdx);
+    }
+
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
@@ -330,6 +370,10 @@ private:
         if (w.immediate()) {
             imm = w.rotatedImmediate();
             return true;
+        }
+        if (w.shiftByRegister()) {
+            shiftByRegister(w);
+            return false;
         }
         readRegister(rcx, w.rm(), i);
         const bool carry = carriesShifterOut(w);
@@ -833,7 +877,8 @@ private:
 const Emitter::NativeForm Emitter::kNativeForms[] = {
     // Data processing with an immediate or a register shifted by an
     // immediate, not into PC: ADC, SBC and RSC aside (a logical form with S
-    // takes C from the host shift's carry).
+    // takes C from the host shift's carry).  With a register shifted by a
+    // register too, not of PC, and with S only where the adder sets C.
     {&Emitter::nativeDataProcessing, &Emitter::dataProcessing},
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, not into PC; PC as the base of a literal
