@@ -120,6 +120,11 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
 std::optional<std::uint32_t> translatedEquivalent(std::uint16_t thumbOp) {
     const u32 op = thumbOp;
     if ((op & 0xff80) == 0x4700) return kAlways | 0x012fff10 | ((op >> 3) & 15);  // format 5: BX, H1 clear
+    if ((op & 0xf200) == 0x5200) {  // format 8: STRH, LDRSB, LDRH, LDRSH [rb, ro]
+        const u32 h = (op >> 11) & 1, s = (op >> 10) & 1;
+        const u32 load = h || s ? 1u << 20 : 0, sh = s ? 2 + h : 1;
+        return kAlways | 0x01800090 | load | ((op >> 3) & 7) << 16 | (op & 7) << 12 | sh << 5 | ((op >> 6) & 7);
+    }
     return armEquivalent(thumbOp);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,7 +307,8 @@ struct Program {
     bool thumb = false;                       // the state it starts in
     std::vector<std::uint32_t> vectors = {};  // at 0
     std::vector<std::pair<int, std::uint32_t>> registers = {};
-    std::uint64_t instructions = 40 * 12;  // past the loop's end, where b . spins
+    std::uint64_t instructions = 40 * 12;                   // past the loop's end, where b . spins
+    std::function<void(const ArmInterpreter&)> check = {};  // of the translated core, once run
 };
 
 // Runs each program on both cores; false after the first that differs.
@@ -324,6 +326,7 @@ bool runAlike(const std::vector<Program>& programs, bool flat) {
         SCOPED_TRACE(p.what);
         pair.expectAlike();
         EXPECT_EQ(pair.translated.cpu.reg(4), 0u) << "the loop ran to its end";
+        if (p.check) p.check(pair.translated.cpu);
         if (testing::Test::HasFailure()) return false;
     }
     return true;
@@ -439,6 +442,45 @@ TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
                              128, 255, 256, 257, 288, 0xffffff1f, 0x80000000, 0x1f, 0x20, 0x21});
     for (std::uint32_t k = 0; k < 20; ++k) code.push_back(13 * k);
     runAlike({{"shifts by a register", code, false, {}, {{1, 0x9e3779b9}, {2, 0x12345678}, {9, table}}, 40 * 14 + 1}},
+             GetParam());
+}
+
+// Halfword and signed transfers at an address one byte further each time
+// round: an LDRH of an odd address rotates, an LDRSH there loads a signed
+// byte, an STRH stores at the even address below; pre- and post-indexed,
+// with an immediate and a register offset; up to the RAM's end and past
+// it, into no memory (data aborts, whose handler counts in r10).
+TEST_P(CpuTranslated, HalfwordTransfersRunAsTheInterpreterRunsThem) {
+    std::vector<std::uint32_t> code(0x10000 / 4);
+    const std::vector<std::uint32_t> loop = {
+        0xe1d900b1,  // ldrh r0, [r9, #1]
+        0xe1d910f2,  // ldrsh r1, [r9, #2]
+        0xe17920d1,  // ldrsb r2, [r9, #-1]!
+        0xe1b930b8,  // ldrh r3, [r9, r8]!
+        0xe0cb00b1,  // strh r0, [r11], #1
+        0xe10b10b8,  // strh r1, [r11, -r8]
+        0xe09b60f8,  // ldrsh r6, [r11], r8
+        0xe0855000,  // add r5, r5, r0
+        0xe02553e1,  // eor r5, r5, r1, ror #7
+        0xe0855002,  // add r5, r5, r2
+        0xe02556e3,  // eor r5, r5, r3, ror #13
+        0xe0855006,  // add r5, r5, r6
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff1,  // bne 0
+        0xeafffffe,  // b .
+    };
+    std::copy(loop.begin(), loop.end(), code.begin());
+    for (std::uint32_t k = 0xff00 / 4; k < code.size(); ++k) code[k] = 0x85f3a917u * (k + 1);
+    std::vector<std::uint32_t> vectors(0x18 / 4);
+    vectors[0x10 / 4] = 0xe28aa001;  // add r10, r10, #1
+    vectors[0x14 / 4] = 0xe25ef004;  // subs pc, lr, #4
+    runAlike({{"halfword transfers",
+               code,
+               false,
+               vectors,
+               {{8, 2}, {9, kRam + 0xffe0}, {11, kRam + 0xff01}},
+               40 * 24,
+               [](const ArmInterpreter& cpu) { EXPECT_GT(cpu.reg(10), 0u) << "no access past the RAM's end"; }}},
              GetParam());
 }
 

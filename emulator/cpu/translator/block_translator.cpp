@@ -300,6 +300,16 @@ private:
         return !w.registerOffset() || (!w.shiftByRegister() && w.rm() != arm::kPc && w.plainShift());
     }
 
+    // LDRH, STRH, LDRSB and LDRSH, not into PC; PC as the base of a
+    // literal load only, not as the offset.
+    static bool nativeHalfwordTransfer(std::uint32_t word) {
+        const arm::HalfwordTransfer w{word};
+        if (w.group() != arm::kDataProcessingRegister || (word & 0x90) != 0x90 || w.sh() == 0) return false;
+        if (!w.load() && w.sh() != 1) return false;  // LDRD and STRD come with ARMv5TE
+        if (w.rd() == arm::kPc || (w.rn() == arm::kPc && (!w.preIndexed() || w.writeBack()))) return false;
+        return w.immediateOffset() || w.rm() != arm::kPc;
+    }
+
     // Lists without the user bank (or a return from an exception), from a
     // base in a register.
     static bool nativeBlockTransfer(std::uint32_t word) {
@@ -549,6 +559,53 @@ private:
             a_.alu64(Alu::Add, kCycles, rcx);
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
+        if (load) a_.mov32(reg(rd), r8);
+    }
+
+    // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
+    // on host memory; an LDRH or LDRSH of an odd address (a rotated
+    // halfword, a signed byte) is the handler's.
+    void halfwordTransfer(unsigned i, Label next) {
+        const arm::HalfwordTransfer w{*word(i)};
+        const bool p = w.preIndexed(), u = w.up(), load = w.load();
+        const unsigned rn = w.rn(), rd = w.rd(), sh = w.sh();
+        const Label slow = defer(Deferred::Slow, i, next);
+        // eax the base, esi the address, edi the base moved by the offset.
+        readRegister(rax, rn, i);
+        a_.mov32(rdi, rax);
+        if (!w.immediateOffset()) {
+            a_.mov32(r9, reg(w.rm()));
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
+        } else if (w.offset8()) {
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, w.offset8());
+        }
+        a_.mov32(rsi, p ? rdi : rax);
+        const bool byte = sh == 2;
+        if (load && !byte) {
+            a_.test32(rsi, 1);
+            a_.jcc(Cond::NZ, slow);
+        }
+        if (!byte) a_.alu32(Alu::And, rsi, ~1u);
+        hostPage(rsi, load, slow);
+        chargeAccess(rsi, byte ? 0 : 1, 1, 0);
+        a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
+        const Mem at{rdx, 0, rsi, 1};
+        if (load) {
+            if (sh == 1)
+                a_.movzx16(r8, at);
+            else if (byte)
+                a_.movsx8(r8, at);
+            else
+                a_.movsx16(r8, at);
+            a_.mov32(rcx, this->at(kField.internal));
+            a_.alu64(Alu::Add, kCycles, rcx);
+        } else {
+            a_.mov32(r8, reg(rd));
+            a_.mov16(at, r8);
+            a_.mov32(rcx, this->at(kField.fetchPenalty));
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
+        if (!p || w.writeBack()) a_.mov32(reg(rn), rdi);
         if (load) a_.mov32(reg(rd), r8);
     }
 
@@ -884,6 +941,9 @@ const Emitter::NativeForm Emitter::kNativeForms[] = {
     // shifted by an immediate, not into PC; PC as the base of a literal
     // load only.
     {&Emitter::nativeSingleTransfer, &Emitter::singleTransfer},
+    // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
+    // not into PC; PC as the base of a literal load only.
+    {&Emitter::nativeHalfwordTransfer, &Emitter::halfwordTransfer},
     // LDM and STM of a list without the user bank, from a base in a
     // register.
     {&Emitter::nativeBlockTransfer, &Emitter::blockTransfer},
