@@ -120,6 +120,8 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
 std::optional<std::uint32_t> translatedEquivalent(std::uint16_t thumbOp) {
     const u32 op = thumbOp;
     if ((op & 0xff80) == 0x4700) return kAlways | 0x012fff10 | ((op >> 3) & 15);  // format 5: BX, H1 clear
+    if ((op & 0xffc0) == 0x4340)  // format 4: MUL rd, rs as MULS rd, rs, rd (the cycles by rd)
+        return kAlways | kS | (op & 7) << 16 | (op & 7) << 8 | 0x90 | ((op >> 3) & 7);
     if ((op & 0xf200) == 0x5200) {  // format 8: STRH, LDRSB, LDRH, LDRSH [rb, ro]
         const u32 h = (op >> 11) & 1, s = (op >> 10) & 1;
         const u32 load = h || s ? 1u << 20 : 0, sh = s ? 2 + h : 1;

@@ -445,6 +445,34 @@ TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
              GetParam());
 }
 
+// Each time round, the multiplies by the next multiplier of a table, whose
+// top bytes (all 0, all 1, or neither) set the internal cycles, signed for
+// MUL, MLA, SMULL and SMLAL, unsigned for UMULL and UMLAL.
+TEST_P(CpuTranslated, MultipliesTakeTheCyclesTheirMultiplierGives) {
+    std::vector<std::uint32_t> code = {
+        0xe4993004,  // ldr r3, [r9], #4
+        0xe0000391,  // mul r0, r1, r3
+        0xe0255391,  // mla r5, r1, r3, r5
+        0xe0160393,  // muls r6, r3, r3
+        0x42877001,  // addmi r7, r7, #1
+        0xe0820391,  // umull r0, r2, r1, r3
+        0xe0255002,  // eor r5, r5, r2
+        0xe0c20391,  // smull r0, r2, r1, r3
+        0xe0855002,  // add r5, r5, r2
+        0xe0a56391,  // umlal r6, r5, r1, r3
+        0xe0e65391,  // smlal r5, r6, r1, r3
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff2,  // bne 0
+        0xeafffffe,  // b .
+    };
+    const std::uint32_t table = kRam + 4 * static_cast<std::uint32_t>(code.size());
+    code.insert(code.end(), {0,          1,          0x7f,       0x80,       0xff,       0x100,      0xffff,
+                             0x10000,    0xffffff,   0x1000000,  0x7fffffff, 0x80000000, 0xffffffff, 0xffffff80,
+                             0xffffff7f, 0xffff8000, 0xffff7fff, 0xff800000, 0xff7fffff, 0xfffffeff, 0xfeffffff});
+    for (std::uint32_t k = 0; k < 19; ++k) code.push_back(k * 0x01030507u);
+    runAlike({{"multiplies", code, false, {}, {{1, 0x9e3779b9}, {9, table}}, 40 * 13 + 1}}, GetParam());
+}
+
 // Halfword and signed transfers at an address one byte further each time
 // round: an LDRH of an odd address rotates, an LDRSH there loads a signed
 // byte, an STRH stores at the even address below; pre- and post-indexed,

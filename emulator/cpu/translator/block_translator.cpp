@@ -300,6 +300,19 @@ private:
         return !w.registerOffset() || (!w.shiftByRegister() && w.rm() != arm::kPc && w.plainShift());
     }
 
+    // MUL and MLA, with or without S, and UMULL, SMULL, UMLAL and SMLAL
+    // without it; no register of theirs PC.
+    static bool nativeMultiply(std::uint32_t word) {
+        const arm::Multiply w{word};
+        if (w.group() != arm::kDataProcessingRegister || (word & 0xf0) != 0x90) return false;
+        const bool accumulate = w.bit(21), s = w.bit(20);
+        const bool single = ((word >> 22) & 0x3f) == 0, wide = ((word >> 23) & 0x1f) == 1;
+        if (!(single || (wide && !s))) return false;
+        for (unsigned r : {w.rn(), w.rs(), w.rm()})
+            if (r == arm::kPc) return false;
+        return (single && !accumulate) || w.rd() != arm::kPc;
+    }
+
     // LDRH, STRH, LDRSB and LDRSH, not into PC; PC as the base of a
     // literal load only, not as the offset.
     static bool nativeHalfwordTransfer(std::uint32_t word) {
@@ -560,6 +573,66 @@ private:
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
         if (load) a_.mov32(reg(rd), r8);
+    }
+
+    // MUL and MLA (N and Z set where S), UMULL, SMULL, UMLAL and SMLAL,
+    // with the internal cycles the multiplier's bytes take as the data
+    // sheet gives them (alu::multiplyCycles), one more for a long one and
+    // one more to accumulate.
+    void multiply(unsigned i, Label) {
+        const arm::Multiply w{*word(i)};
+        const bool accumulate = w.bit(21), wide = w.bit(23), isSigned = !wide || w.bit(22);
+        multiplyCycles(w.rs(), isSigned, (wide ? 1 : 0) + (accumulate ? 1 : 0));
+        if (!wide) {
+            a_.mov32(rax, reg(w.rm()));
+            a_.mov32(rcx, reg(w.rs()));
+            a_.imul32(rax, rcx);
+            if (accumulate) {
+                a_.mov32(rcx, reg(w.addend()));
+                a_.alu32(Alu::Add, rax, rcx);
+            }
+            a_.mov32(reg(w.destination()), rax);
+            if (w.bit(20)) flagsOfLogical(false, false, false);
+            return;
+        }
+        const auto load = [&](Reg dst, unsigned r) {
+            a_.mov32(dst, reg(r));
+            if (isSigned) a_.movsxd64(dst, dst);
+        };
+        load(rax, w.rm());
+        load(rcx, w.rs());
+        a_.imul64(rax, rcx);
+        if (accumulate) {
+            a_.mov32(rdx, reg(w.destinationHigh()));
+            a_.shift64(Shift::Shl, rdx, 32);
+            a_.mov32(rcx, reg(w.destinationLow()));
+            a_.alu64(Alu::Or, rdx, rcx);
+            a_.alu64(Alu::Add, rax, rdx);
+        }
+        a_.mov32(reg(w.destinationLow()), rax);
+        a_.shift64(Shift::Shr, rax, 32);
+        a_.mov32(reg(w.destinationHigh()), rax);
+    }
+
+    // Charges the internal cycles of a multiply by register `rs`: 1 to 4
+    // by how many of its top bytes are all 0 (or all 1, where
+    // `isSigned`), and `more`.
+    void multiplyCycles(unsigned rs, bool isSigned, unsigned more) {
+        a_.mov32(rdx, reg(rs));
+        if (isSigned) {  // the bits equal to bit 31 cleared
+            a_.mov32(rcx, rdx);
+            a_.shift32(Shift::Sar, rcx, 31);
+            a_.alu32(Alu::Xor, rdx, rcx);
+        }
+        // 1, and 1 more for each of 2^8, 2^16 and 2^24 it is not below.
+        a_.mov32(rcx, 1 + more);
+        for (std::uint32_t bound : {1u << 8, 1u << 16, 1u << 24}) {
+            a_.alu32(Alu::Cmp, rdx, bound);
+            a_.alu32(Alu::Sbb, rcx, ~0u);
+        }
+        a_.mov32(rdx, at(kField.internal));
+        a_.imul32(rcx, rdx);
+        a_.alu64(Alu::Add, kCycles, rcx);
     }
 
     // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
@@ -944,6 +1017,8 @@ const Emitter::NativeForm Emitter::kNativeForms[] = {
     // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
     // not into PC; PC as the base of a literal load only.
     {&Emitter::nativeHalfwordTransfer, &Emitter::halfwordTransfer},
+    // MUL and MLA, UMULL, SMULL, UMLAL and SMLAL without S; not of PC.
+    {&Emitter::nativeMultiply, &Emitter::multiply},
     // LDM and STM of a list without the user bank, from a base in a
     // register.
     {&Emitter::nativeBlockTransfer, &Emitter::blockTransfer},
