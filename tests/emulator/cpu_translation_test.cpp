@@ -335,7 +335,7 @@ bool runAlike(const std::vector<Program>& programs, bool flat) {
 // BX in ARM and Thumb, to the same state (a call's return, going on in
 // the caller's translation), to the other one, conditional, to another
 // bank and to no memory (a prefetch abort, whose handler counts in r10
-// and goes on at r9).
+// and goes on at r9); Thumb's BL, and its second half alone.
 TEST_P(CpuTranslated, BranchesExchangingStateRunAsTheInterpreterRunsThem) {
     runAlike(
         {
@@ -390,6 +390,23 @@ TEST_P(CpuTranslated, BranchesExchangingStateRunAsTheInterpreterRunsThem) {
                  return code;
              }(),
              true},
+            {"a BL's second half alone, from LR",
+             thumbWords({
+                 0x3000,  // adds r0, #0
+                 0x46c6,  // mov lr, r8: f
+                 0xe001,  // b 0xa
+                 0x46c0,  // nop
+                 0x46c0,  // nop
+                 0xf800,  // 0xa: BL's second half, to LR (its block and the next in slots of their own)
+                 0x3c01,  // subs r4, #1
+                 0xd1f7,  // bne 0
+                 0xe7fe,  // b .
+                 0x3501,  // f: adds r5, #1
+                 0x4770,  // bx lr
+             }),
+             true,
+             {},
+             {{8, kRam + 0x12}}},
             {"to another bank and to no memory",
              {
                  0xe1a0e00f,  // mov lr, pc
@@ -413,6 +430,37 @@ TEST_P(CpuTranslated, BranchesExchangingStateRunAsTheInterpreterRunsThem) {
              {{7, kUnmapped}, {8, 0x100}, {9, kRam + 0x10}}},
         },
         GetParam());
+}
+
+// A Thumb function called 40 times: its PUSH and its return by a POP of
+// PC, an STMIA and an LDMIA with the base in the list; with the stack and
+// the base word-aligned, and not (the handlers' words at the base as it
+// is).
+TEST_P(CpuTranslated, ThumbListsRunAsTheInterpreterRunsThem) {
+    const std::vector<std::uint32_t> code = thumbWords({
+        0x3000,          // adds r0, #0: the return address not a word's
+        0xf000, 0xf803,  // bl f
+        0x3c01,          // subs r4, #1
+        0xd1fa,          // bne 0
+        0xe7fe,          // b .
+        0xb530,          // f: push {r4, r5, lr}
+        0x3701,          // adds r7, #1
+        0x003d,          // movs r5, r7
+        0xc661,          // stmia r6!, {r0, r5, r6}
+        0x3e0c,          // subs r6, #12
+        0xce46,          // ldmia r6!, {r1, r2, r6}: r6 the one loaded
+        0x3e0c,          // subs r6, #12
+        0xbd30,          // pop {r4, r5, pc}
+    });
+    std::vector<Program> programs;
+    for (std::uint32_t misalign : {0u, 2u})
+        programs.push_back({misalign ? "unaligned" : "aligned",
+                            code,
+                            true,
+                            {},
+                            {{6, kRam + 0x9000 + misalign}, {13, kRam + 0x8000 + misalign}},
+                            40 * 14 + 1});
+    runAlike(programs, GetParam());
 }
 
 // Each time round, the four shifts by a register and a CMP with one, by

@@ -65,12 +65,21 @@ constexpr struct {
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
 
 // The ARM word a Thumb instruction's translation is emitted from, where it
-// has one: its equivalent (thumb::translatedEquivalent) and B, given as an
-// ARM B of offset 0 (the target is worked out from the Thumb word,
-// Emitter::branchTarget).  Any other Thumb word calls its handler.
+// has one: its equivalent (thumb::translatedEquivalent), B and BL's halves,
+// given as an ARM B and BL of offset 0 (the target is worked out from the
+// Thumb words, Emitter::branchTarget).  Any other Thumb word calls its
+// handler.
 std::optional<std::uint32_t> thumbNativeWord(std::uint16_t op) {
     if ((op >> 11) == 0b11100) return std::uint32_t{arm::kAlways} << 28 | 0x0a000000u;  // format 18: B
+    if ((op >> 12) == 0b1111) return std::uint32_t{arm::kAlways} << 28 | 0x0b000000u;   // format 19: BL's halves
     return thumb::translatedEquivalent(op);
+}
+
+// Thumb's BL: its first half, and the high part of the offset that half
+// adds to its address + 4 (in LR).
+bool isThumbLinkHigh(std::uint32_t op) { return (op >> 11) == 0b11110; }
+std::uint32_t thumbLinkHigh(std::uint32_t op) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(op << 21) >> 9);
 }
 
 // What the exits of a block read, at translation, to go on in the
@@ -719,18 +728,21 @@ private:
 
     // LDM and STM without the user bank, on host memory where the whole
     // list lies in one page.  An STM stores PC as the instruction's
-    // address + 12; an LDM of PC branches there and leaves the block.
+    // address + 12; an LDM of PC branches there, on in the next block's
+    // translation where it can (chainToRegister), else out of the block.
     void blockTransfer(unsigned i, Label next) {
         const arm::BlockTransfer w{*word(i)};
         const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(w.list())));
         listMemory(w, bytes, defer(Deferred::Slow, i, next));
         moveList(i, w, bytes);
         if (w.load() && w.list() & 0x8000) {  // PC, the last word loaded, is in r8
-            a_.alu32(Alu::And, r8, ~3u);
-            a_.mov32(at(kField.pc), r8);
-            a_.mov8(at(kField.leaveBlock), 1);
+            a_.mov32(r11, r8);
+            a_.alu32(Alu::And, r11, thumb_ ? ~1u : ~3u);
             a_.alu64(Alu::Add, at(kField.refills), 1);
-            chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            chargeAccess(r11, width() / 2, 1, 1);  // the refill: one N and one S fetch
+            chainToRegister(r11, i + 1);
+            a_.mov32(at(kField.pc), r11);
+            a_.mov8(at(kField.leaveBlock), 1);
             a_.jmp(leaving(i));
         }
     }
@@ -743,6 +755,10 @@ private:
         const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
         // esi the lowest word's address.
         a_.mov32(rax, reg(w.rn()));
+        if (thumb_) {  // Thumb's lists move words at the base as it is: an unaligned one is the handler's
+            a_.test32(rax, 3);
+            a_.jcc(Cond::NZ, slow);
+        }
         a_.lea64(rsi, Mem{rax, lowest});
         a_.alu32(Alu::And, rsi, ~3u);
         hostPage(rsi, w.load(), slow);
@@ -792,11 +808,12 @@ private:
     // not (quietUnless).
     void branch(unsigned i, Label next) {
         const bool link = arm::Branch{*word(i)}.link();
+        if (thumb_ && link && !thumbLinkBranches(i, next)) return;
         const std::uint32_t from = address(i);
         const std::uint32_t target = branchTarget(i);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes)
             quietUnless(from, target, defer(Deferred::Slow, i, next));
-        if (link) a_.mov32(reg(14), from + 4);
+        if (link) a_.mov32(reg(14), thumb_ ? (from + 2) | 1 : from + 4);
         a_.alu64(Alu::Add, at(kField.refills), 1);
         // The refill's fetches: halfwords in Thumb, words in ARM.
         const auto bank = static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + width() / 2);
@@ -837,12 +854,28 @@ private:
         }
     }
 
+    // Whether Thumb BL half `i` branches as B does: the second half after
+    // the first in the block (to where the two say).  The first half puts
+    // the high part of the offset in LR; a second half without the first
+    // before it (which branches from LR) is the handler's.
+    bool thumbLinkBranches(unsigned i, Label next) {
+        if (isThumbLinkHigh(op(i))) {
+            a_.mov32(reg(14), address(i) + 4 + thumbLinkHigh(op(i)));
+            return false;
+        }
+        if (i > 0 && isThumbLinkHigh(op(i - 1))) return true;
+        a_.jmp(defer(Deferred::Slow, i, next));
+        return false;
+    }
+
     // Where branch `i` goes: ARM's B and BL from the instruction's address
-    // + 8 by words, Thumb's B<cond> and B from its address + 4 by halfwords.
+    // + 8 by words, Thumb's B<cond> and B from its address + 4 by halfwords,
+    // Thumb's BL from the first half's address + 4.
     std::uint32_t branchTarget(unsigned i) const {
         const std::uint32_t from = address(i);
         if (!thumb_) return arm::Branch{op(i)}.target(from);
         const std::uint32_t o = op(i);
+        if ((o >> 11) == 0b11111) return address(i - 1) + 4 + thumbLinkHigh(op(i - 1)) + 2 * (o & 0x7ff);
         const bool conditional = (o >> 12) == 0b1101;
         const auto offset =
             conditional ? static_cast<std::int32_t>(o << 24) >> 23 : static_cast<std::int32_t>(o << 21) >> 20;
