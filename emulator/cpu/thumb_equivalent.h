@@ -25,9 +25,7 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t op);
 // armEquivalent, and the forms that only the translator reads as ARM code,
 // with the same effect and cycles as their Thumb handlers: BX, MUL, the
 // halfword and signed transfers with a register offset, and PUSH, POP,
-// STMIA and LDMIA of a list (from a word-aligned base: the Thumb handlers
-// move the words at an unaligned one as it is, ARM's LDM and STM align
-// it).
+// STMIA and LDMIA of a list.
 std::optional<std::uint32_t> translatedEquivalent(std::uint16_t op);
 
 }  // namespace emu::thumb

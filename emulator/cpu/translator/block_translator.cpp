@@ -1,5 +1,6 @@
 #include "block_translator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -34,6 +35,17 @@ std::uint32_t conditionMask(unsigned cond) {
     return mask;
 }
 
+// The flags as bits of the CPSR's nibble, for what instructions set and
+// read: N Z C V.
+constexpr unsigned kFlagN = 8, kFlagZ = 4, kFlagC = 2, kFlagV = 1, kFlagsAll = 15;
+
+// The flags condition `cond` reads (none for AL).
+constexpr unsigned flagsRead(unsigned cond) {
+    constexpr unsigned kByPair[8] = {
+        kFlagZ, kFlagC, kFlagN, kFlagV, kFlagC | kFlagZ, kFlagN | kFlagV, kFlagN | kFlagZ | kFlagV, 0};
+    return kByPair[(cond & 15) >> 1];
+}
+
 constexpr std::int32_t at32(std::size_t offset) { return static_cast<std::int32_t>(offset); }
 
 // Where the state's fields lie, from the state's address (kState).
@@ -48,6 +60,7 @@ constexpr struct {
     std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
     std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
     std::int32_t watching = at32(offsetof(ExecutionState, watching));
+    std::int32_t hostFlags = at32(offsetof(ExecutionState, hostFlags));
     std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
     std::int32_t quietEpoch = at32(offsetof(ExecutionState, quietEpoch));
     // What a loop's round checks before it goes round again.
@@ -112,8 +125,10 @@ public:
     }
 
     const std::vector<std::uint8_t>& emit() {
+        plan();
         prologue();
         for (unsigned i = 0; i < block_.count; ++i) instruction(i);
+        a_.bind(start_[block_.count]);
         exitAtEnd();
         // Slow paths may add exits: walk by index.
         for (std::size_t k = 0; k < deferred_.size(); ++k) {
@@ -123,9 +138,10 @@ public:
                 case Deferred::Leave: exitLeaving(d.index); break;
                 case Deferred::Modified: exitModified(d.index); break;
                 case Deferred::Slow:
-                    callHandler(d.index);
+                    callHandler(d.index, steps_[d.index].dirty);
                     a_.jmp(d.resume);
                     break;
+                case Deferred::Unchecked: runHandled(d.index); break;
             }
         }
         a_.finish();
@@ -134,7 +150,7 @@ public:
 
 private:
     struct Deferred {
-        enum Kind { Leave, Modified, Slow } kind;
+        enum Kind { Leave, Modified, Slow, Unchecked } kind;
         unsigned index;
         Label label;
         Label resume;  // for Slow: where the main line goes on
@@ -184,6 +200,7 @@ private:
         a_.mov64(kCount, at(kField.instructions));
         a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
         a_.mov8(at(kField.leaveBlock), 0);
+        cpsrToFlags();
     }
 
     // Returns `ran` (and the rounds gone) with the instruction count at
@@ -201,6 +218,7 @@ private:
 
     void exitAtEnd() {
         chainTo(address(block_.count), block_.count);
+        if (dirtyAtEnd_) flagsToCpsr();
         a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
@@ -210,6 +228,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
+        if (steps_[index].dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
@@ -218,8 +237,12 @@ private:
         epilogue(index, index);
     }
 
-    // Runs instruction `index` through its handler, as the run loop does.
-    void callHandler(unsigned index) {
+    // Runs instruction `index` through its handler, as the run loop does:
+    // the CPSR's flags worked out first where the flag bytes may differ
+    // (`dirty`), the bytes from the CPSR after, unless the handler keeps
+    // the flags.
+    void callHandler(unsigned index, bool dirty) {
+        if (dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), address(index) + width());
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
@@ -235,33 +258,223 @@ private:
         a_.mov32(kFetch, at(kField.fetchCycles));
         a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
+        if (!keepsFlags(index)) cpsrToFlags();
     }
 
     void instruction(unsigned i) {
-        if (i > 0) {
-            compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
-            a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
-        } else {
+        a_.bind(start_[i]);
+        if (i == 0)
             a_.bind(first_);
-        }
+        else if (!steps_[i].comparedAhead)
+            checkWord(i, defer(Deferred::Modified, i));
+        compareAhead(i);
         a_.alu64(Alu::Add, kCycles, kFetch);
         const std::optional<std::uint32_t> native = word(i);
         const NativeForm* form = native ? nativeForm(*native) : nullptr;
-        if (!form) return callHandler(i);
+        if (!form) return callHandler(i, steps_[i].dirty);
         const arm::Instruction w{*native};
         const Label next = a_.newLabel();
+        // A form that reads or writes the CPSR itself runs on the exact one.
+        const bool exact = !keepsFlagBytes(form);
+        if (exact && steps_[i].dirty) flagsToCpsr();
         if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
         (this->*form->emit)(i, next);
         a_.bind(next);
+        if (exact) cpsrToFlags();
     }
 
-    // Jumps to `skip` unless condition `cond` holds.
+    // Jumps to `skip` unless condition `cond` holds: by its flag's byte
+    // where it reads one (EQ CS MI VS hold where it is set, NE CC PL VC
+    // where it is clear), else by the mask of the flags' values it holds
+    // for.
     void skipUnless(unsigned cond, Label skip) {
-        a_.mov32(rax, at(kField.cpsr));
+        const unsigned reads = flagsRead(cond);
+        if (std::has_single_bit(reads)) {
+            a_.test8(flag(reads), 1);
+            a_.jcc(cond & 1 ? Cond::NZ : Cond::Z, skip);
+            return;
+        }
+        a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
         a_.shift32(Shift::Shr, rax, 28);
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
         a_.jcc(Cond::NC, skip);
+    }
+
+    // The flags live in the state's hostFlags while host code runs, a byte
+    // each, and go to the CPSR where code outside reads it.  The byte of
+    // flag `f` (kFlagN ... kFlagV):
+    static Mem flag(unsigned f) { return at(kField.hostFlags + std::countr_zero(f)); }
+    // The bytes (V C Z N, each 0 or 1) as a word times this put each flag
+    // at its CPSR bit (V 28, C 29, Z 30, N 31), the other bits of the
+    // products below bit 28, each on a bit of its own.
+    static constexpr std::uint32_t kBytesToNzcv = 1u << 28 | 1u << 21 | 1u << 14 | 1u << 7;
+    // The CPSR's nibble times this puts its bits 0-3 at bits 0, 8, 16 and
+    // 24, the other bits of the products on none of those.
+    static constexpr std::uint32_t kNzcvToBytes = 1u | 1u << 7 | 1u << 14 | 1u << 21;
+
+    void flagsToCpsr() {
+        a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
+        a_.alu32(Alu::And, rax, 0xf0000000u);
+        a_.mov32(rcx, at(kField.cpsr));
+        a_.alu32(Alu::And, rcx, 0x0fffffffu);
+        a_.alu32(Alu::Or, rcx, rax);
+        a_.mov32(at(kField.cpsr), rcx);
+    }
+    void cpsrToFlags() {
+        a_.mov32(rax, at(kField.cpsr));
+        a_.shift32(Shift::Shr, rax, 28);
+        a_.imul32(rax, rax, kNzcvToBytes);
+        a_.alu32(Alu::And, rax, 0x01010101u);
+        a_.mov32(at(kField.hostFlags), rax);
+    }
+
+    // Whether the handler of instruction `i` leaves N Z C V as they were
+    // where it does not leave the block: the loads, stores, swaps and lists
+    // of ARM and Thumb (without the user bank, which may restore the CPSR).
+    // Any other may set them; a branch's handler may run a loop's rounds at
+    // once.
+    bool keepsFlags(unsigned i) const {
+        const std::uint32_t o = op(i);
+        if (thumb_) {
+            const std::uint32_t top = o >> 12;
+            return (top >= 5 && top <= 0xa) || top == 0xc || (o >> 11) == 0b01001 || (o >> 8) == 0xb0 ||
+                   (o & 0xf600) == 0xb400;
+        }
+        switch (arm::Instruction{o}.group()) {
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: return true;
+            case arm::kBlockTransfer: return !arm::BlockTransfer{o}.userBank();
+            case arm::kDataProcessingRegister:  // halfword transfers and SWP
+                return (o & 0x90) == 0x90 && ((o & 0x60) != 0 || (o & 0x0fb00ff0) == 0x01000090);
+            default: return false;
+        }
+    }
+
+    // Compares the word of instruction `i` with memory: `differs` where it
+    // is not the word translated.
+    void checkWord(unsigned i, Label differs) {
+        compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
+        a_.jcc(Cond::NZ, differs);
+    }
+
+    // What the pre-pass works out for each instruction.
+    struct Step {
+        // Its word compared at the start of its run (below), not its own.
+        bool comparedAhead = false;
+        // At a run's start: the last instruction whose word it compares.
+        unsigned runEnd = 0;
+        // The flags that a later reader still needs from what it sets.
+        unsigned live = kFlagsAll;
+        // Where it starts, the flag bytes may differ from the CPSR's flags.
+        bool dirty = true;
+    };
+
+    // Whether instruction `i` runs natively and can neither write memory
+    // nor call its handler: nothing it does can change the words after it.
+    bool writesNothing(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        return form && form->emit == &Emitter::dataProcessing;
+    }
+
+    // The flags a native data-processing word sets where it runs.
+    static unsigned flagsSet(arm::DataProcessing w) {
+        if (!w.setsFlags()) return 0;
+        if (!arm::isLogical(w.opcode())) return kFlagsAll;
+        const bool carry = (w.immediate() && w.immediateRotates()) || carriesShifterOut(w);
+        return kFlagN | kFlagZ | (carry ? kFlagC : 0);
+    }
+
+    // The pre-pass.  Runs: from an instruction that compares its own word,
+    // over the instructions that change no memory, up to and with the next
+    // (which may); the run's first instruction compares the words of the
+    // rest, as nothing before them in the run can change them.  Then the
+    // flags' liveness, backwards: a reader needs the flags its condition
+    // reads; a handler's call, a slow path and every way out of the block
+    // need all four (the CPSR exact), and so does a run's start, which
+    // hands the run to the handlers where a word differs (runHandled).  A
+    // branch back to the block's start could go round with only what the
+    // first instruction needs, but its fallbacks (the chain, the exit) need
+    // all four, so the branch does too.
+    void plan() {
+        steps_.assign(block_.count, Step{});
+        start_.clear();
+        for (unsigned i = 0; i <= block_.count; ++i) start_.push_back(a_.newLabel());
+        for (unsigned s = 0; s < block_.count;) {
+            unsigned e = s;
+            while (e + 1 < block_.count && writesNothing(e)) steps_[++e].comparedAhead = true;
+            steps_[s].runEnd = e;
+            s = e + 1;
+        }
+        unsigned live = kFlagsAll;  // the block's end
+        for (unsigned i = block_.count; i-- > 0;) {
+            steps_[i].live = live;
+            if (writesNothing(i)) {
+                const std::uint32_t w = *word(i);
+                const unsigned cond = arm::Instruction{w}.condition();
+                const unsigned killed = cond == arm::kAlways ? flagsSet(arm::DataProcessing{w}) : 0;
+                live = (live & ~killed) | flagsRead(cond);
+            } else {
+                live = kFlagsAll;
+            }
+            if (!steps_[i].comparedAhead) live = kFlagsAll;
+        }
+        // The bytes go to the CPSR before a handler or a form that reads
+        // the CPSR, and come back from it after; a block may be gone on in
+        // from another's host code with bytes the CPSR has not seen.
+        bool dirty = true;
+        for (unsigned i = 0; i < block_.count; ++i) {
+            steps_[i].dirty = dirty;
+            const std::optional<std::uint32_t> native = word(i);
+            const NativeForm* form = native ? nativeForm(*native) : nullptr;
+            if (!form || !keepsFlagBytes(form))
+                dirty = false;
+            else if (form->emit == &Emitter::dataProcessing &&
+                     (steps_[i].live & flagsSet(arm::DataProcessing{*native})) != 0)
+                dirty = true;
+        }
+        dirtyAtEnd_ = dirty;
+    }
+
+    // At a run's start: compares the words of the rest of the run, and
+    // where one differs runs the run through the handlers instead.
+    void compareAhead(unsigned s) {
+        if (steps_[s].comparedAhead || steps_[s].runEnd == s) return;
+        const Label differs = defer(Deferred::Unchecked, s);
+        // 8 bytes at a time where they fit, then 4, then the last halfword.
+        const unsigned e = steps_[s].runEnd;
+        for (unsigned j = s + 1; j <= e;) {
+            const unsigned bytes = std::min((e + 1 - j) * width(), 8u);
+            if (bytes < 4) {
+                checkWord(j++, differs);
+                continue;
+            }
+            const unsigned take = (bytes == 8 ? 8 : 4) / width();
+            std::uint64_t expected = 0;
+            for (unsigned k = 0; k < take; ++k) expected |= std::uint64_t{op(j + k)} << (8 * width() * k);
+            const Mem words{kCode, static_cast<std::int32_t>(width() * j)};
+            if (bytes == 8) {
+                a_.mov64(rax, expected);
+                a_.alu64(Alu::Cmp, rax, words);
+            } else {
+                a_.alu32(Alu::Cmp, words, static_cast<std::uint32_t>(expected));
+            }
+            a_.jcc(Cond::NZ, differs);
+            j += take;
+        }
+    }
+
+    // The run from `s` as the run loop runs it: each word compared as it
+    // comes to it, each instruction through its handler, then on after it.
+    void runHandled(unsigned s) {
+        const unsigned e = steps_[s].runEnd;
+        for (unsigned j = s; j <= e; ++j) {
+            if (j > s) checkWord(j, defer(Deferred::Modified, j));
+            a_.alu64(Alu::Add, kCycles, kFetch);
+            callHandler(j, j == s && steps_[s].dirty);
+        }
+        a_.jmp(start_[e + 1]);
     }
 
     // One row per form that runs natively: whether a word is of the form,
@@ -274,6 +487,15 @@ private:
     };
     static const NativeForm kNativeForms[];
     static const NativeForm* nativeForm(std::uint32_t word);
+
+    // The forms whose emitters keep the flags in the bytes; any other reads
+    // and writes the CPSR.
+    static bool keepsFlagBytes(const NativeForm* form) {
+        return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer ||
+               form->emit == &Emitter::blockTransfer || form->emit == &Emitter::branch ||
+               form->emit == &Emitter::halfwordTransfer || form->emit == &Emitter::multiply ||
+               form->emit == &Emitter::branchExchange;
+    }
 
     static bool nativeDataProcessing(std::uint32_t word) {
         const arm::DataProcessing w{word};
@@ -309,17 +531,22 @@ private:
         return !w.registerOffset() || (!w.shiftByRegister() && w.rm() != arm::kPc && w.plainShift());
     }
 
-    // MUL and MLA, with or without S, and UMULL, SMULL, UMLAL and SMLAL
-    // without it; no register of theirs PC.
+    // MUL and MLA, and UMULL, SMULL, UMLAL and SMLAL, without S; no
+    // register of theirs PC.
     static bool nativeMultiply(std::uint32_t word) {
         const arm::Multiply w{word};
-        if (w.group() != arm::kDataProcessingRegister || (word & 0xf0) != 0x90) return false;
-        const bool accumulate = w.bit(21), s = w.bit(20);
+        if (w.group() != arm::kDataProcessingRegister || (word & 0xf0) != 0x90 || w.bit(20)) return false;
         const bool single = ((word >> 22) & 0x3f) == 0, wide = ((word >> 23) & 0x1f) == 1;
-        if (!(single || (wide && !s))) return false;
+        if (!single && !wide) return false;
         for (unsigned r : {w.rn(), w.rs(), w.rm()})
             if (r == arm::kPc) return false;
-        return (single && !accumulate) || w.rd() != arm::kPc;
+        return (single && !w.bit(21)) || w.rd() != arm::kPc;
+    }
+
+    // MULS and MLAS; no register of theirs PC.
+    static bool nativeMultiplySettingFlags(std::uint32_t word) {
+        return ((word >> 22) & 0x3f) == 0 && (word & 0xf0) == 0x90 && arm::Instruction{word}.bit(20) &&
+               nativeMultiply(word & ~(1u << 20));
     }
 
     // LDRH, STRH, LDRSB and LDRSH, not into PC; PC as the base of a
@@ -418,9 +645,9 @@ private:
     }
 
     // rax <- rn op operand, the operand in ecx or `imm` (x86 flags as the
-    // ARM adder's); returns whether their C is a borrow, the ARM C
-    // inverted.  RSB sets the CPSR's flags itself where `s`.
-    bool operate(arm::Opcode opcode, bool s, bool immediate, std::uint32_t imm) {
+    // ARM adder's, or by the result but for MOV and MVN); returns whether
+    // their C is a borrow, the ARM C inverted.
+    bool operate(arm::Opcode opcode, bool immediate, std::uint32_t imm) {
         using enum arm::Opcode;
         const auto apply = [&](Alu alu) {
             if (immediate)
@@ -442,8 +669,8 @@ private:
             case Rsb:  // operand - rn
                 if (immediate) a_.mov32(rcx, imm);
                 a_.alu32(Alu::Sub, rcx, rax);
-                if (s) flagsOfArithmetic(true);
                 a_.mov32(rax, rcx);
+                borrow = true;
                 break;
             case Add:
             case Cmn: apply(Alu::Add); break;
@@ -478,60 +705,43 @@ private:
     }
 
     void dataProcessing(unsigned i, Label) {
-        using enum arm::Opcode;
         const arm::DataProcessing w{*word(i)};
         const arm::Opcode opcode = w.opcode();
-        const bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
-        const bool arithmetic = !arm::isLogical(opcode);
-        if (s && arithmetic)
-            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
         if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
-        const bool borrow = operate(opcode, s, immediate, imm);
-        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
-        if (s && !arithmetic)  // a rotated immediate's carry, or the shifter's in r9
-            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31, carriesShifterOut(w));
+        const bool borrow = operate(opcode, immediate, imm);
+        // Flags that no later reader needs before they are set again are
+        // not worked out.
+        const unsigned live = steps_[i].live & flagsSet(w);
+        if (arm::isLogical(opcode))
+            flagsOfLogical(live, opcode, immediate, imm >> 31);
+        else
+            flagsOfArithmetic(live, borrow);
         if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
-    // CPSR's N Z C V from the x86 flags of the operation just done, with
-    // r8-r11 zeroed before it.
-    void flagsOfArithmetic(bool borrow) {
-        a_.setcc(Cond::S, r8);
-        a_.setcc(Cond::Z, r9);
-        a_.setcc(borrow ? Cond::NC : Cond::C, r10);
-        a_.setcc(Cond::O, r11);
-        a_.lea64(r8, Mem{r9, 0, r8, 2});     // N Z
-        a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
-        a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
-        a_.shift32(Shift::Shl, r8, 28);
-        a_.mov32(rdx, at(kField.cpsr));
-        a_.alu32(Alu::And, rdx, 0x0fffffffu);
-        a_.alu32(Alu::Or, rdx, r8);
-        a_.mov32(at(kField.cpsr), rdx);
+    // The `live` ones of N Z C V into their bytes from the x86 flags of the
+    // operation just done (C inverted where a `borrow`).
+    void flagsOfArithmetic(unsigned live, bool borrow) {
+        if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
+        if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
+        if (live & kFlagC) a_.setcc(borrow ? Cond::NC : Cond::C, flag(kFlagC));
+        if (live & kFlagV) a_.setcc(Cond::O, flag(kFlagV));
     }
 
-    // CPSR's N and Z from the result in eax; C from a rotated immediate's
-    // bit 31 where `setCarry`, from r9 (0 or 1) where `shifted`, else kept;
-    // V kept.
-    void flagsOfLogical(bool setCarry, bool carry, bool shifted) {
-        a_.mov32(rdx, rax);
-        a_.alu32(Alu::And, rdx, kCpsrN);
-        a_.alu32(Alu::Xor, r8, r8);
-        a_.test32(rax, rax);
-        a_.setcc(Cond::Z, r8);
-        a_.shift32(Shift::Shl, r8, 30);
-        a_.alu32(Alu::Or, rdx, r8);
-        if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
-        if (shifted) {
-            a_.shift32(Shift::Shl, r9, 29);
-            a_.alu32(Alu::Or, rdx, r9);
-        }
-        a_.mov32(r8, at(kField.cpsr));
-        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry || shifted ? kCpsrC : 0)));
-        a_.alu32(Alu::Or, r8, rdx);
-        a_.mov32(at(kField.cpsr), r8);
+    // The `live` ones of N and Z from the result in eax (by the x86 flags
+    // of the operation, which MOV and MVN have not), and C: a rotated
+    // immediate's bit 31 (`immediateCarry`), or the shifter's in r9.
+    void flagsOfLogical(unsigned live, arm::Opcode opcode, bool immediate, bool immediateCarry) {
+        if (live & (kFlagN | kFlagZ) && (opcode == arm::Opcode::Mov || opcode == arm::Opcode::Mvn)) a_.test32(rax, rax);
+        if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
+        if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
+        if (!(live & kFlagC)) return;
+        if (immediate)
+            a_.mov8(flag(kFlagC), immediateCarry ? 1 : 0);
+        else
+            a_.mov8(flag(kFlagC), r9);
     }
 
     // LDR, STR, LDRB and STRB with an immediate offset or a register
@@ -584,7 +794,7 @@ private:
         if (load) a_.mov32(reg(rd), r8);
     }
 
-    // MUL and MLA (N and Z set where S), UMULL, SMULL, UMLAL and SMLAL,
+    // MUL and MLA (the result left in eax), UMULL, SMULL, UMLAL and SMLAL,
     // with the internal cycles the multiplier's bytes take as the data
     // sheet gives them (alu::multiplyCycles), one more for a long one and
     // one more to accumulate.
@@ -601,7 +811,6 @@ private:
                 a_.alu32(Alu::Add, rax, rcx);
             }
             a_.mov32(reg(w.destination()), rax);
-            if (w.bit(20)) flagsOfLogical(false, false, false);
             return;
         }
         const auto load = [&](Reg dst, unsigned r) {
@@ -621,6 +830,23 @@ private:
         a_.mov32(reg(w.destinationLow()), rax);
         a_.shift64(Shift::Shr, rax, 32);
         a_.mov32(reg(w.destinationHigh()), rax);
+    }
+
+    // MULS and MLAS, on the exact CPSR: N and Z from the result, C and V
+    // kept.
+    void multiplySettingFlags(unsigned i, Label next) {
+        multiply(i, next);
+        a_.mov32(rdx, rax);
+        a_.alu32(Alu::And, rdx, kCpsrN);
+        a_.alu32(Alu::Xor, rcx, rcx);
+        a_.test32(rax, rax);
+        a_.setcc(Cond::Z, rcx);
+        a_.shift32(Shift::Shl, rcx, 30);
+        a_.alu32(Alu::Or, rdx, rcx);
+        a_.mov32(rcx, at(kField.cpsr));
+        a_.alu32(Alu::And, rcx, ~(kCpsrN | kCpsrZ));
+        a_.alu32(Alu::Or, rcx, rdx);
+        a_.mov32(at(kField.cpsr), rcx);
     }
 
     // Charges the internal cycles of a multiply by register `rs`: 1 to 4
@@ -741,6 +967,7 @@ private:
             a_.alu64(Alu::Add, at(kField.refills), 1);
             chargeAccess(r11, width() / 2, 1, 1);  // the refill: one N and one S fetch
             chainToRegister(r11, i + 1);
+            if (steps_[i].dirty) flagsToCpsr();
             a_.mov32(at(kField.pc), r11);
             a_.mov8(at(kField.leaveBlock), 1);
             a_.jmp(leaving(i));
@@ -755,10 +982,6 @@ private:
         const std::int32_t lowest = u ? (p ? 4 : 0) : (p ? -bytes : 4 - bytes);
         // esi the lowest word's address.
         a_.mov32(rax, reg(w.rn()));
-        if (thumb_) {  // Thumb's lists move words at the base as it is: an unaligned one is the handler's
-            a_.test32(rax, 3);
-            a_.jcc(Cond::NZ, slow);
-        }
         a_.lea64(rsi, Mem{rax, lowest});
         a_.alu32(Alu::And, rsi, ~3u);
         hostPage(rsi, w.load(), slow);
@@ -823,6 +1046,7 @@ private:
         a_.alu64(Alu::Add, kCycles, rax);
         if (!link && target == address(0)) roundAgain(i + 1);
         chainTo(target, i + 1);
+        if (steps_[i].dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), target);
         a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
@@ -848,6 +1072,7 @@ private:
                 a_.alu32(Alu::And, at(kField.cpsr), ~kCpsrT);
             chargeAccess(target, toThumb ? 1 : 2, 1, 1);  // the refill: one N and one S fetch
             if (toThumb == thumb_) chainToRegister(target, i + 1);
+            if (steps_[i].dirty) flagsToCpsr();
             a_.mov32(at(kField.pc), target);
             a_.mov8(at(kField.leaveBlock), 1);
             a_.jmp(leaving(i));
@@ -1034,6 +1259,9 @@ private:
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
+    std::vector<Step> steps_;
+    std::vector<Label> start_;  // each instruction's code, and the block's end
+    bool dirtyAtEnd_ = true;
 };
 
 // The forms that run natively, each covered by the test of its row.
@@ -1052,6 +1280,8 @@ const Emitter::NativeForm Emitter::kNativeForms[] = {
     {&Emitter::nativeHalfwordTransfer, &Emitter::halfwordTransfer},
     // MUL and MLA, UMULL, SMULL, UMLAL and SMLAL without S; not of PC.
     {&Emitter::nativeMultiply, &Emitter::multiply},
+    // MULS and MLAS (on the exact CPSR); not of PC.
+    {&Emitter::nativeMultiplySettingFlags, &Emitter::multiplySettingFlags},
     // LDM and STM of a list without the user bank, from a base in a
     // register.
     {&Emitter::nativeBlockTransfer, &Emitter::blockTransfer},
