@@ -492,6 +492,29 @@ TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
              GetParam());
 }
 
+// ADC, SBC and RSC take C in: the C an ADDS or SUBS sets that no condition
+// reads, only the instruction after it, is worked out all the same.
+TEST_P(CpuTranslated, ArithmeticWithCarryRunsAsTheInterpreterRunsIt) {
+    runAlike({{"carrying arithmetic",
+               {
+                   0xe0900002,  // adds r0, r0, r2
+                   0xe0a11003,  // adc r1, r1, r3
+                   0xe0555002,  // subs r5, r5, r2
+                   0xe0d66003,  // sbcs r6, r6, r3
+                   0xe0e77080,  // rsc r7, r7, r0, lsl #1
+                   0xe0f88003,  // rscs r8, r8, r3
+                   0xe0a99a31,  // adc r9, r9, r1, lsr r10
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffff6,  // bne 0
+                   0xeafffffe,  // b .
+               },
+               false,
+               {},
+               {{2, 0x9e3779b9}, {3, 0x7f4a7c15}, {10, 3}},
+               40 * 9 + 1}},
+             GetParam());
+}
+
 // Each time round, the multiplies by the next multiplier of a table, whose
 // top bytes (all 0, all 1, or neither) set the internal cycles, signed for
 // MUL, MLA, SMULL and SMLAL, unsigned for UMULL and UMLAL.

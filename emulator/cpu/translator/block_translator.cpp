@@ -414,7 +414,8 @@ private:
                 const std::uint32_t w = *word(i);
                 const unsigned cond = arm::Instruction{w}.condition();
                 const unsigned killed = cond == arm::kAlways ? flagsSet(arm::DataProcessing{w}) : 0;
-                live = (live & ~killed) | flagsRead(cond);
+                const unsigned carryIn = arm::usesCarry(arm::DataProcessing{w}.opcode()) ? kFlagC : 0;
+                live = (live & ~killed) | flagsRead(cond) | carryIn;
             } else {
                 live = kFlagsAll;
             }
@@ -502,7 +503,6 @@ private:
         if (w.group() != arm::kDataProcessingRegister && w.group() != arm::kDataProcessingImmediate) return false;
         const arm::Opcode opcode = w.opcode();
         if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
-        if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
         if (w.rd() == arm::kPc) return false;
         if (w.immediate()) return true;
         if (w.shiftByRegister()) return nativeRegisterShift(w);
@@ -698,10 +698,32 @@ private:
                 }
                 break;
             case Adc:
-            case Sbc:
-            case Rsc: break;  // not native
+                carryIn(false);
+                apply(Alu::Adc);
+                break;
+            case Sbc:  // rn - operand - (1 - C): x86's borrow is the ARM C inverted
+                carryIn(true);
+                apply(Alu::Sbb);
+                borrow = true;
+                break;
+            case Rsc:
+                if (immediate) a_.mov32(rcx, imm);
+                carryIn(true);
+                a_.alu32(Alu::Sbb, rcx, rax);
+                a_.mov32(rax, rcx);
+                borrow = true;
+                break;
         }
         return borrow;
+    }
+
+    // x86's CF <- the flag byte of C, or C inverted where `inverted`.
+    void carryIn(bool inverted) {
+        a_.movzx8(rdx, flag(kFlagC));
+        if (inverted)
+            a_.alu32(Alu::Cmp, rdx, 1);  // below 1: C clear
+        else
+            a_.alu32(Alu::Add, rdx, ~0u);  // carries out of 0xffffffff: C set
     }
 
     void dataProcessing(unsigned i, Label) {
@@ -1267,9 +1289,10 @@ private:
 // The forms that run natively, each covered by the test of its row.
 const Emitter::NativeForm Emitter::kNativeForms[] = {
     // Data processing with an immediate or a register shifted by an
-    // immediate, not into PC: ADC, SBC and RSC aside (a logical form with S
-    // takes C from the host shift's carry).  With a register shifted by a
-    // register too, not of PC, and with S only where the adder sets C.
+    // immediate, not into PC (a logical form with S takes C from the host
+    // shift's carry; ADC, SBC and RSC take C in from its byte).  With a
+    // register shifted by a register too, not of PC, and with S only where
+    // the adder sets C.
     {&Emitter::nativeDataProcessing, &Emitter::dataProcessing},
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, not into PC; PC as the base of a literal
