@@ -313,12 +313,16 @@ private:
     // 24, the other bits of the products on none of those.
     static constexpr std::uint32_t kNzcvToBytes = 1u | 1u << 7 | 1u << 14 | 1u << 21;
 
-    void flagsToCpsr() {
+    // ecx <- the CPSR with its flags from their bytes.
+    void exactCpsr() {
         a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
         a_.alu32(Alu::And, rax, 0xf0000000u);
         a_.mov32(rcx, at(kField.cpsr));
         a_.alu32(Alu::And, rcx, 0x0fffffffu);
         a_.alu32(Alu::Or, rcx, rax);
+    }
+    void flagsToCpsr() {
+        exactCpsr();
         a_.mov32(at(kField.cpsr), rcx);
     }
     void cpsrToFlags() {
@@ -495,7 +499,7 @@ private:
         return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer ||
                form->emit == &Emitter::blockTransfer || form->emit == &Emitter::branch ||
                form->emit == &Emitter::halfwordTransfer || form->emit == &Emitter::multiply ||
-               form->emit == &Emitter::branchExchange;
+               form->emit == &Emitter::branchExchange || form->emit == &Emitter::statusRead;
     }
 
     static bool nativeDataProcessing(std::uint32_t word) {
@@ -529,6 +533,11 @@ private:
         // PC as the base only as an offset's (a literal load).
         if (w.rd() == arm::kPc || (w.rn() == arm::kPc && (!w.preIndexed() || w.writeBack()))) return false;
         return !w.registerOffset() || (!w.shiftByRegister() && w.rm() != arm::kPc && w.plainShift());
+    }
+
+    // MRS of the CPSR, not into PC.
+    static bool nativeStatusRead(std::uint32_t word) {
+        return (word & 0x0fff0fff) == 0x010f0000 && arm::Instruction{word}.rd() != arm::kPc;
     }
 
     // MUL and MLA, and UMULL, SMULL, UMLAL and SMLAL, without S; no
@@ -852,6 +861,12 @@ private:
         a_.mov32(reg(w.destinationLow()), rax);
         a_.shift64(Shift::Shr, rax, 32);
         a_.mov32(reg(w.destinationHigh()), rax);
+    }
+
+    // MRS of the CPSR: its flags from their bytes, the rest as it is.
+    void statusRead(unsigned i, Label) {
+        exactCpsr();
+        a_.mov32(reg(arm::Instruction{*word(i)}.rd()), rcx);
     }
 
     // MULS and MLAS, on the exact CPSR: N and Z from the result, C and V
@@ -1312,6 +1327,8 @@ const Emitter::NativeForm Emitter::kNativeForms[] = {
     {&Emitter::nativeBranch, &Emitter::branch},
     // BX, not from PC.
     {&Emitter::nativeBranchExchange, &Emitter::branchExchange},
+    // MRS of the CPSR, not into PC.
+    {&Emitter::nativeStatusRead, &Emitter::statusRead},
 };
 
 // The row of a word's native form; none for NV, which never executes.

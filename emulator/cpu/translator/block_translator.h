@@ -7,7 +7,7 @@
 // - The commonest forms run natively, with any condition: the table
 //   kNativeForms in block_translator.cpp says which, a row per form with
 //   the test of the words it covers and its emitter (data processing,
-//   multiplies, single and halfword transfers, lists, branches, BX).  Their memory accesses take the
+//   multiplies, single and halfword transfers, lists, branches, BX, MRS).  Their memory accesses take the
 //   same host-memory fast path as the interpreter's handlers and charge
 //   the same cycles; what that path cannot do (the bus, a fault, a list
 //   across a page's end, a watched store, an unaligned word load, a
