@@ -70,7 +70,7 @@ void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
 // Translated code goes from block to block by their cycles at most, worked
 // out from the costliest cycle and the timing as it was translated.
 void ArmInterpreter::costsChanged(bool wasFlat) {
-    const unsigned most = exec_.costs.maxCost();
+    const unsigned most = exec_.costs.maxCost(memoryBanks_);
     if (translator_ && (most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
     maxCost_ = most;
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
@@ -84,9 +84,10 @@ void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uin
         Page& page = pages_[(base + offset) >> kPageBits];
         page.read = bytes + offset;
         page.write = writable ? bytes + offset : nullptr;
+        memoryBanks_ |= 1u << MemoryTiming::bankOf(base + offset);
     }
     if (translator_) translator_->dropAll();  // translated code goes to the next block's host code
-    exec_.leaveBlock = true;
+    costsChanged(flat_);
 }
 
 void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {
