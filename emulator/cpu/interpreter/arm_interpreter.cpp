@@ -417,23 +417,17 @@ template <bool Flat, bool Checked, bool Thumb>
     }
 }
 
-// A new observer's answers are its own: the blocks' answers are dropped.
-void ArmInterpreter::setLoopObserver(LoopObserver* observer) {
-    loopObserver_ = observer;
-    if (!observer || observer == answering_) return;
-    answering_ = observer;
-    ++exec_.quietEpoch;
-}
+// Takes effect at the next run, whose quiet epoch is a new one.
+void ArmInterpreter::setLoopObserver(LoopObserver* observer) { loopObserver_ = observer; }
 
-// A short branch back, told to the loop observer unless it answered before
-// that this loop, within one block, need not be (translated code looks at
-// the same mark).
+// A short branch back, told to the loop observer unless it answered before,
+// in this run, that this loop need not be (translated code looks at the
+// same mark, in the decoded block of the loop's start).
 void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     DecodedBlock& block = blocks_.slot(target);
-    const std::uint32_t width = thumb() ? 2 : 4;
-    const bool inBlock = block.holds(target, width == 2) && branchAddress - target < block.count * width;
-    if (inBlock && block.quietEpoch == exec_.quietEpoch && block.quietBranch == branchAddress) return;
-    if (exec_.runObserver->branchedBack(target, branchAddress) || !inBlock) return;
+    const bool kept = block.holds(target, thumb());
+    if (kept && block.quietEpoch == exec_.quietEpoch && block.quietBranch == branchAddress) return;
+    if (exec_.runObserver->branchedBack(target, branchAddress) || !kept) return;
     block.quietBranch = branchAddress;
     block.quietEpoch = exec_.quietEpoch;
 }
@@ -524,6 +518,12 @@ ArmInterpreter::Exit ArmInterpreter::loop(std::uint64_t maxInstructions) {
 ArmInterpreter::Exit ArmInterpreter::run(std::uint64_t maxInstructions) {
     stop_ = false;
     ++runs_;
+    // The observer's answers stand for one run: an answer may be about the
+    // run (LoopFastForward's loops whose watches keep failing), and between
+    // runs the devices, DMA and the host may change the loops' code.  After
+    // 2^32 runs an epoch comes round again, and a block marked that long
+    // ago and not since keeps its loop untold for one run: it runs, exactly.
+    if (++exec_.quietEpoch == 0) exec_.quietEpoch = 1;
     updateLimit();
     // A counted run executes exactly its instructions: no fast-forward.
     exec_.runObserver = maxInstructions == UINT64_MAX ? loopObserver_ : nullptr;
