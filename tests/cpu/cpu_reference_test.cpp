@@ -239,16 +239,7 @@ public:
                 if (bits(1)) return 0xd000 | (bits(4) % 14) << 8 | ((skip - 1) & 0xff);
                 return 0xe000 | ((skip - 1) & 0x7ff);
             }
-            case 19: {  // ADD Rd, PC, #; ADDS Rd, #1; BX Rd: to Thumb, where no branch lands after the ADD
-                const std::uint32_t rd = dst(), words = 1 + bits(1);
-                // PC reads as the ADD's address + 4, bit 1 clear.
-                const int to = index + 2 * static_cast<int>(words) + (index % 2 ? 1 : 2);
-                if (to > kStreamLength || landings_.count(index + 1) || landings_.count(index + 2)) return 0x1c00;
-                landings_.insert(to);
-                out.push_back(0xa000 | rd << 8 | words);
-                out.push_back(0x3001 | rd << 8);
-                return 0x4700 | rd << 3;
-            }
+            case 19: return thumbBranchExchange(index, out);
             case 18: {  // BL, two halves
                 // Not with a branch to its second half.
                 if (index + 3 > kStreamLength || landings_.count(index + 1)) return 0x1c00;
@@ -259,6 +250,19 @@ public:
             }
             default: return 0x4000 | bits(4) << 6 | low() << 3 | dst();
         }
+    }
+
+    // ADD Rd, PC, #; ADDS Rd, #1; BX Rd: to Thumb, where no branch lands
+    // after the ADD.
+    std::uint32_t thumbBranchExchange(int index, std::vector<std::uint32_t>& out) {
+        const std::uint32_t rd = dst(), words = 1 + bits(1);
+        // PC reads as the ADD's address + 4, bit 1 clear.
+        const int to = index + 2 * static_cast<int>(words) + (index % 2 ? 1 : 2);
+        if (to > kStreamLength || landings_.count(index + 1) || landings_.count(index + 2)) return 0x1c00;
+        landings_.insert(to);
+        out.push_back(0xa000 | rd << 8 | words);
+        out.push_back(0x3001 | rd << 8);
+        return 0x4700 | rd << 3;
     }
 
     std::vector<std::uint32_t> thumbStream() {
