@@ -587,10 +587,12 @@ private:
         return (word & 0x0ffffff0) == 0x012fff10 && arm::Instruction{word}.rm() != arm::kPc;
     }
 
-    // Register `r` as instruction `i` reads it: PC reads as its address + 8.
+    // Register `r` as instruction `i` reads it: PC reads as its address + 8
+    // (Thumb's, which only the loads and ADD from PC read, as its address +
+    // 4 with bit 1 clear).
     void readRegister(Reg dst, unsigned r, unsigned i) {
         if (r == 15)
-            a_.mov32(dst, address(i) + 2 * width());
+            a_.mov32(dst, thumb_ ? (address(i) + 4) & ~3u : address(i) + 8);
         else
             a_.mov32(dst, reg(r));
     }
