@@ -199,6 +199,28 @@ public:
     std::uint32_t dst() { return bits(3) % 5; }
     std::uint32_t base() { return pick({6, 7}); }
 
+    // ADD Rd, PC, #; ADDS Rd, #1; BX Rd: to Thumb, where no branch lands
+    // after the ADD.
+    std::uint32_t thumbExchange(int index, std::vector<std::uint32_t>& out) {
+        const std::uint32_t rd = dst(), words = 1 + bits(1);
+        // PC reads as the ADD's address + 4, bit 1 clear.
+        const int to = index + 2 * static_cast<int>(words) + (index % 2 ? 1 : 2);
+        if (to > kStreamLength || landings_.count(index + 1) || landings_.count(index + 2)) return 0x1c00;
+        landings_.insert(to);
+        out.push_back(0xa000 | rd << 8 | words);
+        out.push_back(0x3001 | rd << 8);
+        return 0x4700 | rd << 3;
+    }
+
+    // BL's two halves, skipping the instruction after them; not with a
+    // branch to its second half.
+    std::uint32_t thumbBranchWithLink(int index, std::vector<std::uint32_t>& out) {
+        if (index + 3 > kStreamLength || landings_.count(index + 1)) return 0x1c00;
+        out.push_back(0xf000);
+        out.push_back(0xf801);
+        return 0x4000 | bits(4) << 6 | low() << 3 | dst();
+    }
+
     std::uint32_t thumbInstruction(int index, std::vector<std::uint32_t>& out) {
         switch (bits(5) % 21) {
             case 0: return bits(2) % 3 << 11 | bits(5) << 6 | low() << 3 | dst();    // shift by immediate
@@ -239,30 +261,10 @@ public:
                 if (bits(1)) return 0xd000 | (bits(4) % 14) << 8 | ((skip - 1) & 0xff);
                 return 0xe000 | ((skip - 1) & 0x7ff);
             }
-            case 19: return thumbBranchExchange(index, out);
-            case 18: {  // BL, two halves
-                // Not with a branch to its second half.
-                if (index + 3 > kStreamLength || landings_.count(index + 1)) return 0x1c00;
-                // It skips the instruction after it.
-                out.push_back(0xf000);
-                out.push_back(0xf801);
-                return 0x4000 | bits(4) << 6 | low() << 3 | dst();
-            }
+            case 19: return thumbExchange(index, out);
+            case 18: return thumbBranchWithLink(index, out);
             default: return 0x4000 | bits(4) << 6 | low() << 3 | dst();
         }
-    }
-
-    // ADD Rd, PC, #; ADDS Rd, #1; BX Rd: to Thumb, where no branch lands
-    // after the ADD.
-    std::uint32_t thumbBranchExchange(int index, std::vector<std::uint32_t>& out) {
-        const std::uint32_t rd = dst(), words = 1 + bits(1);
-        // PC reads as the ADD's address + 4, bit 1 clear.
-        const int to = index + 2 * static_cast<int>(words) + (index % 2 ? 1 : 2);
-        if (to > kStreamLength || landings_.count(index + 1) || landings_.count(index + 2)) return 0x1c00;
-        landings_.insert(to);
-        out.push_back(0xa000 | rd << 8 | words);
-        out.push_back(0x3001 | rd << 8);
-        return 0x4700 | rd << 3;
     }
 
     std::vector<std::uint32_t> thumbStream() {

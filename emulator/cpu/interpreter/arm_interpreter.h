@@ -19,9 +19,9 @@
 // A block runs without a check per instruction of the slice's end, the
 // instruction count or the hooks when it provably fits: its cycles at most
 // (each instruction's fetch, accesses, internal cycles and a refill, all at
-// the costliest memory timing) end before the slice's limit, its
-// instructions within the count, and no hook set on its instructions after
-// the first.  Whatever may change that within the block (a device access
+// the costliest cycle of the banks that hold memory) end before the slice's
+// limit, its instructions within the count, and no hook set on its
+// instructions after the first.  Whatever may change that within the block (a device access
 // that brings the slice's end nearer, a stop request, a write of PC or CPSR,
 // an exception, a fast-forward's charge, a change of the hooks, the timing
 // or the memory map) makes the core leave the block after that instruction.  A block that does not fit runs with the
@@ -82,10 +82,10 @@ namespace emu {
 // Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
 // where a busy-wait loop may begin (BoardCpu fast-forwards those), in runs
 // that are not counted in instructions.  The answer is whether to go on
-// telling of that loop: false says that its code, as it stands, is of no
-// use to the observer, and the core then stops telling of it while the
-// loop lies in one decoded block that stays as it is (a loop across blocks
-// goes on being told of), and lets it go round in host code.
+// telling of that loop: false says that the loop is of no use to the
+// observer for the rest of the run, and the core then stops telling of it
+// until the run ends or the decoded block of its start is decoded again,
+// and lets it go round in host code.
 class LoopObserver {
 public:
     static constexpr std::uint32_t kMaxLoopBytes = 44;
@@ -360,14 +360,15 @@ private:
     enum : std::uint8_t { kNoIo, kAllIo, kPartlyIo };
     std::vector<std::uint8_t> ioCover_;
     MemoryTiming memoryTiming_;  // exec_.costs charges it, or nothing with flat timing
-    unsigned maxCost_ = exec_.costs.maxCost();
+    // The banks that hold memory (bit n for bank n): an access elsewhere is
+    // a special register's, at its own cost, or a bus fault, which costs no
+    // access, so the blocks' cycles at most are worked out from these alone.
+    unsigned memoryBanks_ = 0;
+    unsigned maxCost_ = exec_.costs.maxCost(memoryBanks_);
     BlockCache blocks_;
     std::unique_ptr<BlockTranslator> translator_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;  // exec_.runObserver in runs that are not counted
-    // The observer whose answers the blocks keep (DecodedBlock::quietBranch,
-    // valid in epoch exec_.quietEpoch).
-    LoopObserver* answering_ = nullptr;
 
     bool aborted_ = false;  // the executing instruction took a data abort
     bool stop_ = false;
@@ -380,6 +381,9 @@ private:
     // the end of a run and before every device access).
     std::uint64_t committedCycles_ = 0;
     std::uint64_t committedInstructions_ = 0;
+    // Timing's slice limit when exec_.limit was last worked out from it:
+    // while it stands (and no stop is asked for), so does exec_.limit.
+    std::uint64_t limitFrom_ = UINT64_MAX;
 
     // Hooked addresses: a filter by address bits (64 KB of code without
     // aliases), then the exact list.
@@ -395,6 +399,8 @@ private:
     void commitCycles();  // tellTiming, then updateLimit
     void tellTiming();
     void updateLimit();
+    // updateLimit after a device access, which seldom moves the slice's end.
+    void updateLimitIfMoved();
 };
 
 }  // namespace emu

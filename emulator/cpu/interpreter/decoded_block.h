@@ -43,7 +43,8 @@ struct DecodedBlock {
     std::uint32_t tag = 0;    // the first instruction's address, bit 0 set for Thumb
     std::uint16_t count = 0;  // instructions; 0 for an empty slot
     // An upper bound of the block's cycles, in the costliest of the memory
-    // timing's cycles (MemoryTiming::maxCost), the flat timing's aside.
+    // timing's cycles in the banks that hold memory (MemoryTiming::maxCost),
+    // the flat timing's aside.
     std::uint16_t costUnits = 0;
     // Whether no hook is set on the block's instructions after the first,
     // as of hook epoch `hookEpoch`.
@@ -54,9 +55,10 @@ struct DecodedBlock {
     std::uint16_t runs = 0;
     std::uint32_t translationEpoch = 0;
     TranslatedBlock translation = nullptr;
-    // A branch of the block back to its first instruction that the loop
-    // observer need not hear of (LoopObserver), as of the core's quiet
-    // epoch `quietEpoch` (0: none; a block cut short drops it).
+    // A branch back to the block's first instruction (in this block or a
+    // later one) that the loop observer need not hear of (LoopObserver), as
+    // of the core's quiet epoch `quietEpoch`, which moves on with every run
+    // (0: none; a block cut short drops it).
     std::uint32_t quietBranch = 0;
     std::uint32_t quietEpoch = 0;
     DecodedInstruction instructions[kMaxInstructions];
