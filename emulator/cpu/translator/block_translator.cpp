@@ -899,7 +899,8 @@ private:
     // shifted by LSL, LSR or ASR by 1 to 31, whose host shift sets them
     // (ROR sets no N or Z), and nothing after it changes them.
     static bool shiftSetsFlags(arm::DataProcessing w) {
-        return w.opcode() == arm::Opcode::Mov && carriesShifterOut(w) && w.shiftType() != alu::kRor;
+        return w.opcode() == arm::Opcode::Mov && carriesShifterOut(w) && !w.shiftByRegister() && w.shiftAmount() != 0 &&
+               w.shiftType() != alu::kRor;
     }
 
     // The `live` ones of N Z C V into their bytes from the x86 flags of the
