@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bare_cpu.h"
+#include "core/peripheral.h"
 #include "cpu/interpreter/arm_interpreter.h"
 
 namespace emu {
@@ -145,6 +148,103 @@ TEST_P(CpuTranslated, AStoreIntoTranslatedCodeRunsTheStoredInstruction) {
         EXPECT_EQ(pair.translated.cpu.reg(6), 29u * 2 + 11u * 5) << c.what;
         EXPECT_EQ(pair.translated.cpu.pc(), kRam + c.end) << c.what;
     }
+}
+
+// A device that runs `onWrite` when written (standing for a DMA, or a
+// callback that sets a hook).
+class WriteHook : public Peripheral {
+public:
+    const char* name() const override { return "write hook"; }
+    void reset() override {}
+    std::uint32_t read(std::uint32_t, unsigned) override { return 0; }
+    std::uint32_t peek(std::uint32_t) const override { return 0; }
+    void write(std::uint32_t, std::uint32_t, unsigned) override { onWrite(); }
+    std::function<void()> onWrite;
+};
+
+constexpr std::uint32_t kAlias = 0x0e000000;  // the RAM mapped again
+constexpr std::uint32_t kDevice = 0x01f00000;
+
+// A loop of one block goes round without comparing its words once they
+// are all checked: in the 30th round, the word of its mov r2, #2 (before
+// the writer) becomes mov r2, #5, written by each writer of code there
+// is; every later round runs the new word.
+TEST_P(CpuTranslated, ALoopGoingRoundInHostCodeRunsEveryRewriteOfItsCode) {
+    struct Case {
+        const char* what;
+        std::uint32_t writer;  // at 0x10, when r3 reaches 30
+        std::uint32_t target;  // r0
+        bool betweenRuns;      // the host writes after the 30th round
+    };
+    const Case cases[] = {
+        {"a store", 0x05801000, kRam + 4, false},                       // streq r1, [r0]
+        {"a store to another mapping", 0x05801000, kAlias + 4, false},  // streq r1, [r0]
+        {"a list store", 0x08800002, kRam + 4, false},                  // stmeqia r0, {r1}
+        {"a device's write (a DMA)", 0x05801000, kDevice, false},       // streq r1, [r0]
+        {"the host, between runs", 0xe1a00000, 0, true},                // mov r0, r0
+    };
+    for (const Case& c : cases) {
+        Pair pair(GetParam());
+        std::vector<std::unique_ptr<WriteHook>> devices;
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0,
+                   {
+                       0xe2833001,  // add r3, r3, #1
+                       0xe3a02002,  // mov r2, #2
+                       0xe0866002,  // add r6, r6, r2
+                       0xe353001e,  // cmp r3, #30
+                       c.writer,
+                       0xe2544001,  // subs r4, r4, #1
+                       0x1afffff8,  // bne 0
+                       0xeafffffe,  // b .
+                   });
+            b.cpu.mapMemory(kAlias, b.ram.data(), static_cast<std::uint32_t>(b.ram.size()), true);
+            auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
+            device.onWrite = [&b] { b.poke(b.ram, 4, {0xe3a02005}); };
+            b.bus.attach(kDevice, 4, device);
+            b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+            b.cpu.setReg(0, c.target);
+            b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
+            b.cpu.setReg(4, 40);
+        });
+        if (c.betweenRuns) {
+            pair.run(30 * 7);
+            pair.each([](BareCpu& b) { b.poke(b.ram, 4, {0xe3a02005}); });
+            pair.run(10 * 7 + 2);
+        } else {
+            pair.run(40 * 7 + 2);
+        }
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(6), 30u * 2 + 10u * 5) << c.what;
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x1c) << c.what;
+    }
+}
+
+// A device's write in a loop going round in host code sets a hook on the
+// loop's start: the run stops there, as the interpreter's does.
+TEST_P(CpuTranslated, AHookSetInALoopsRoundStopsItWhereTheInterpreterStops) {
+    std::vector<std::unique_ptr<WriteHook>> devices;
+    pair_.each([&](BareCpu& b) {
+        b.poke(b.ram, 0,
+               {
+                   0xe2833001,  // add r3, r3, #1
+                   0xe353001e,  // cmp r3, #30
+                   0x05801000,  // streq r1, [r0]
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffffa,  // bne 0
+                   0xeafffffe,  // b .
+               });
+        auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
+        device.onWrite = [&b] { b.cpu.addHook(kRam); };
+        b.bus.attach(kDevice, 4, device);
+        b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+        b.cpu.setReg(0, kDevice);
+        b.cpu.setReg(4, 40);
+    });
+    pair_.each([](BareCpu& b) { EXPECT_EQ(b.cpu.run(), ArmInterpreter::Exit::Hook); });
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(3), 30u);
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam);
 }
 
 // Blocks 32 KB apart share a slot of the block cache, and these two begin

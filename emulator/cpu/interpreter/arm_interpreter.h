@@ -207,6 +207,7 @@ public:
     void charge(std::uint64_t cycles, std::uint64_t instructions) {
         exec_.cycles += cycles;
         exec_.instructions += instructions;
+        exec_.chargedInstructions += instructions;
         changed_ = true;
         exec_.leaveBlock = true;
     }

@@ -32,6 +32,9 @@ struct ExecutionState {
     std::uint64_t instructions = 0;
     std::uint64_t refills = 0;
     std::uint64_t limit = 0;
+    // Instructions counted without running them (ArmInterpreter::charge):
+    // translated code tells the instructions it ran from the count by it.
+    std::uint64_t chargedInstructions = 0;
     // For a translated block that loops back to its start: the block's
     // cycles at most (as ArmInterpreter::fits works them out) and the
     // instruction count it may not pass, for the rounds it goes without
@@ -66,7 +69,7 @@ static_assert(std::is_standard_layout_v<CpuState> && std::is_standard_layout_v<M
 static_assert(sizeof(CpuState::r[0]) == 4 && sizeof(CpuState::pc) == 4 && sizeof(CpuState::cpsr) == 4);
 static_assert(sizeof(ExecutionState::cycles) == 8 && sizeof(ExecutionState::instructions) == 8 &&
               sizeof(ExecutionState::refills) == 8 && sizeof(ExecutionState::limit) == 8 &&
-              sizeof(ExecutionState::translatedCycleBound) == 8 &&
+              sizeof(ExecutionState::chargedInstructions) == 8 && sizeof(ExecutionState::translatedCycleBound) == 8 &&
               sizeof(ExecutionState::translatedInstructionLimit) == 8 && sizeof(ExecutionState::hookCount) == 8);
 static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState::fetchCycles) == 4 &&
               sizeof(ExecutionState::quietEpoch) == 4);

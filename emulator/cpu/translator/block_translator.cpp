@@ -43,6 +43,7 @@ constexpr struct {
     std::int32_t cpsr = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, cpsr));
     std::int32_t cycles = at32(offsetof(ExecutionState, cycles));
     std::int32_t instructions = at32(offsetof(ExecutionState, instructions));
+    std::int32_t charged = at32(offsetof(ExecutionState, chargedInstructions));
     std::int32_t refills = at32(offsetof(ExecutionState, refills));
     std::int32_t fetchCycles = at32(offsetof(ExecutionState, fetchCycles));
     std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
@@ -63,6 +64,16 @@ constexpr struct {
 } kField;
 
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
+
+// The stack frame below the saved registers: six pushes and the return
+// address, then these 40 bytes keep the handlers' calls 16-byte aligned.
+// The first slot holds the instruction count at entry less the charged
+// count then, whence the instructions run; the next two the limits that
+// the rounds without checks compare with (Emitter::roundAgain).
+constexpr std::int32_t kFrameBytes = 40;
+constexpr Mem kEntryCount{rsp, 0};
+constexpr Mem kRoundCountLimit{rsp, 8};
+constexpr Mem kRoundCycleLimit{rsp, 16};
 
 // The ARM word a Thumb instruction's translation is emitted from, where it
 // has one: the loop recognisers' equivalents (thumb::armEquivalent) and B,
@@ -91,7 +102,15 @@ struct Chaining {
 class Emitter {
 public:
     Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block, const Chaining& chaining)
-        : core_(core), pages_(pages), block_(block), c_(chaining), thumb_(block.tag & 1) {}
+        : core_(core),
+          pages_(pages),
+          block_(block),
+          c_(chaining),
+          thumb_(block.tag & 1),
+          selfBranches_(countSelfBranches()),
+          roundLength_(roundLength()),
+          fastRounds_(selfBranches_ > 0 && allNative(roundLength_)),
+          afterChecked_(block.count) {}
 
     // The size of every block's prologue, where its first instruction begins.
     static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
@@ -106,6 +125,11 @@ public:
         prologue();
         for (unsigned i = 0; i < block_.count; ++i) instruction(i);
         exitAtEnd();
+        if (fastRounds_) {
+            checked_ = false;
+            for (unsigned i = 0; i < roundLength_; ++i) instruction(i);
+            a_.jmp(afterChecked_[roundLength_ - 1]);
+        }
         // Slow paths may add exits: walk by index.
         for (std::size_t k = 0; k < deferred_.size(); ++k) {
             const Deferred d = deferred_[k];
@@ -152,7 +176,10 @@ private:
     Mem reg(unsigned r) const { return Mem{kState, kField.r + static_cast<std::int32_t>(4 * r)}; }
     static Mem at(std::int32_t offset) { return Mem{kState, offset}; }
 
+    // A slow path of the copy without checks goes on in the checked copy,
+    // which compares the words after it: a handler may write code.
     Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
+        if (kind == Deferred::Slow && !checked_) resume = afterChecked_[index];
         const Label label = a_.newLabel();
         deferred_.push_back({kind, index, label, resume});
         return label;
@@ -166,26 +193,30 @@ private:
 
     void prologue() {
         for (Reg r : kSaved) a_.push(r);
-        a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
-        a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
+        a_.alu64(Alu::Sub, rsp, kFrameBytes);
         a_.mov64(kState, rdi);
         a_.mov64(kCode, rsi);
         a_.mov64(kCycles, at(kField.cycles));
         a_.mov32(kFetch, at(kField.fetchCycles));
         a_.mov64(kCount, at(kField.instructions));
+        a_.mov64(rax, kCount);
+        a_.alu64(Alu::Sub, rax, at(kField.charged));
+        a_.mov64(kEntryCount, rax);
         a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
         a_.mov8(at(kField.leaveBlock), 0);
     }
 
-    // Returns `ran` (and the rounds gone) with the instruction count at
-    // the round's start + `counted`.
+    // Returns the instructions run up to the round's start + `ran` (the
+    // count gone on since entry, less what handlers charged), with the
+    // instruction count at the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
         a_.mov64(at(kField.instructions), rax);
-        a_.mov32(rax, ran);
-        a_.alu64(Alu::Add, rax, Mem{rsp});
-        a_.alu64(Alu::Add, rsp, 8);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran)});
+        a_.alu64(Alu::Sub, rax, kEntryCount);
+        a_.alu64(Alu::Sub, rax, at(kField.charged));
+        a_.alu64(Alu::Add, rsp, kFrameBytes);
         for (auto r = std::rbegin(kSaved); r != std::rend(kSaved); ++r) a_.pop(*r);
         a_.ret();
     }
@@ -229,7 +260,9 @@ private:
     }
 
     void instruction(unsigned i) {
-        if (i > 0) {
+        if (!checked_) {
+            if (i == 0) a_.bind(fastFirst_);
+        } else if (i > 0) {
             compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
             a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
         } else {
@@ -244,6 +277,35 @@ private:
         if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
         (this->*form->emit)(i, next);
         a_.bind(next);
+        if (checked_) afterChecked_[i] = next;
+    }
+
+    // B (not BL) back to the block's first instruction: a round again.
+    bool selfBranch(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        return native && nativeForm(*native) && arm::isBranch(*native) && !arm::Branch{*native}.link() &&
+               branchTarget(i) == address(0);
+    }
+    unsigned countSelfBranches() const {
+        unsigned n = 0;
+        for (unsigned i = 0; i < block_.count; ++i) n += selfBranch(i);
+        return n;
+    }
+    // The instructions up to the last branch back to the start, which a
+    // round runs at most.
+    unsigned roundLength() const {
+        for (unsigned i = block_.count; i > 0; --i)
+            if (selfBranch(i - 1)) return i;
+        return 0;
+    }
+    // Whether the first `n` instructions have a native form, so that a
+    // round calls handlers only on slow paths.
+    bool allNative(unsigned n) const {
+        for (unsigned i = 0; i < n; ++i) {
+            const std::optional<std::uint32_t> native = word(i);
+            if (!native || !nativeForm(*native)) return false;
+        }
+        return true;
     }
 
     // Jumps to `skip` unless condition `cond` holds.
@@ -504,8 +566,11 @@ private:
     }
 
     // rdx <- the host memory of the page of `address` (readable, or
-    // writable and not watched), or the slow path.  Leaves `address`.
-    void hostPage(Reg address, bool load, Label slow) {
+    // writable and not watched), or the slow path.  Leaves `address`
+    // (uses rcx and r10).  In the copy without checks, a store of `bytes`
+    // from `address` that reaches the block's own code is the slow path's
+    // too: the handler stores and the checked copy goes on.
+    void hostPage(Reg address, bool load, Label slow, std::uint32_t bytes = 4) {
         a_.mov32(rcx, address);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
         a_.shift32(Shift::Shl, rcx, 4);
@@ -515,6 +580,15 @@ private:
         if (!load) {
             a_.test8(at(kField.watching), 1);
             a_.jcc(Cond::NZ, slow);
+        }
+        if (!load && !checked_) {
+            // Hits where its last byte - the code's first < the code's bytes + bytes - 1.
+            a_.mov32(r10, address);
+            a_.alu32(Alu::And, r10, ArmInterpreter::kPageSize - 1);
+            a_.lea64(r10, Mem{rdx, static_cast<std::int32_t>(bytes - 1), r10, 1});
+            a_.alu64(Alu::Sub, r10, kCode);
+            a_.alu64(Alu::Cmp, r10, static_cast<std::int32_t>(width() * roundLength_ + bytes - 1));
+            a_.jcc(Cond::C, slow);
         }
     }
 
@@ -566,7 +640,7 @@ private:
         a_.mov32(rax, reg(w.rn()));
         a_.lea64(rsi, Mem{rax, lowest});
         a_.alu32(Alu::And, rsi, ~3u);
-        hostPage(rsi, w.load(), slow);
+        hostPage(rsi, w.load(), slow, static_cast<std::uint32_t>(bytes));
         a_.mov32(rdi, rsi);
         a_.alu32(Alu::And, rdi, ArmInterpreter::kPageSize - 1);
         a_.alu32(Alu::Cmp, rdi, ArmInterpreter::kPageSize - static_cast<std::uint32_t>(bytes));
@@ -649,7 +723,26 @@ private:
     // the block's cycles at most within the slice's limit and its
     // instructions within the run's count, its first word unchanged.  A
     // round of `ran` instructions ends here.
+    //
+    // Where every word of the block is as translated, the round goes on in
+    // the copy without checks (fastRounds_), with the two limits less the
+    // block's bound and count kept in the frame.  There, no handler runs
+    // and no native store reaches the block's code (hostPage), so nothing
+    // can have changed the hooks, the slice's limit, the run's count or a
+    // word: a round compares the counts with those limits alone.
     void roundAgain(unsigned ran) {
+        const auto counted = static_cast<std::int32_t>(ran);
+        if (!checked_) {
+            const Label leave = a_.newLabel();
+            a_.alu64(Alu::Add, kCount, counted);
+            a_.alu64(Alu::Cmp, kCount, kRoundCountLimit);
+            a_.jcc(Cond::A, leave);
+            a_.alu64(Alu::Cmp, kCycles, kRoundCycleLimit);
+            a_.jcc(Cond::C, fastFirst_);
+            a_.bind(leave);
+            a_.alu64(Alu::Sub, kCount, counted);
+            return;
+        }
         const Label leave = a_.newLabel();
         a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, leave);
@@ -662,8 +755,22 @@ private:
         a_.jcc(Cond::A, leave);
         compareWord(Mem{kCode}, op(0));
         a_.jcc(Cond::NZ, leave);
-        a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
-        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        a_.alu64(Alu::Add, kCount, counted);
+        if (fastRounds_) {
+            const Label checkedRound = a_.newLabel();
+            for (unsigned j = 1; j < roundLength_; ++j) {
+                compareWord(Mem{kCode, static_cast<std::int32_t>(width() * j)}, op(j));
+                a_.jcc(Cond::NZ, checkedRound);
+            }
+            a_.mov64(rax, at(kField.limit));
+            a_.alu64(Alu::Sub, rax, at(kField.cycleBound));
+            a_.mov64(kRoundCycleLimit, rax);
+            a_.mov64(rax, at(kField.instructionLimit));
+            a_.alu64(Alu::Sub, rax, static_cast<std::int32_t>(block_.count));
+            a_.mov64(kRoundCountLimit, rax);
+            a_.jmp(fastFirst_);
+            a_.bind(checkedRound);
+        }
         a_.jmp(first_);
         a_.bind(leave);
     }
@@ -674,7 +781,13 @@ private:
     // marked quiet in the current quiet epoch: ArmInterpreter::
     // loopBranchedBack).  Looked at as the branch is taken, so a block
     // decoded again, or cut short, is told of again.
+    //
+    // In the copy without checks, the block's one branch back to its start
+    // is not looked at: that copy is entered only by that branch, looked
+    // at in the checked copy, and its marking changes only in a handler
+    // or the run loop.
     void quietUnless(std::uint32_t from, std::uint32_t target, Label told) {
+        if (!checked_ && selfBranches_ == 1 && target == address(0)) return;
         const Label quiet = a_.newLabel();
         const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
         a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
@@ -739,7 +852,6 @@ private:
         // The target's own rounds check its own bound.
         a_.mov64(at(kField.cycleBound), rdx);
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
-        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
         a_.mov64(kCode, rdi);
         a_.alu64(Alu::Add, rax, c_.entryOffset);
         a_.jmp(rax);
@@ -756,6 +868,16 @@ private:
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
+    // A loop of one block whose round's instructions are all native goes
+    // round in a second copy of them without word checks (roundAgain),
+    // which goes on in the checked copy past the last branch back; the
+    // copy being emitted, and where each of the checked copy's ends.
+    const unsigned selfBranches_;
+    const unsigned roundLength_;
+    const bool fastRounds_;
+    bool checked_ = true;
+    Label fastFirst_ = a_.newLabel();
+    std::vector<Label> afterChecked_;
 };
 
 // The forms that run natively, each covered by the test of its row.

@@ -26,6 +26,21 @@
 //   code where the run loop would run the block again unchecked (no hooks,
 //   the block's cycles at most within the slice's limit, its instructions
 //   within the run's count, its first word unchanged), without leaving.
+// - Where the instructions up to the last such B are all native forms,
+//   the block has a second copy of them that compares no words: a round of
+//   the checked copy that goes round again compares every word of that
+//   copy, works out the two limits less the block's bound and count, and
+//   goes on in it; there a round compares the cycle and instruction counts
+//   with those limits alone, and the loop observer's mark is not looked at
+//   again.  That is complete: within that copy only its own stores and
+//   handlers could write code or change the hooks, the limits or the mark.
+//   No handler runs there (a slow path goes on in the checked copy after
+//   the handler, which compares the words after it, and its next round is
+//   checked again), and a native store whose host bytes reach the copy's
+//   code is a slow path too.  Everyone else writes code between runs of
+//   host code (the DMA controllers, the loader, the host, the debugger), or
+//   in a handler (a device's write), and translated code is always entered
+//   in its checked copy.
 // - A block that ends in the same bank, by a B or BL or at its end, goes
 //   on in the next block's translation where the run loop would run that
 //   next unchecked (the same checks, and the slot holding that block
@@ -43,8 +58,9 @@
 // fields at their offsetof), r12 the host bytes of the block's first
 // instruction, r13 the core's cycle count, r14 the block's sequential
 // fetch cycles, rbp the instruction count at the round's start (moved on
-// by what a handler charges), r15 the core's page table, and the stack's
-// top word the instructions of the rounds gone.
+// by what a handler charges), r15 the core's page table; on the stack, the
+// instruction count at entry less the charged one (whence the instructions
+// run) and the limits of the rounds without checks.
 // The counts go back to the core before each call and come back after it.
 //
 // Available on x86-64 Linux and macOS (the System V calling convention)
