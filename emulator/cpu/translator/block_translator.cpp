@@ -110,7 +110,8 @@ public:
           selfBranches_(countSelfBranches()),
           roundLength_(roundLength()),
           fastRounds_(selfBranches_ > 0 && allNative(roundLength_)),
-          afterChecked_(block.count) {}
+          afterChecked_(block.count),
+          groupEnd_(fetchGroups()) {}
 
     // The size of every block's prologue, where its first instruction begins.
     static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
@@ -138,7 +139,9 @@ public:
                 case Deferred::Leave: exitLeaving(d.index); break;
                 case Deferred::Modified: exitModified(d.index); break;
                 case Deferred::Slow:
+                    chargeFetches(Alu::Sub, groupEnd_[d.index] - d.index);
                     callHandler(d.index);
+                    chargeFetches(Alu::Add, groupEnd_[d.index] - d.index);
                     a_.jmp(d.resume);
                     break;
             }
@@ -232,6 +235,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
+        if (!groupHead(index)) chargeFetches(Alu::Sub, groupEnd_[index] - index + 1);
         a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
@@ -268,7 +272,7 @@ private:
         } else {
             a_.bind(first_);
         }
-        a_.alu64(Alu::Add, kCycles, kFetch);
+        if (groupHead(i)) chargeFetches(Alu::Add, groupEnd_[i] - i + 1);
         const std::optional<std::uint32_t> native = word(i);
         const NativeForm* form = native ? nativeForm(*native) : nullptr;
         if (!form) return callHandler(i);
@@ -278,6 +282,36 @@ private:
         (this->*form->emit)(i, next);
         a_.bind(next);
         if (checked_) afterChecked_[i] = next;
+    }
+
+    // The fetches of a run of instructions in which nothing reads the cycle
+    // count are charged by one add at its head: a run ends at every
+    // instruction but a native data processing or transfer that does not
+    // load PC (those leave only by their slow paths, which take back the
+    // fetches charged ahead before the handler, and charge them again
+    // after).  groupEnd_ holds each instruction's run's last.
+    std::vector<unsigned> fetchGroups() const {
+        std::vector<unsigned> end(block_.count);
+        for (unsigned i = block_.count; i-- > 0;) end[i] = i + 1 == block_.count || !fetchesRunOn(i) ? i : end[i + 1];
+        return end;
+    }
+    bool fetchesRunOn(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        if (!form) return false;
+        if (form->emit == &Emitter::blockTransfer) {
+            const arm::BlockTransfer w{*native};
+            return !(w.load() && w.list() & 0x8000);
+        }
+        return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer;
+    }
+    bool groupHead(unsigned i) const { return i == 0 || groupEnd_[i - 1] == i - 1; }
+    // Adds to (or takes from) the cycle count `n` sequential fetches.
+    void chargeFetches(Alu op, unsigned n) {
+        if (n == 0) return;
+        if (n == 1) return a_.alu64(op, kCycles, kFetch);
+        a_.imul32(rax, kFetch, n);
+        a_.alu64(op, kCycles, rax);
     }
 
     // B (not BL) back to the block's first instruction: a round again.
@@ -878,6 +912,7 @@ private:
     bool checked_ = true;
     Label fastFirst_ = a_.newLabel();
     std::vector<Label> afterChecked_;
+    const std::vector<unsigned> groupEnd_;
 };
 
 // The forms that run natively, each covered by the test of its row.
