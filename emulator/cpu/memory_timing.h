@@ -53,6 +53,8 @@ public:
     // instruction a fixed count instead.
     static MemoryTiming free();
 
+    bool operator==(const MemoryTiming&) const = default;
+
     // An internal (I) cycle, and an access to a special register.
     unsigned internal() const { return internal_; }
     unsigned io() const { return io_; }

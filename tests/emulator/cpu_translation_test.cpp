@@ -13,6 +13,7 @@
 #include "bare_cpu.h"
 #include "core/peripheral.h"
 #include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/memory_timing.h"
 
 namespace emu {
 namespace {
@@ -443,6 +444,48 @@ TEST_P(CpuTranslated, AFullCodeBufferStartsAfreshAndRunsAlike) {
     pair_.expectAlike();
     EXPECT_EQ(pair_.translated.cpu.reg(1), 30 * kBlocks);
     EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 16 * kBlocks + 8);
+}
+
+// The memory timing changes while a loop runs translated (the RAM's bus
+// made wider, the costliest cycle as it was): between runs, and by a
+// device's write in the loop, as by the memory controller's.  The cycles
+// after it are charged as the interpreter charges them.
+TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
+    MemoryControllerSettings wide = MemoryControllerSettings::board();
+    wide.bwscon = (wide.bwscon & ~(3u << 24)) | (2u << 24);  // bank 6, the RAM's: 32 bits
+    const MemoryTiming after(wide);
+    ASSERT_NE(MemoryTiming().fetch(kRam, false), after.fetch(kRam, false));
+    ASSERT_EQ(MemoryTiming().maxCost(), after.maxCost());
+    for (bool byDevice : {false, true}) {
+        Pair pair(false);
+        std::vector<std::unique_ptr<WriteHook>> devices;
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0,
+                   {
+                       0xe2833001,  // add r3, r3, #1
+                       0xe353001e,  // cmp r3, #30
+                       0x05801000,  // streq r1, [r0]
+                       0xe2544001,  // subs r4, r4, #1
+                       0x1afffffa,  // bne 0
+                       0xeafffffe,  // b .
+                   });
+            auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
+            device.onWrite = [&b, after] { b.cpu.setMemoryTiming(after); };
+            b.bus.attach(kDevice, 4, device);
+            b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+            b.cpu.setReg(0, byDevice ? kDevice : kRam + 0x8000);
+            b.cpu.setReg(4, 40);
+        });
+        if (byDevice) {
+            pair.run(40 * 5 + 2);
+        } else {
+            pair.run(30 * 5);
+            pair.each([&](BareCpu& b) { b.cpu.setMemoryTiming(after); });
+            pair.run(10 * 5 + 2);
+        }
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x14);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, CpuTranslated, testing::Values(false, true),

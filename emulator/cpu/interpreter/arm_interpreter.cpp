@@ -56,22 +56,25 @@ void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
 
 void ArmInterpreter::setFlatTiming(bool flat) {
     const bool was = flat_;
+    const MemoryTiming charged = exec_.costs;
     flat_ = flat;
     exec_.costs = flat ? MemoryTiming::free() : memoryTiming_;
-    costsChanged(was);
+    costsChanged(was, charged);
 }
 
 void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
+    const MemoryTiming charged = exec_.costs;
     memoryTiming_ = timing;
     if (!flat_) exec_.costs = timing;
-    costsChanged(flat_);
+    costsChanged(flat_, charged);
 }
 
-// Translated code goes from block to block by their cycles at most, worked
-// out from the costliest cycle and the timing as it was translated.
-void ArmInterpreter::costsChanged(bool wasFlat) {
+// Translated code charges the timing as it was translated (its fetches,
+// refills and internal cycles as constants) and goes from block to block by
+// their cycles at most, worked out from the costliest cycle.
+void ArmInterpreter::costsChanged(bool wasFlat, const MemoryTiming& charged) {
     const unsigned most = exec_.costs.maxCost();
-    if (translator_ && (most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
+    if (translator_ && (exec_.costs != charged || wasFlat != flat_)) translator_->dropAll();
     maxCost_ = most;
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
     exec_.leaveBlock = true;  // the block's fetch cycles are the next block's to work out

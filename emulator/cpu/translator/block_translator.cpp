@@ -23,7 +23,7 @@ using namespace x64;
 // translator since replaced is never taken for current.
 std::atomic<std::uint32_t> nextEpoch{1};
 
-constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kRefillsDue = r14, kCount = rbp, kPages = r15;
 
 // Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
 // nibble's bit 3).
@@ -45,8 +45,6 @@ constexpr struct {
     std::int32_t instructions = at32(offsetof(ExecutionState, instructions));
     std::int32_t charged = at32(offsetof(ExecutionState, chargedInstructions));
     std::int32_t refills = at32(offsetof(ExecutionState, refills));
-    std::int32_t fetchCycles = at32(offsetof(ExecutionState, fetchCycles));
-    std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
     std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
     std::int32_t watching = at32(offsetof(ExecutionState, watching));
     std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
@@ -60,7 +58,6 @@ constexpr struct {
     // bytes apart) and width.
     std::int32_t nonsequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::nonsequentialOffset());
     std::int32_t sequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::sequentialOffset());
-    std::int32_t internal = at32(offsetof(ExecutionState, costs) + MemoryTiming::internalOffset());
 } kField;
 
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
@@ -74,6 +71,9 @@ constexpr std::int32_t kFrameBytes = 40;
 constexpr Mem kEntryCount{rsp, 0};
 constexpr Mem kRoundCountLimit{rsp, 8};
 constexpr Mem kRoundCycleLimit{rsp, 16};
+// Where the rounds without checks begin (CodeBuffer starts code on a
+// 16-byte line).
+constexpr std::size_t kLoopAlignment = 16;
 
 // The ARM word a Thumb instruction's translation is emitted from, where it
 // has one: the loop recognisers' equivalents (thumb::armEquivalent) and B,
@@ -111,7 +111,10 @@ public:
           roundLength_(roundLength()),
           fastRounds_(selfBranches_ > 0 && allNative(roundLength_)),
           afterChecked_(block.count),
-          groupEnd_(fetchGroups()) {}
+          groupEnd_(fetchGroups()),
+          costs_(core.chargedTiming()),
+          fetch_(costs_.fetch(address(0), thumb_) + (chaining.flat ? ArmInterpreter::kFlatCycles : 0)),
+          fetchPenalty_(costs_.fetchPenalty(address(0), thumb_)) {}
 
     // The size of every block's prologue, where its first instruction begins.
     static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
@@ -200,19 +203,32 @@ private:
         a_.mov64(kState, rdi);
         a_.mov64(kCode, rsi);
         a_.mov64(kCycles, at(kField.cycles));
-        a_.mov32(kFetch, at(kField.fetchCycles));
         a_.mov64(kCount, at(kField.instructions));
         a_.mov64(rax, kCount);
         a_.alu64(Alu::Sub, rax, at(kField.charged));
         a_.mov64(kEntryCount, rax);
         a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
+        a_.alu32(Alu::Xor, kRefillsDue, kRefillsDue);
         a_.mov8(at(kField.leaveBlock), 0);
+    }
+
+    // The refills of rounds without checks are counted in kRefillsDue (the
+    // count in memory would make each round wait for the last one's add),
+    // and added to the core's count before a handler, an exit or a jump to
+    // another block, whose code begins with none due.
+    void addRefillsDue(Reg scratch) {
+        if (!fastRounds_) return;
+        a_.mov64(scratch, at(kField.refills));
+        a_.alu64(Alu::Add, scratch, kRefillsDue);
+        a_.mov64(at(kField.refills), scratch);
+        a_.alu32(Alu::Xor, kRefillsDue, kRefillsDue);
     }
 
     // Returns the instructions run up to the round's start + `ran` (the
     // count gone on since entry, less what handlers charged), with the
     // instruction count at the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
+        addRefillsDue(rax);
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
         a_.mov64(at(kField.instructions), rax);
@@ -246,6 +262,7 @@ private:
 
     // Runs instruction `index` through its handler, as the run loop does.
     void callHandler(unsigned index) {
+        addRefillsDue(rax);
         a_.mov32(at(kField.pc), address(index) + width());
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
@@ -258,14 +275,16 @@ private:
         a_.mov64(kCycles, at(kField.cycles));
         a_.mov64(kCount, at(kField.instructions));
         if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
-        a_.mov32(kFetch, at(kField.fetchCycles));
         a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
     }
 
     void instruction(unsigned i) {
         if (!checked_) {
-            if (i == 0) a_.bind(fastFirst_);
+            if (i == 0) {
+                a_.align(kLoopAlignment);
+                a_.bind(fastFirst_);
+            }
         } else if (i > 0) {
             compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
             a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
@@ -308,10 +327,10 @@ private:
     bool groupHead(unsigned i) const { return i == 0 || groupEnd_[i - 1] == i - 1; }
     // Adds to (or takes from) the cycle count `n` sequential fetches.
     void chargeFetches(Alu op, unsigned n) {
-        if (n == 0) return;
-        if (n == 1) return a_.alu64(op, kCycles, kFetch);
-        a_.imul32(rax, kFetch, n);
-        a_.alu64(op, kCycles, rax);
+        if (n * fetch_ != 0) a_.alu64(op, kCycles, static_cast<std::int32_t>(n * fetch_));
+    }
+    void chargeCycles(unsigned n) {
+        if (n != 0) a_.alu64(Alu::Add, kCycles, static_cast<std::int32_t>(n));
     }
 
     // B (not BL) back to the block's first instruction: a round again.
@@ -584,16 +603,14 @@ private:
                 a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
             else
                 a_.mov32(r8, Mem{rdx, 0, rsi, 1});
-            a_.mov32(rcx, at(kField.internal));
-            a_.alu64(Alu::Add, kCycles, rcx);
+            chargeCycles(costs_.internal());
         } else {
             a_.mov32(r8, reg(rd));
             if (byte)
                 a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
             else
                 a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
-            a_.mov32(rcx, at(kField.fetchPenalty));
-            a_.alu64(Alu::Add, kCycles, rcx);
+            chargeCycles(fetchPenalty_);
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
         if (load) a_.mov32(reg(rd), r8);
@@ -681,8 +698,7 @@ private:
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
         chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
-        a_.mov32(rcx, at(w.load() ? kField.internal : kField.fetchPenalty));
-        a_.alu64(Alu::Add, kCycles, rcx);
+        chargeCycles(w.load() ? costs_.internal() : fetchPenalty_);
     }
 
     // The list's registers loaded from or stored to rdx (PC loaded into r8
@@ -726,13 +742,11 @@ private:
         if (!link && from - target <= LoopObserver::kMaxLoopBytes)
             quietUnless(from, target, defer(Deferred::Slow, i, next));
         if (link) a_.mov32(reg(14), from + 4);
-        a_.alu64(Alu::Add, at(kField.refills), 1);
-        // The refill's fetches: halfwords in Thumb, words in ARM.
-        const auto bank = static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + width() / 2);
-        a_.movzx8(rax, at(kField.nonsequential + bank));
-        a_.alu64(Alu::Add, kCycles, rax);
-        a_.movzx8(rax, at(kField.sequential + bank));
-        a_.alu64(Alu::Add, kCycles, rax);
+        if (checked_)
+            a_.alu64(Alu::Add, at(kField.refills), 1);
+        else
+            a_.alu64(Alu::Add, kRefillsDue, 1);
+        chargeCycles(costs_.refill(target, thumb_));
         if (!link && target == address(0)) roundAgain(i + 1);
         chainTo(target, i + 1);
         a_.mov32(at(kField.pc), target);
@@ -886,6 +900,7 @@ private:
         // The target's own rounds check its own bound.
         a_.mov64(at(kField.cycleBound), rdx);
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
+        addRefillsDue(rcx);
         a_.mov64(kCode, rdi);
         a_.alu64(Alu::Add, rax, c_.entryOffset);
         a_.jmp(rax);
@@ -913,6 +928,12 @@ private:
     Label fastFirst_ = a_.newLabel();
     std::vector<Label> afterChecked_;
     const std::vector<unsigned> groupEnd_;
+    // The charged timing, as translated (a change drops every translation):
+    // a sequential fetch of the block's code with the flat timing's charge,
+    // and what a nonsequential one costs more.
+    const MemoryTiming& costs_;
+    const unsigned fetch_;
+    const unsigned fetchPenalty_;
 };
 
 // The forms that run natively, each covered by the test of its row.

@@ -48,19 +48,25 @@
 //   a hook, an exception, a device access or a block not yet translated.
 //   The jump is looked up as it is taken, so a translation dropped or made
 //   since is seen; the code it reaches compares its words as always, so
-//   every writer of code is seen as before.  A change of the memory map,
-//   of the costliest cycle or of the flat timing drops every translation.
+//   every writer of code is seen as before.  A change of the memory map
+//   or of the charged timing drops every translation.
+// - Cycles: a translation charges the timing as it was translated, its
+//   fetches, refills and internal cycles as constants (an access's bank
+//   cycles are read as it is made), and the fetches of a run of
+//   instructions in which nothing reads the cycle count by one add.
 // The core runs a translated block only where the interpreter would run it
 // without checks per instruction (ArmInterpreter::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.
 //
 // Host registers while a block runs: rbx the core's ExecutionState (its
 // fields at their offsetof), r12 the host bytes of the block's first
-// instruction, r13 the core's cycle count, r14 the block's sequential
-// fetch cycles, rbp the instruction count at the round's start (moved on
-// by what a handler charges), r15 the core's page table; on the stack, the
-// instruction count at entry less the charged one (whence the instructions
-// run) and the limits of the rounds without checks.
+// instruction, r13 the core's cycle count, r14 the refills of rounds
+// without checks not yet added to the core's count (0 where a
+// translation's code begins), rbp the instruction count at the round's
+// start (moved on by what a handler charges), r15 the core's page table;
+// on the stack, the instruction count at entry less the charged one
+// (whence the instructions run) and the limits of the rounds without
+// checks.
 // The counts go back to the core before each call and come back after it.
 //
 // Available on x86-64 Linux and macOS (the System V calling convention)
