@@ -192,9 +192,9 @@ void drawStatus(Canvas& c, const BoardLayout& l, const std::string& status) {
     c.text(8, l.status().y + (l.status().h - kGlyphHeight) / 2, status, kSilk);
 }
 
-void drawHelp(Canvas& c, const BoardLayout& l) {
+void drawHelp(Canvas& c, const BoardLayout& l, bool canQuit) {
     const Rect lcd = l.lcd();
-    const auto& lines = helpLines();
+    const auto& lines = helpLines(canQuit);
     const int lineHeight = 14;
     Rect box{lcd.x + 16, lcd.y + 16, lcd.w - 32, static_cast<int>(lines.size()) * lineHeight + 24};
     c.shade(box, 0xff000000, 200);
@@ -302,8 +302,8 @@ BoardLayout::Hit BoardLayout::hit(int x, int y) const {
     return h;
 }
 
-const std::vector<std::string>& helpLines() {
-    static const std::vector<std::string> lines = {
+const std::vector<std::string>& helpLines(bool canQuit) {
+    static const std::vector<std::string> window = {
         "MOUSE ON THE LCD: TOUCHSCREEN",
         "0-9, A-F: KEYPAD",
         "LEFT / RIGHT ARROW: PUSH BUTTONS",
@@ -317,7 +317,14 @@ const std::vector<std::string>& helpLines() {
         "SLIDESHOW: A BUTTON OPENS THE PAUSE MENU",
         "PAUSE: VOLUME SLIDER, ORDER, SALIR",
     };
-    return lines;
+    // A web page is left by its browser, not by a key.
+    static const std::vector<std::string> page = [] {
+        std::vector<std::string> lines = window;
+        for (std::string& line : lines)
+            if (line.starts_with("H OR F1")) line = "H OR F1: THIS HELP";
+        return lines;
+    }();
+    return canQuit ? window : page;
 }
 
 void drawBoard(Canvas& c, const BoardLayout& l, const BoardPicture& p) {
@@ -334,7 +341,7 @@ void drawBoard(Canvas& c, const BoardLayout& l, const BoardPicture& p) {
     drawKey(c, l.button(false), p.leftButton, "LEFT", 2);
     drawKey(c, l.button(true), p.rightButton, "RIGHT", 2);
     drawStatus(c, l, p.status);
-    if (p.help) drawHelp(c, l);
+    if (p.help) drawHelp(c, l, p.canQuit);
 }
 
 std::vector<Rect> BoardPainter::update(const BoardPicture& p) {
@@ -407,7 +414,7 @@ std::optional<Rect> BoardPainter::updateLcd(const BoardPicture& p) {
     // the band that changed.
     const bool overlaid = p.help || d.shown.help;
     drawLcdRows(canvas_, layout_, p.frame, rows->first, rows->second, overlaid || !d.frame ? nullptr : &*d.frame);
-    if (p.help) drawHelp(canvas_, layout_);
+    if (p.help) drawHelp(canvas_, layout_, p.canQuit);
     if (p.frame && d.frame) {
         // Only the rows redrawn differ from the frame drawn before.
         const std::size_t from = static_cast<std::size_t>(rows->first) * emu::LcdFrame::kWidth;

@@ -75,6 +75,7 @@ struct BoardPicture {
     std::uint8_t segments = 0xff;  // the latch: a segment lights when its bit is 0
     std::string status;
     bool help = false;
+    bool canQuit = true;  // the help offers Esc and Q, the window's way out
 };
 
 // What the session's board shows now: its LCD, keys, buttons, LEDs and
@@ -138,7 +139,8 @@ private:
     std::optional<DrawnBoard> drawn_;
 };
 
-// The lines of the help overlay (the window's keys).
-const std::vector<std::string>& helpLines();
+// The lines of the help overlay: the window's keys, Esc and Q among them
+// where the front end can be quit from its keys.
+const std::vector<std::string>& helpLines(bool canQuit);
 
 }  // namespace sim

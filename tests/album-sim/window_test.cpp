@@ -260,7 +260,8 @@ TEST(WindowStatus, TheStatusLineSaysWhatToDoNext) {
     EXPECT_TRUE(shows("THE PAUSE MENU OPENS WHEN THIS PHOTO'S TIME IS OVER")) << window.statusText();
     runUntil([&] { return shows("TOUCH THE SLIDER"); });
     EXPECT_TRUE(shows("TOUCH THE SLIDER, THE ORDER OR SALIR · A PUSH BUTTON RESUMES")) << window.statusText();
-    for (const std::string& line : helpLines()) expectDrawable(line);
+    for (bool canQuit : {true, false})
+        for (const std::string& line : helpLines(canQuit)) expectDrawable(line);
     std::filesystem::current_path(before);
 }
 

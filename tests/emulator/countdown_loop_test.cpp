@@ -175,6 +175,11 @@ TEST(ChangingLoop, ALoopThatMovesARegisterEveryTimeRoundQualifies) {
     // bne the ldr) and b back.
     EXPECT_TRUE(
         changesEveryIteration(std::vector<std::uint32_t>{0xe2566004, 0xe4915004, 0xe2533001, 0x1afffffc, 0xeafffffa}));
+    // The album's check of the screen against a copy, column by column:
+    // cmp lr, r3; beq out (past the loop's end, before the step); ldrb r1,
+    // [ip, r3]; ldrb r2, [r0, r3]; cmp r1, r2; add r3, r3, #160; beq back.
+    EXPECT_TRUE(changesEveryIteration(std::vector<std::uint32_t>{0xe15e0003, 0x0a000007, 0xe7dc1003, 0xe7d02003,
+                                                                 0xe1510002, 0xe28330a0, 0x0afffff8}));
     // The Thumb form read as ARM: ldr r5, [r0, #0]; adds r6, #4 (as adds
     // r6, r6, #4); bne.
     auto thumb = armEquivalentLoop(std::vector<std::uint16_t>{0x6805, 0x3604, 0xd1fc});
@@ -201,6 +206,7 @@ TEST(ChangingLoop, OtherLoopsDoNot) {
         {"an SWI", 1, 0xef000000},
         {"an LDM of the user bank", 1, 0xe8d20030},
         {"a coprocessor instruction", 1, 0xee000010},
+        {"a branch before the step back out of the loop", 1, 0x1afffffc},
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> words = kCopyLoop;
@@ -215,6 +221,43 @@ TEST(ChangingLoop, OtherLoopsDoNot) {
     EXPECT_FALSE(changesEveryIteration(std::vector<std::uint32_t>{0xe2566001, 0x1afffffd, 0xe1a00000, 0x1afffffb}))
         << "a step inside an inner loop";
     EXPECT_FALSE(changesEveryIteration(std::vector<std::uint32_t>{0xeafffffe})) << "b .";
+}
+
+// The album's conversion of a bitmap row (ldrb r3, [r2], #1; mvn r3, r3;
+// cmp lr, r2; strb r3, [ip, #1]!; bne back): r2 and ip move by one every
+// time round, by their writeback alone.
+const std::vector<std::uint32_t> kByteCopyLoop = {0xe4d23001, 0xe1e03003, 0xe15e0002, 0xe5ec3001, 0x1afffffa};
+
+TEST(ChangingLoop, ABaseWrittenBackEveryTimeRoundQualifies) {
+    EXPECT_TRUE(stepsABaseEveryIteration(kByteCopyLoop));
+    EXPECT_FALSE(changesEveryIteration(kByteCopyLoop)) << "no ADD or SUB steps it";
+    // ldm r1!, {r3-r6}; stmia r2!, {r3-r6}; cmp r1, r7; bne.
+    EXPECT_TRUE(stepsABaseEveryIteration(std::vector<std::uint32_t>{0xe8b10078, 0xe8a20078, 0xe1510007, 0x1afffffb}));
+
+    // The same copy with the store's writeback taken away (strb r3, [ip]),
+    // so that the load's base alone may step it.
+    std::vector<std::uint32_t> oneBase = kByteCopyLoop;
+    oneBase[3] = 0xe5cc3000;
+    ASSERT_TRUE(stepsABaseEveryIteration(oneBase));
+    struct Case {
+        const char* what;
+        std::size_t index;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"a writeback of 0", 0, 0xe4d23000},
+        {"a conditional transfer", 0, 0x14d23001},
+        {"a base loaded too (ldr r2, [r2], #4)", 0, 0xe4922004},
+        {"a base moved by a register", 0, 0xe6923004},
+        {"a base in the list it loads (ldm r1!, {r1, r3})", 0, 0xe8b1000a},
+        {"a base written by another instruction (add r2, r2, r3)", 1, 0xe0822003},
+        {"a call", 1, 0xeb000010},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> words = oneBase;
+        words[c.index] = c.word;
+        EXPECT_FALSE(stepsABaseEveryIteration(words)) << c.what;
+    }
 }
 
 const std::vector<std::uint16_t> kThumbCountdown = {0x687b, 0x3b01, 0x607b, 0x687b, 0x2b00, 0xd1f9};

@@ -557,7 +557,7 @@ std::vector<Edge> registerShifts() {
 // Thumb's lists as ARM's: PUSH is STMDB SP!, POP is LDMIA SP!, STMIA and
 // LDMIA write back.  An empty list (unpredictable in Thumb) moves PC and
 // the base by 64 bytes as in ARM; PC is stored as the instruction's
-// address + 6.
+// address + 6.  An unaligned base reaches the words its addresses lie in.
 std::vector<Edge> thumbLists() {
     const auto at = [](unsigned r, std::uint32_t loaded = 0) {
         return [r, loaded](BareCpu& b) {
@@ -610,6 +610,19 @@ std::vector<Edge> thumbLists() {
          {0xc103},  // stmia r1!, {r0, r1}
          at(1),
          [](const BareCpu& b) { EXPECT_EQ(word(b, kListBase + 4), kListBase + 8); }},
+        {"thumb_stmia_from_an_unaligned_base_stores_the_words_it_lies_in",
+         true,
+         {0xc006},  // stmia r0!, {r1, r2}
+         [](BareCpu& b) {
+             b.cpu.setReg(0, kListBase + 2);
+             b.cpu.setReg(1, 0x1111);
+             b.cpu.setReg(2, 0x2222);
+         },
+         [](const BareCpu& b) {
+             EXPECT_EQ(word(b, kListBase), 0x1111u);
+             EXPECT_EQ(word(b, kListBase + 4), 0x2222u);
+             EXPECT_EQ(b.cpu.reg(0), kListBase + 10);
+         }},
         {"thumb_ldmia_base_in_list_keeps_the_loaded_value",
          true,
          {0xc803},  // ldmia r0!, {r0, r1}

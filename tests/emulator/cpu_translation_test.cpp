@@ -426,6 +426,152 @@ TEST_P(CpuTranslated, AStoreIntoTranslatedThumbCodeRunsTheStoredInstruction) {
     EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 16);
 }
 
+// Flags that host code keeps in its own form and skips where no later
+// instruction of the block reads them: what a later block reads (by a
+// condition, or ADC through its handler), a condition after a setter whose
+// other flags are dead, the flags a loop that goes round leaves at its
+// exit, flags that handlers set (ADCS, MSR) read by native conditions past
+// a handler that keeps them (LDRH), in ARM and in Thumb.  The operands
+// make the flags change from one time round to the next.
+TEST_P(CpuTranslated, FlagsSetInHostCodeAreTheInterpretersWhereverTheyAreRead) {
+    struct Program {
+        const char* what;
+        std::vector<std::uint32_t> code;
+        bool thumb;
+        std::uint64_t instructions;
+    };
+    const Program programs[] = {
+        {"read by the next block",
+         {
+             0xe0911002,  // adds r1, r1, r2
+             0xe0333001,  // eors r3, r3, r1: N Z, C V kept
+             0xeaffffff,  // b 0xc
+             0x22855001,  // addcs r5, r5, #1
+             0x62866001,  // addvs r6, r6, #1
+             0xe0a77001,  // adc r7, r7, r1
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff7,  // bne 0
+             0xeafffffe,  // b .
+         },
+         false,
+         100 * 8},
+        {"a condition after a dead setter",
+         {
+             0xe0517002,  // subs r7, r1, r2
+             0xe21180ff,  // ands r8, r1, #0xff: N Z, C V kept
+             0x32855001,  // addcc r5, r5, #1: C of the subs
+             0xa2866001,  // addge r6, r6, #1: N of the ands, V of the subs
+             0xe0911002,  // adds r1, r1, r2: all four dead but for the exit
+             0xe1b03001,  // movs r3, r1: N Z
+             0xe2922001,  // adds r2, r2, #1
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff6,  // bne 0
+             0xeafffffe,  // b .
+         },
+         false,
+         100 * 9},
+        {"set by handlers, read natively",
+         {
+             0xe0b11002,  // adcs r1, r1, r2
+             0xe1d050b0,  // ldrh r5, [r0]
+             0x22866001,  // addcs r6, r6, #1
+             0xe128f001,  // msr cpsr_f, r1
+             0x62877001,  // addvs r7, r7, #1
+             0x42888001,  // addmi r8, r8, #1
+             0xe2544001,  // subs r4, r4, #1
+             0x1afffff7,  // bne 0
+             0xeafffffe,  // b .
+         },
+         false,
+         100 * 8},
+        {"set by a Thumb handler, read natively",
+         thumbWords({
+             0x4151,  // adcs r1, r2
+             0xd200,  // bcs 6
+             0x3501,  // adds r5, #1
+             0x8806,  // 6: ldrh r6, [r0]
+             0xd100,  // bne 0xc
+             0x3701,  // adds r7, #1
+             0x3c01,  // 0xc: subs r4, #1
+             0xd1f7,  // bne 0
+             0xe7fe,  // b .
+         }),
+         true, 100 * 8},
+        {"read by a Thumb branch over a setter",
+         thumbWords({
+             0x1889,  // adds r1, r1, r2
+             0x404b,  // eors r3, r1: N Z, C V kept
+             0xd600,  // bvs 8
+             0x3501,  // adds r5, #1
+             0x004e,  // 8: lsls r6, r1, #1: N Z C, V kept
+             0xd300,  // bcc 0xe
+             0x3701,  // adds r7, #1
+             0x3c01,  // 0xe: subs r4, #1
+             0xd1f6,  // bne 0
+             0xe7fe,  // b .
+         }),
+         true, 100 * 9},
+        {"left by a Thumb loop",
+         thumbWords({
+             0x4291,  // cmp r1, r2
+             0x1889,  // adds r1, r1, r2
+             0x0853,  // lsrs r3, r2, #1
+             0x3a01,  // subs r2, #1
+             0x4051,  // eors r1, r2
+             0x3c01,  // subs r4, #1
+             0xd1f8,  // bne 0
+             0x4159,  // adcs r1, r3
+             0xe7fe,  // b .
+         }),
+         true, 100 * 7 + 1},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.what);
+        Pair pair(GetParam());
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0, p.code);
+            if (p.thumb) b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+            b.cpu.setReg(0, kRam + 0x8000);
+            b.cpu.setReg(1, 0x7ffffff0);
+            b.cpu.setReg(2, 0x12345679);
+            b.cpu.setReg(4, 100);
+        });
+        pair.run(p.instructions);
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(4), 0u);
+        if (HasFailure()) return;
+    }
+}
+
+// From the 30th time round, a store rewrites the instruction in the middle
+// of a run of data processing whose words the run's first instruction
+// compares, after a setter whose C no one in the block read: the run goes
+// to the handlers, and the stored addcs reads that C.
+TEST_P(CpuTranslated, AStoreIntoARunAfterADeadSetterReadsTheSettersFlags) {
+    pair_.each([](BareCpu& b) {
+        b.poke(b.ram, 0,
+               {
+                   0xe2833001,  // add r3, r3, #1
+                   0xe353001e,  // cmp r3, #30
+                   0x05801000,  // streq r1, [r0]
+                   0xe0966002,  // adds r6, r6, r2
+                   0xe0377006,  // eors r7, r7, r6
+                   0xe3a08002,  // mov r8, #2
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffff7,  // bne 0
+                   0xeafffffe,  // b .
+               });
+        b.cpu.setReg(0, kRam + 0x14);
+        b.cpu.setReg(1, 0x22899001);  // addcs r9, r9, #1
+        b.cpu.setReg(2, 0x90000000);
+        b.cpu.setReg(4, 40);
+    });
+    pair_.run(40 * 8 + 2);
+    pair_.expectAlike();
+    EXPECT_GT(pair_.translated.cpu.reg(9), 0u);
+    EXPECT_LT(pair_.translated.cpu.reg(9), 11u);
+}
+
 // Forty hot blocks in a buffer that holds a few translations: it fills
 // again and again, and each time what was translated is dropped.
 TEST_P(CpuTranslated, AFullCodeBufferStartsAfreshAndRunsAlike) {

@@ -45,6 +45,21 @@ TEST(X86Assembler, EncodesEachFormAsTheGnuAssemblerDoes) {
          {0x49, 0x8b, 0x54, 0x0f, 0x08}},
         {"sets r8b", [](Assembler& a) { a.setcc(Cond::S, r8); }, {0x41, 0x0f, 0x98, 0xc0}},
         {"setnc r10b", [](Assembler& a) { a.setcc(Cond::NC, r10); }, {0x41, 0x0f, 0x93, 0xc2}},
+        {"sete byte [rbx+0x12]",
+         [](Assembler& a) {
+             a.setcc(Cond::Z, Mem{rbx, 0x12});
+         },
+         {0x0f, 0x94, 0x43, 0x12}},
+        {"setnc byte [rbx+0x141]",
+         [](Assembler& a) {
+             a.setcc(Cond::NC, Mem{rbx, 0x141});
+         },
+         {0x0f, 0x93, 0x83, 0x41, 0x01, 0x00, 0x00}},
+        {"imul eax, dword [rbx+0x40], 0x10204080",
+         [](Assembler& a) {
+             a.imul32(rax, Mem{rbx, 0x40}, 0x10204080);
+         },
+         {0x69, 0x43, 0x40, 0x80, 0x40, 0x20, 0x10}},
         {"movzx ecx, byte [rbx+rcx+0x40]",
          [](Assembler& a) {
              a.movzx8(rcx, Mem{rbx, 0x40, rcx, 1});

@@ -113,6 +113,7 @@ int PageBoard::paint(double statusMs, double speed, double fps, bool paused, boo
     }
     p.status = status_;
     p.help = help;
+    p.canQuit = false;
     changed_ = painter_->update(p);
     for (const Rect& r : changed_) copyRgba(r);
     return static_cast<int>(changed_.size());

@@ -90,24 +90,46 @@ int stepRegister(u32 w) {
     return static_cast<int>(d.rd());
 }
 
+// A load or store that always writes back its base moved by a nonzero
+// immediate (post-indexed, or pre-indexed with W), the base neither PC nor
+// loaded: the base, or -1.
+int writtenBackBase(u32 w) {
+    const arm::Instruction i{w};
+    if (i.condition() != arm::kAlways) return -1;
+    if (i.group() == arm::kTransferImmediate) {
+        const arm::SingleTransfer t{w};
+        if ((t.preIndexed() && !t.writeBack()) || t.offset12() == 0) return -1;
+        if (t.rn() == arm::kPc || (t.load() && t.rd() == t.rn())) return -1;
+        return static_cast<int>(t.rn());
+    }
+    if (i.group() == arm::kBlockTransfer) {
+        const arm::BlockTransfer b{w};
+        if (!b.writeBack() || b.list() == 0 || b.rn() == arm::kPc || (b.list() >> b.rn() & 1)) return -1;
+        return static_cast<int>(b.rn());
+    }
+    return -1;
+}
+
 // Whether every iteration passes index `p` exactly once: no branch before
-// it jumps past it or out of the loop, none after it (the last aside)
-// jumps back to it or before it.
+// it jumps past it within the loop or back out of it, none after it (the
+// last aside) jumps back to it or before it.  A branch forward out of the
+// loop ends the loop's run there, without an iteration.
 bool passedOnce(std::span<const u32> words, std::size_t p) {
     const std::size_t last = words.size() - 1;
     const auto at = static_cast<std::int64_t>(p);
     for (std::size_t q = 0; q < last; ++q) {
         if (!arm::isBranch(words[q])) continue;
         const std::int64_t t = branchTarget(words[q], q);
-        if (q < p && (t > at || t < 0)) return false;
+        if (q < p && ((t > at && t <= static_cast<std::int64_t>(last)) || t < 0)) return false;
         if (q > p && t <= at) return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool changesEveryIteration(std::span<const u32> words) {
+// Whether one instruction of the loop always moves a register (`step`
+// gives it, or -1) that no other instruction of the loop writes, at a place
+// every iteration passes once.
+bool movesEveryIteration(std::span<const u32> words, int (*step)(u32)) {
     if (words.size() < 2) return false;
     unsigned written[16] = {};  // how many instructions may write each register
     for (u32 w : words) {
@@ -117,10 +139,16 @@ bool changesEveryIteration(std::span<const u32> words) {
             if (*mask & (1u << r)) ++written[r];
     }
     for (std::size_t p = 0; p + 1 < words.size(); ++p) {
-        const int r = stepRegister(words[p]);
+        const int r = step(words[p]);
         if (r >= 0 && written[r] == 1 && passedOnce(words, p)) return true;
     }
     return false;
 }
+
+}  // namespace
+
+bool changesEveryIteration(std::span<const u32> words) { return movesEveryIteration(words, stepRegister); }
+
+bool stepsABaseEveryIteration(std::span<const u32> words) { return movesEveryIteration(words, writtenBackBase); }
 
 }  // namespace emu

@@ -69,7 +69,7 @@ void LoopFastForward::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_
     slot.poll = recognisePollLoop(target, words);
     slot.memoryPoll = recogniseMemoryPollLoop(target, words);
     slot.skippable = slot.countdown || slot.poll || slot.memoryPoll;
-    slot.quiet = !slot.skippable && changesEveryIteration(words);
+    slot.quiet = !slot.skippable && (changesEveryIteration(words) || stepsABaseEveryIteration(words));
 }
 
 // At the taken branch back to `target`: the state is that of the loop's

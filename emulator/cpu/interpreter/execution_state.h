@@ -61,6 +61,10 @@ struct ExecutionState {
     // Stores compare what they overwrite (ArmInterpreter::watchChanges):
     // translated stores take the slow path.
     bool watching = false;
+    // Translated code's N Z C V while it runs, a byte each of 0 or 1 (V at
+    // the lowest address, N at the highest): the CPSR's are worked out from
+    // them where code outside reads the CPSR (a handler, the run loop).
+    std::uint8_t hostFlags[4] = {};
 };
 
 static_assert(std::is_standard_layout_v<ExecutionState>, "translated code reads the state by offsetof");
@@ -73,7 +77,8 @@ static_assert(sizeof(ExecutionState::cycles) == 8 && sizeof(ExecutionState::inst
               sizeof(ExecutionState::translatedInstructionLimit) == 8 && sizeof(ExecutionState::hookCount) == 8);
 static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState::fetchCycles) == 4 &&
               sizeof(ExecutionState::quietEpoch) == 4);
-static_assert(sizeof(ExecutionState::leaveBlock) == 1 && sizeof(ExecutionState::watching) == 1);
+static_assert(sizeof(ExecutionState::leaveBlock) == 1 && sizeof(ExecutionState::watching) == 1 &&
+              sizeof(ExecutionState::hostFlags) == 4);
 // Pointers, on the 64-bit hosts that translate (a 32-bit one, such as
 // WebAssembly, only interprets): a page's entry is found by a shift of 4.
 static_assert(sizeof(void*) != 8 || (sizeof(ExecutionState::runObserver) == 8 && sizeof(HostPage) == 16));

@@ -197,11 +197,14 @@ struct ThumbIsa {
     }
 
     // Formats 14 and 15: PUSH/POP and STMIA/LDMIA, ascending from the
-    // lowest register.  `extra` is LR (push) or PC (pop) in the list.
+    // lowest register.  `extra` is LR (push) or PC (pop) in the list.  The
+    // words are those the address lies in, as for ARM's lists: the base's
+    // bits 1:0 reach only the written-back base.
     template <bool L>
     static void multiple(ArmInterpreter& c, unsigned base, u32 list, u32 address, u32 writeback, int extra) {
         CpuState& s = c.exec_.cpu;
         bool first = true;
+        address &= ~3u;
         if constexpr (L) {
             s.r[base] = writeback;
             for (u32 rest = list; rest; rest &= rest - 1) {

@@ -1,5 +1,6 @@
 #include "block_translator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -34,6 +35,17 @@ std::uint32_t conditionMask(unsigned cond) {
     return mask;
 }
 
+// The flags as bits of the CPSR's nibble, for what instructions set and
+// read: N Z C V.
+constexpr unsigned kFlagN = 8, kFlagZ = 4, kFlagC = 2, kFlagV = 1, kFlagsAll = 15;
+
+// The flags condition `cond` reads (none for AL).
+constexpr unsigned flagsRead(unsigned cond) {
+    constexpr unsigned kByPair[8] = {
+        kFlagZ, kFlagC, kFlagN, kFlagV, kFlagC | kFlagZ, kFlagN | kFlagV, kFlagN | kFlagZ | kFlagV, 0};
+    return kByPair[(cond & 15) >> 1];
+}
+
 constexpr std::int32_t at32(std::size_t offset) { return static_cast<std::int32_t>(offset); }
 
 // Where the state's fields lie, from the state's address (kState).
@@ -47,6 +59,7 @@ constexpr struct {
     std::int32_t refills = at32(offsetof(ExecutionState, refills));
     std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
     std::int32_t watching = at32(offsetof(ExecutionState, watching));
+    std::int32_t hostFlags = at32(offsetof(ExecutionState, hostFlags));
     std::int32_t runObserver = at32(offsetof(ExecutionState, runObserver));
     std::int32_t quietEpoch = at32(offsetof(ExecutionState, quietEpoch));
     // What a loop's round checks before it goes round again.
@@ -111,7 +124,6 @@ public:
           roundLength_(roundLength()),
           fastRounds_(selfBranches_ > 0 && allNative(roundLength_)),
           afterChecked_(block.count),
-          groupEnd_(fetchGroups()),
           costs_(core.chargedTiming()),
           fetch_(costs_.fetch(address(0), thumb_) + (chaining.flat ? ArmInterpreter::kFlatCycles : 0)),
           fetchPenalty_(costs_.fetchPenalty(address(0), thumb_)) {}
@@ -126,27 +138,36 @@ public:
     }
 
     const std::vector<std::uint8_t>& emit() {
+        plan();
+        groupEnd_ = fetchGroups();
         prologue();
         for (unsigned i = 0; i < block_.count; ++i) instruction(i);
+        a_.bind(start_[block_.count]);
         exitAtEnd();
         if (fastRounds_) {
             checked_ = false;
             for (unsigned i = 0; i < roundLength_; ++i) instruction(i);
             a_.jmp(afterChecked_[roundLength_ - 1]);
         }
-        // Slow paths may add exits: walk by index.
+        // Slow paths may add exits: walk by index.  Their code charges each
+        // fetch as it comes.
+        ahead_ = 0;
         for (std::size_t k = 0; k < deferred_.size(); ++k) {
             const Deferred d = deferred_[k];
             a_.bind(d.label);
             switch (d.kind) {
                 case Deferred::Leave: exitLeaving(d.index); break;
-                case Deferred::Modified: exitModified(d.index); break;
+                case Deferred::Modified:
+                    chargeFetches(Alu::Sub, d.ahead);
+                    exitModified(d.index);
+                    break;
                 case Deferred::Slow:
-                    chargeFetches(Alu::Sub, groupEnd_[d.index] - d.index);
-                    callHandler(d.index);
-                    chargeFetches(Alu::Add, groupEnd_[d.index] - d.index);
+                    chargeFetches(Alu::Sub, d.ahead);
+                    callHandler(d.index, steps_[d.index].dirty);
+                    chargeFetches(Alu::Add, d.ahead);
                     a_.jmp(d.resume);
                     break;
+                case Deferred::Unchecked: runHandled(d.index); break;
             }
         }
         a_.finish();
@@ -155,10 +176,14 @@ public:
 
 private:
     struct Deferred {
-        enum Kind { Leave, Modified, Slow } kind;
+        enum Kind { Leave, Modified, Slow, Unchecked } kind;
         unsigned index;
         Label label;
         Label resume;  // for Slow: where the main line goes on
+        // The fetches the main line charged ahead of the instruction's
+        // (fetchGroups), taken back on the way out and charged again on
+        // the way back.
+        unsigned ahead = 0;
     };
 
     // Thumb instructions are 2 bytes and read PC as their address + 4.
@@ -187,7 +212,7 @@ private:
     Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
         if (kind == Deferred::Slow && !checked_) resume = afterChecked_[index];
         const Label label = a_.newLabel();
-        deferred_.push_back({kind, index, label, resume});
+        deferred_.push_back({kind, index, label, resume, ahead_});
         return label;
     }
     // The exit after instruction `index` left the block, shared by its paths.
@@ -210,6 +235,7 @@ private:
         a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
         a_.alu32(Alu::Xor, kRefillsDue, kRefillsDue);
         a_.mov8(at(kField.leaveBlock), 0);
+        cpsrToFlags();
     }
 
     // The refills of rounds without checks are counted in kRefillsDue (the
@@ -242,6 +268,7 @@ private:
 
     void exitAtEnd() {
         chainTo(address(block_.count), block_.count);
+        if (dirtyAtEnd_) flagsToCpsr();
         a_.mov32(at(kField.pc), address(block_.count));
         epilogue(block_.count, block_.count);
     }
@@ -251,7 +278,7 @@ private:
     // The word at `index` is not what was translated: the block ends before
     // it, its translation dropped, and the rest is decoded again when run.
     void exitModified(unsigned index) {
-        if (!groupHead(index)) chargeFetches(Alu::Sub, groupEnd_[index] - index + 1);
+        if (steps_[index].dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
@@ -260,8 +287,12 @@ private:
         epilogue(index, index);
     }
 
-    // Runs instruction `index` through its handler, as the run loop does.
-    void callHandler(unsigned index) {
+    // Runs instruction `index` through its handler, as the run loop does:
+    // the CPSR's flags worked out first where the flag bytes may differ
+    // (`dirty`), the bytes from the CPSR after, unless the handler keeps
+    // the flags.
+    void callHandler(unsigned index, bool dirty) {
+        if (dirty) flagsToCpsr();
         addRefillsDue(rax);
         a_.mov32(at(kField.pc), address(index) + width());
         a_.mov64(at(kField.cycles), kCycles);
@@ -277,41 +308,57 @@ private:
         if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
         a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
+        if (!keepsFlags(index)) cpsrToFlags();
     }
 
     void instruction(unsigned i) {
+        // The fetches charged ahead of this instruction's, and of the next.
+        const unsigned ahead = groupHead(i) ? 0 : groupEnd_[i] - i + 1;
+        ahead_ = ahead;
         if (!checked_) {
             if (i == 0) {
                 a_.align(kLoopAlignment);
                 a_.bind(fastFirst_);
             }
-        } else if (i > 0) {
-            compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
-            a_.jcc(Cond::NZ, defer(Deferred::Modified, i));
         } else {
-            a_.bind(first_);
+            a_.bind(start_[i]);
+            if (i == 0)
+                a_.bind(first_);
+            else if (!steps_[i].comparedAhead)
+                checkWord(i, defer(Deferred::Modified, i));
+            compareAhead(i);
         }
         if (groupHead(i)) chargeFetches(Alu::Add, groupEnd_[i] - i + 1);
+        ahead_ = groupEnd_[i] - i;
         const std::optional<std::uint32_t> native = word(i);
         const NativeForm* form = native ? nativeForm(*native) : nullptr;
-        if (!form) return callHandler(i);
+        if (!form) return callHandler(i, steps_[i].dirty);
         const arm::Instruction w{*native};
         const Label next = a_.newLabel();
+        // A form that reads or writes the CPSR itself runs on the exact one.
+        const bool exact = !keepsFlagBytes(form);
+        if (exact && steps_[i].dirty) flagsToCpsr();
         if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
         (this->*form->emit)(i, next);
         a_.bind(next);
+        if (exact) cpsrToFlags();
         if (checked_) afterChecked_[i] = next;
     }
 
-    // The fetches of a run of instructions in which nothing reads the cycle
-    // count are charged by one add at its head: a run ends at every
+    // The fetches of a group of instructions in which nothing reads the
+    // cycle count are charged by one add at its head: a group ends at every
     // instruction but a native data processing or transfer that does not
     // load PC (those leave only by their slow paths, which take back the
     // fetches charged ahead before the handler, and charge them again
-    // after).  groupEnd_ holds each instruction's run's last.
+    // after), and with each run of words compared at once (plan), which
+    // runHandled may run instead, charging each fetch.  groupEnd_ holds
+    // each instruction's group's last.
     std::vector<unsigned> fetchGroups() const {
         std::vector<unsigned> end(block_.count);
-        for (unsigned i = block_.count; i-- > 0;) end[i] = i + 1 == block_.count || !fetchesRunOn(i) ? i : end[i + 1];
+        for (unsigned i = block_.count; i-- > 0;) {
+            const bool last = i + 1 == block_.count || !fetchesRunOn(i) || !steps_[i + 1].comparedAhead;
+            end[i] = last ? i : end[i + 1];
+        }
         return end;
     }
     bool fetchesRunOn(unsigned i) const {
@@ -361,13 +408,198 @@ private:
         return true;
     }
 
-    // Jumps to `skip` unless condition `cond` holds.
+    // Jumps to `skip` unless condition `cond` holds: by its flag's byte
+    // where it reads one (EQ CS MI VS hold where it is set, NE CC PL VC
+    // where it is clear), else by the mask of the flags' values it holds
+    // for.
     void skipUnless(unsigned cond, Label skip) {
-        a_.mov32(rax, at(kField.cpsr));
+        const unsigned reads = flagsRead(cond);
+        if (std::has_single_bit(reads)) {
+            a_.test8(flag(reads), 1);
+            a_.jcc(cond & 1 ? Cond::NZ : Cond::Z, skip);
+            return;
+        }
+        a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
         a_.shift32(Shift::Shr, rax, 28);
         a_.mov32(rcx, conditionMask(cond));
         a_.bt32(rcx, rax);
         a_.jcc(Cond::NC, skip);
+    }
+
+    // The flags live in the state's hostFlags while host code runs, a byte
+    // each, and go to the CPSR where code outside reads it.  The byte of
+    // flag `f` (kFlagN ... kFlagV):
+    static Mem flag(unsigned f) { return at(kField.hostFlags + std::countr_zero(f)); }
+    // The bytes (V C Z N, each 0 or 1) as a word times this put each flag
+    // at its CPSR bit (V 28, C 29, Z 30, N 31), the other bits of the
+    // products below bit 28, each on a bit of its own.
+    static constexpr std::uint32_t kBytesToNzcv = 1u << 28 | 1u << 21 | 1u << 14 | 1u << 7;
+    // The CPSR's nibble times this puts its bits 0-3 at bits 0, 8, 16 and
+    // 24, the other bits of the products on none of those.
+    static constexpr std::uint32_t kNzcvToBytes = 1u | 1u << 7 | 1u << 14 | 1u << 21;
+
+    void flagsToCpsr() {
+        a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
+        a_.alu32(Alu::And, rax, 0xf0000000u);
+        a_.mov32(rcx, at(kField.cpsr));
+        a_.alu32(Alu::And, rcx, 0x0fffffffu);
+        a_.alu32(Alu::Or, rcx, rax);
+        a_.mov32(at(kField.cpsr), rcx);
+    }
+    void cpsrToFlags() {
+        a_.mov32(rax, at(kField.cpsr));
+        a_.shift32(Shift::Shr, rax, 28);
+        a_.imul32(rax, rax, kNzcvToBytes);
+        a_.alu32(Alu::And, rax, 0x01010101u);
+        a_.mov32(at(kField.hostFlags), rax);
+    }
+
+    // Whether the handler of instruction `i` leaves N Z C V as they were
+    // where it does not leave the block: the loads, stores, swaps and lists
+    // of ARM and Thumb (without the user bank, which may restore the CPSR).
+    // Any other may set them; a branch's handler may run a loop's rounds at
+    // once.
+    bool keepsFlags(unsigned i) const {
+        const std::uint32_t o = op(i);
+        if (thumb_) {
+            const std::uint32_t top = o >> 12;
+            return (top >= 5 && top <= 0xa) || top == 0xc || (o >> 11) == 0b01001 || (o >> 8) == 0xb0 ||
+                   (o & 0xf600) == 0xb400;
+        }
+        switch (arm::Instruction{o}.group()) {
+            case arm::kTransferImmediate:
+            case arm::kTransferRegister: return true;
+            case arm::kBlockTransfer: return !arm::BlockTransfer{o}.userBank();
+            case arm::kDataProcessingRegister:  // halfword transfers and SWP
+                return (o & 0x90) == 0x90 && ((o & 0x60) != 0 || (o & 0x0fb00ff0) == 0x01000090);
+            default: return false;
+        }
+    }
+
+    // Compares the word of instruction `i` with memory: `differs` where it
+    // is not the word translated.
+    void checkWord(unsigned i, Label differs) {
+        compareWord(Mem{kCode, static_cast<std::int32_t>(width() * i)}, op(i));
+        a_.jcc(Cond::NZ, differs);
+    }
+
+    // What the pre-pass works out for each instruction.
+    struct Step {
+        // Its word compared at the start of its run (below), not its own.
+        bool comparedAhead = false;
+        // At a run's start: the last instruction whose word it compares.
+        unsigned runEnd = 0;
+        // The flags that a later reader still needs from what it sets.
+        unsigned live = kFlagsAll;
+        // Where it starts, the flag bytes may differ from the CPSR's flags.
+        bool dirty = true;
+    };
+
+    // Whether instruction `i` runs natively and can neither write memory
+    // nor call its handler: nothing it does can change the words after it.
+    bool writesNothing(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        return form && form->emit == &Emitter::dataProcessing;
+    }
+
+    // The flags a native data-processing word sets where it runs.
+    static unsigned flagsSet(arm::DataProcessing w) {
+        if (!w.setsFlags()) return 0;
+        if (!arm::isLogical(w.opcode())) return kFlagsAll;
+        const bool carry = (w.immediate() && w.immediateRotates()) || carriesShifterOut(w);
+        return kFlagN | kFlagZ | (carry ? kFlagC : 0);
+    }
+
+    // The pre-pass.  Runs: from an instruction that compares its own word,
+    // over the instructions that change no memory, up to and with the next
+    // (which may); the run's first instruction compares the words of the
+    // rest, as nothing before them in the run can change them.  Then the
+    // flags' liveness, backwards: a reader needs the flags its condition
+    // reads; a handler's call, a slow path and every way out of the block
+    // need all four (the CPSR exact), and so does a run's start, which
+    // hands the run to the handlers where a word differs (runHandled).  A
+    // branch back to the block's start could go round with only what the
+    // first instruction needs, but its fallbacks (the chain, the exit) need
+    // all four, so the branch does too.
+    void plan() {
+        steps_.assign(block_.count, Step{});
+        start_.clear();
+        for (unsigned i = 0; i <= block_.count; ++i) start_.push_back(a_.newLabel());
+        for (unsigned s = 0; s < block_.count;) {
+            unsigned e = s;
+            while (e + 1 < block_.count && writesNothing(e)) steps_[++e].comparedAhead = true;
+            steps_[s].runEnd = e;
+            s = e + 1;
+        }
+        unsigned live = kFlagsAll;  // the block's end
+        for (unsigned i = block_.count; i-- > 0;) {
+            steps_[i].live = live;
+            if (writesNothing(i)) {
+                const std::uint32_t w = *word(i);
+                const unsigned cond = arm::Instruction{w}.condition();
+                const unsigned killed = cond == arm::kAlways ? flagsSet(arm::DataProcessing{w}) : 0;
+                live = (live & ~killed) | flagsRead(cond);
+            } else {
+                live = kFlagsAll;
+            }
+            if (!steps_[i].comparedAhead) live = kFlagsAll;
+        }
+        // The bytes go to the CPSR before a handler or a form that reads
+        // the CPSR, and come back from it after; a block may be gone on in
+        // from another's host code with bytes the CPSR has not seen.
+        bool dirty = true;
+        for (unsigned i = 0; i < block_.count; ++i) {
+            steps_[i].dirty = dirty;
+            const std::optional<std::uint32_t> native = word(i);
+            const NativeForm* form = native ? nativeForm(*native) : nullptr;
+            if (!form || !keepsFlagBytes(form))
+                dirty = false;
+            else if (form->emit == &Emitter::dataProcessing &&
+                     (steps_[i].live & flagsSet(arm::DataProcessing{*native})) != 0)
+                dirty = true;
+        }
+        dirtyAtEnd_ = dirty;
+    }
+
+    // At a run's start: compares the words of the rest of the run, and
+    // where one differs runs the run through the handlers instead.
+    void compareAhead(unsigned s) {
+        if (steps_[s].comparedAhead || steps_[s].runEnd == s) return;
+        const Label differs = defer(Deferred::Unchecked, s);
+        // 8 bytes at a time where they fit, then 4, then the last halfword.
+        const unsigned e = steps_[s].runEnd;
+        for (unsigned j = s + 1; j <= e;) {
+            const unsigned bytes = std::min((e + 1 - j) * width(), 8u);
+            if (bytes < 4) {
+                checkWord(j++, differs);
+                continue;
+            }
+            const unsigned take = (bytes == 8 ? 8 : 4) / width();
+            std::uint64_t expected = 0;
+            for (unsigned k = 0; k < take; ++k) expected |= std::uint64_t{op(j + k)} << (8 * width() * k);
+            const Mem words{kCode, static_cast<std::int32_t>(width() * j)};
+            if (bytes == 8) {
+                a_.mov64(rax, expected);
+                a_.alu64(Alu::Cmp, rax, words);
+            } else {
+                a_.alu32(Alu::Cmp, words, static_cast<std::uint32_t>(expected));
+            }
+            a_.jcc(Cond::NZ, differs);
+            j += take;
+        }
+    }
+
+    // The run from `s` as the run loop runs it: each word compared as it
+    // comes to it, each instruction through its handler, then on after it.
+    void runHandled(unsigned s) {
+        const unsigned e = steps_[s].runEnd;
+        for (unsigned j = s; j <= e; ++j) {
+            if (j > s) checkWord(j, defer(Deferred::Modified, j));
+            chargeFetches(Alu::Add, 1);
+            callHandler(j, j == s && steps_[s].dirty);
+        }
+        a_.jmp(start_[e + 1]);
     }
 
     // One row per form that runs natively: whether a word is of the form,
@@ -380,6 +612,13 @@ private:
     };
     static const NativeForm kNativeForms[];
     static const NativeForm* nativeForm(std::uint32_t word);
+
+    // The forms whose emitters keep the flags in the bytes; any other reads
+    // and writes the CPSR.
+    static bool keepsFlagBytes(const NativeForm* form) {
+        return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer ||
+               form->emit == &Emitter::blockTransfer || form->emit == &Emitter::branch;
+    }
 
     static bool nativeDataProcessing(std::uint32_t word) {
         const arm::DataProcessing w{word};
@@ -452,9 +691,9 @@ private:
     }
 
     // rax <- rn op operand, the operand in ecx or `imm` (x86 flags as the
-    // ARM adder's); returns whether their C is a borrow, the ARM C
-    // inverted.  RSB sets the CPSR's flags itself where `s`.
-    bool operate(arm::Opcode opcode, bool s, bool immediate, std::uint32_t imm) {
+    // ARM adder's, or by the result but for MOV and MVN); returns whether
+    // their C is a borrow, the ARM C inverted.
+    bool operate(arm::Opcode opcode, bool immediate, std::uint32_t imm) {
         using enum arm::Opcode;
         const auto apply = [&](Alu alu) {
             if (immediate)
@@ -476,8 +715,8 @@ private:
             case Rsb:  // operand - rn
                 if (immediate) a_.mov32(rcx, imm);
                 a_.alu32(Alu::Sub, rcx, rax);
-                if (s) flagsOfArithmetic(true);
                 a_.mov32(rax, rcx);
+                borrow = true;
                 break;
             case Add:
             case Cmn: apply(Alu::Add); break;
@@ -512,60 +751,43 @@ private:
     }
 
     void dataProcessing(unsigned i, Label) {
-        using enum arm::Opcode;
         const arm::DataProcessing w{*word(i)};
         const arm::Opcode opcode = w.opcode();
-        const bool s = w.setsFlags();
         std::uint32_t imm = 0;
         const bool immediate = operand(i, imm);
-        const bool arithmetic = !arm::isLogical(opcode);
-        if (s && arithmetic)
-            for (Reg r : {r8, r9, r10, r11}) a_.alu32(Alu::Xor, r, r);
         if (arm::readsRn(opcode)) readRegister(rax, w.rn(), i);
-        const bool borrow = operate(opcode, s, immediate, imm);
-        if (s && arithmetic && opcode != Rsb) flagsOfArithmetic(borrow);
-        if (s && !arithmetic)  // a rotated immediate's carry, or the shifter's in r9
-            flagsOfLogical(immediate && w.immediateRotates(), imm >> 31, carriesShifterOut(w));
+        const bool borrow = operate(opcode, immediate, imm);
+        // Flags that no later reader needs before they are set again are
+        // not worked out.
+        const unsigned live = steps_[i].live & flagsSet(w);
+        if (arm::isLogical(opcode))
+            flagsOfLogical(live, opcode, immediate, imm >> 31);
+        else
+            flagsOfArithmetic(live, borrow);
         if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
     }
 
-    // CPSR's N Z C V from the x86 flags of the operation just done, with
-    // r8-r11 zeroed before it.
-    void flagsOfArithmetic(bool borrow) {
-        a_.setcc(Cond::S, r8);
-        a_.setcc(Cond::Z, r9);
-        a_.setcc(borrow ? Cond::NC : Cond::C, r10);
-        a_.setcc(Cond::O, r11);
-        a_.lea64(r8, Mem{r9, 0, r8, 2});     // N Z
-        a_.lea64(r10, Mem{r11, 0, r10, 2});  // C V
-        a_.lea64(r8, Mem{r10, 0, r8, 4});    // N Z C V
-        a_.shift32(Shift::Shl, r8, 28);
-        a_.mov32(rdx, at(kField.cpsr));
-        a_.alu32(Alu::And, rdx, 0x0fffffffu);
-        a_.alu32(Alu::Or, rdx, r8);
-        a_.mov32(at(kField.cpsr), rdx);
+    // The `live` ones of N Z C V into their bytes from the x86 flags of the
+    // operation just done (C inverted where a `borrow`).
+    void flagsOfArithmetic(unsigned live, bool borrow) {
+        if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
+        if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
+        if (live & kFlagC) a_.setcc(borrow ? Cond::NC : Cond::C, flag(kFlagC));
+        if (live & kFlagV) a_.setcc(Cond::O, flag(kFlagV));
     }
 
-    // CPSR's N and Z from the result in eax; C from a rotated immediate's
-    // bit 31 where `setCarry`, from r9 (0 or 1) where `shifted`, else kept;
-    // V kept.
-    void flagsOfLogical(bool setCarry, bool carry, bool shifted) {
-        a_.mov32(rdx, rax);
-        a_.alu32(Alu::And, rdx, kCpsrN);
-        a_.alu32(Alu::Xor, r8, r8);
-        a_.test32(rax, rax);
-        a_.setcc(Cond::Z, r8);
-        a_.shift32(Shift::Shl, r8, 30);
-        a_.alu32(Alu::Or, rdx, r8);
-        if (setCarry && carry) a_.alu32(Alu::Or, rdx, kCpsrC);
-        if (shifted) {
-            a_.shift32(Shift::Shl, r9, 29);
-            a_.alu32(Alu::Or, rdx, r9);
-        }
-        a_.mov32(r8, at(kField.cpsr));
-        a_.alu32(Alu::And, r8, ~(kCpsrN | kCpsrZ | (setCarry || shifted ? kCpsrC : 0)));
-        a_.alu32(Alu::Or, r8, rdx);
-        a_.mov32(at(kField.cpsr), r8);
+    // The `live` ones of N and Z from the result in eax (by the x86 flags
+    // of the operation, which MOV and MVN have not), and C: a rotated
+    // immediate's bit 31 (`immediateCarry`), or the shifter's in r9.
+    void flagsOfLogical(unsigned live, arm::Opcode opcode, bool immediate, bool immediateCarry) {
+        if (live & (kFlagN | kFlagZ) && (opcode == arm::Opcode::Mov || opcode == arm::Opcode::Mvn)) a_.test32(rax, rax);
+        if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
+        if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
+        if (!(live & kFlagC)) return;
+        if (immediate)
+            a_.mov8(flag(kFlagC), immediateCarry ? 1 : 0);
+        else
+            a_.mov8(flag(kFlagC), r9);
     }
 
     // LDR, STR, LDRB and STRB with an immediate offset or a register
@@ -677,6 +899,7 @@ private:
             a_.mov8(at(kField.leaveBlock), 1);
             a_.alu64(Alu::Add, at(kField.refills), 1);
             chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            if (steps_[i].dirty) flagsToCpsr();
             a_.jmp(leaving(i));
         }
     }
@@ -749,6 +972,7 @@ private:
         chargeCycles(costs_.refill(target, thumb_));
         if (!link && target == address(0)) roundAgain(i + 1);
         chainTo(target, i + 1);
+        if (steps_[i].dirty) flagsToCpsr();
         a_.mov32(at(kField.pc), target);
         a_.mov8(at(kField.leaveBlock), 1);
         a_.jmp(leaving(i));
@@ -917,6 +1141,9 @@ private:
     Assembler a_;
     Label first_ = a_.newLabel();  // the first instruction's work, after its fetch's check
     std::vector<Deferred> deferred_;
+    std::vector<Step> steps_;
+    std::vector<Label> start_;  // each instruction's code, and the block's end
+    bool dirtyAtEnd_ = true;
     // A loop of one block whose round's instructions are all native goes
     // round in a second copy of them without word checks (roundAgain),
     // which goes on in the checked copy past the last branch back; the
@@ -927,7 +1154,8 @@ private:
     bool checked_ = true;
     Label fastFirst_ = a_.newLabel();
     std::vector<Label> afterChecked_;
-    const std::vector<unsigned> groupEnd_;
+    std::vector<unsigned> groupEnd_;
+    unsigned ahead_ = 0;  // fetches charged ahead where a way out is deferred
     // The charged timing, as translated (a change drops every translation):
     // a sequential fetch of the block's code with the flat timing's charge,
     // and what a nonsequential one costs more.

@@ -17,9 +17,15 @@
 //   (thumb::armEquivalent, and B) is emitted as that form with Thumb's
 //   2-byte steps, PC, branch targets and halfword refills.
 // - Every other instruction calls its handler, as the run loop would.
-// - Each instruction after the first compares its word with memory as it
-//   comes to it, as the run loop does, and a write to the block's code
-//   ends the translated block there and drops the translation.
+// - Each instruction after the first compares its word with memory before
+//   it runs, as the run loop does, and a write to the block's code ends the
+//   translated block at the changed word and drops the translation.  A run
+//   of instructions that can change no memory (native data processing) has
+//   its words compared at its first; where one differs, the run goes
+//   through the handlers, each word compared as it comes to it.
+// - Flags that no later instruction of the block reads before they are set
+//   again are not worked out: a condition reads its flags, and a handler,
+//   a slow path, a run's start and every way out of the block read all four.
 // - An instruction that leaves the block (a handler sets the state's
 //   leaveBlock) returns to the run loop after it.
 // - A B back to the block's first instruction goes round again in host

@@ -134,6 +134,10 @@ void Assembler::imul32(Reg dst, Reg src, std::uint32_t imm) {
     opRegReg(false, {0x69}, dst, src);
     imm32(imm);
 }
+void Assembler::imul32(Reg dst, Mem src, std::uint32_t imm) {
+    opRegMem(false, {0x69}, dst, src);
+    imm32(imm);
+}
 void Assembler::not32(Reg dst) { opRegReg(false, {0xf7}, 2, dst); }
 void Assembler::test32(Reg a, Reg b) { opRegReg(false, {0x85}, b, a); }
 void Assembler::test32(Reg a, std::uint32_t imm) {
@@ -148,6 +152,9 @@ void Assembler::test8(Mem a, std::uint8_t imm) {
 void Assembler::bt32(Reg bits, Reg index) { opRegReg(false, {0x0f, 0xa3}, index, bits); }
 void Assembler::setcc(Cond cond, Reg dst) {
     opRegReg(false, {0x0f, static_cast<std::uint8_t>(0x90 + static_cast<unsigned>(cond))}, 0, dst, true);
+}
+void Assembler::setcc(Cond cond, Mem dst) {
+    opRegMem(false, {0x0f, static_cast<std::uint8_t>(0x90 + static_cast<unsigned>(cond))}, 0, dst);
 }
 
 void Assembler::push(Reg r) {

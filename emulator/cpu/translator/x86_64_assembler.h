@@ -66,6 +66,7 @@ public:
     void alu64(Alu op, Mem dst, std::int32_t imm);  // sign-extended
     void shift32(Shift op, Reg dst, std::uint8_t count);
     void imul32(Reg dst, Reg src, std::uint32_t imm);
+    void imul32(Reg dst, Mem src, std::uint32_t imm);
     void not32(Reg dst);
     void test32(Reg a, Reg b);
     void test32(Reg a, std::uint32_t imm);
@@ -73,6 +74,7 @@ public:
     void test8(Mem a, std::uint8_t imm);
     void bt32(Reg bits, Reg index);
     void setcc(Cond cond, Reg dst);  // the low byte of dst
+    void setcc(Cond cond, Mem dst);  // a byte
 
     void push(Reg r);
     void pop(Reg r);
