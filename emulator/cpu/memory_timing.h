@@ -20,7 +20,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 namespace emu {
@@ -78,14 +77,6 @@ public:
         return access(address, thumb ? 1 : 2, false) + fetch(address, thumb);
     }
 
-    // Translated code reads the cycles in place: the byte offsets in a
-    // MemoryTiming of the nonsequential and the sequential access tables
-    // (a byte per access, kWidths bytes per bank) and of the internal
-    // cycle's count (an unsigned).
-    static constexpr std::size_t nonsequentialOffset();
-    static constexpr std::size_t sequentialOffset();
-    static constexpr std::size_t internalOffset();
-
 private:
     MemoryTiming(int) {}
 
@@ -94,11 +85,5 @@ private:
     std::array<std::array<std::uint8_t, kWidths>, kBanks> nonseq_{};
     std::array<std::array<std::uint8_t, kWidths>, kBanks> seq_{};
 };
-
-constexpr std::size_t MemoryTiming::nonsequentialOffset() { return offsetof(MemoryTiming, nonseq_); }
-constexpr std::size_t MemoryTiming::sequentialOffset() { return offsetof(MemoryTiming, seq_); }
-constexpr std::size_t MemoryTiming::internalOffset() { return offsetof(MemoryTiming, internal_); }
-static_assert(sizeof(std::array<std::array<std::uint8_t, MemoryTiming::kWidths>, MemoryTiming::kBanks>) ==
-              MemoryTiming::kBanks * MemoryTiming::kWidths);
 
 }  // namespace emu

@@ -595,7 +595,8 @@ TEST_P(CpuTranslated, AFullCodeBufferStartsAfreshAndRunsAlike) {
 // The memory timing changes while a loop runs translated (the RAM's bus
 // made wider, the costliest cycle as it was): between runs, and by a
 // device's write in the loop, as by the memory controller's.  The cycles
-// after it are charged as the interpreter charges them.
+// after it, the loop translated again by then, are charged as the
+// interpreter charges them.
 TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
     MemoryControllerSettings wide = MemoryControllerSettings::board();
     wide.bwscon = (wide.bwscon & ~(3u << 24)) | (2u << 24);  // bank 6, the RAM's: 32 bits
@@ -609,10 +610,11 @@ TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
             b.poke(b.ram, 0,
                    {
                        0xe2833001,  // add r3, r3, #1
+                       0xe5975000,  // ldr r5, [r7]
                        0xe353001e,  // cmp r3, #30
                        0x05801000,  // streq r1, [r0]
                        0xe2544001,  // subs r4, r4, #1
-                       0x1afffffa,  // bne 0
+                       0x1afffff9,  // bne 0
                        0xeafffffe,  // b .
                    });
             auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
@@ -620,17 +622,18 @@ TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
             b.bus.attach(kDevice, 4, device);
             b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
             b.cpu.setReg(0, byDevice ? kDevice : kRam + 0x8000);
-            b.cpu.setReg(4, 40);
+            b.cpu.setReg(4, 100);
+            b.cpu.setReg(7, kRam + 0x8000);
         });
         if (byDevice) {
-            pair.run(40 * 5 + 2);
+            pair.run(100 * 6 + 2);
         } else {
-            pair.run(30 * 5);
+            pair.run(30 * 6);
             pair.each([&](BareCpu& b) { b.cpu.setMemoryTiming(after); });
-            pair.run(10 * 5 + 2);
+            pair.run(70 * 6 + 2);
         }
         pair.expectAlike();
-        EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x14);
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x18);
     }
 }
 

@@ -41,6 +41,7 @@ CpuMode modeOf(Exception kind) {
 
 ArmInterpreter::ArmInterpreter(Timing& timing, Bus& bus)
     : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {
+    chargePages();
     setTranslation(true);
 }
 
@@ -74,10 +75,22 @@ void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
 // their cycles at most, worked out from the costliest cycle.
 void ArmInterpreter::costsChanged(bool wasFlat, const MemoryTiming& charged) {
     const unsigned most = exec_.costs.maxCost();
-    if (translator_ && (exec_.costs != charged || wasFlat != flat_)) translator_->dropAll();
+    const bool changed = exec_.costs != charged;
+    if (translator_ && (changed || wasFlat != flat_)) translator_->dropAll();
     maxCost_ = most;
+    if (changed) chargePages();
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
     exec_.leaveBlock = true;  // the block's fetch cycles are the next block's to work out
+}
+
+void ArmInterpreter::chargePages() {
+    for (std::size_t n = 0; n < pages_.size(); ++n) {
+        const auto address = static_cast<std::uint32_t>(n << kPageBits);
+        for (unsigned width = 0; width < MemoryTiming::kWidths; ++width) {
+            pages_[n].nonsequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, false));
+            pages_[n].sequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, true));
+        }
+    }
 }
 
 void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {

@@ -344,6 +344,7 @@ private:
     void returnFromException();
     void cpsrChanged();
     void costsChanged(bool wasFlat, const MemoryTiming& charged);
+    void chargePages();  // the pages' cycles from the charged timing
     void undefined();
     void internal(unsigned n) { exec_.cycles += n * exec_.costs.internal(); }
     // The fetch of the next instruction is nonsequential (after a store).

@@ -17,10 +17,15 @@ namespace emu {
 class LoopObserver;
 
 // A 64 KB page of the core's memory map: host memory to read and, where
-// writable, to write; nullptr where accesses take the slow path.
-struct HostPage {
+// writable, to write; nullptr where accesses take the slow path.  With
+// them, the charged cycles of an access to the page by width (byte,
+// halfword, word; MemoryTiming::access), which translated code reads from
+// the entry it has found (a page lies in one bank).
+struct alignas(32) HostPage {
     std::uint8_t* read = nullptr;   // host address of the page's first byte
     std::uint8_t* write = nullptr;  // the same for writable pages
+    std::uint8_t nonsequential[MemoryTiming::kWidths] = {};
+    std::uint8_t sequential[MemoryTiming::kWidths] = {};
 };
 
 struct ExecutionState {
@@ -80,8 +85,9 @@ static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState
 static_assert(sizeof(ExecutionState::leaveBlock) == 1 && sizeof(ExecutionState::watching) == 1 &&
               sizeof(ExecutionState::hostFlags) == 4);
 // Pointers, on the 64-bit hosts that translate (a 32-bit one, such as
-// WebAssembly, only interprets): a page's entry is found by a shift of 4.
-static_assert(sizeof(void*) != 8 || (sizeof(ExecutionState::runObserver) == 8 && sizeof(HostPage) == 16));
+// WebAssembly, only interprets): a page's entry is found by a shift of 5.
+static_assert(sizeof(void*) != 8 || (sizeof(ExecutionState::runObserver) == 8 && sizeof(HostPage) == 32));
+static_assert(MemoryTiming::kBankShift >= 16, "a 64 KB page lies in one bank");
 static_assert(std::is_standard_layout_v<HostPage>);
 
 }  // namespace emu

@@ -67,13 +67,14 @@ constexpr struct {
     std::int32_t limit = at32(offsetof(ExecutionState, limit));
     std::int32_t cycleBound = at32(offsetof(ExecutionState, translatedCycleBound));
     std::int32_t instructionLimit = at32(offsetof(ExecutionState, translatedInstructionLimit));
-    // The charged memory timing's cycles, by bank (MemoryTiming::kWidths
-    // bytes apart) and width.
-    std::int32_t nonsequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::nonsequentialOffset());
-    std::int32_t sequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::sequentialOffset());
 } kField;
 
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
+constexpr std::int32_t kPageNonsequential = at32(offsetof(HostPage, nonsequential));
+constexpr std::int32_t kPageSequential = at32(offsetof(HostPage, sequential));
+// A page's entry is its number shifted by this.
+constexpr std::uint8_t kPageEntryShift = std::countr_zero(sizeof(HostPage));
+static_assert(std::has_single_bit(sizeof(HostPage)));
 
 // The stack frame below the saved registers: six pushes and the return
 // address, then these 40 bytes keep the handlers' calls 16-byte aligned.
@@ -818,7 +819,7 @@ private:
         }
         // rdx <- the page's host memory, or the slow path.
         hostPage(rsi, load, slow);
-        chargeAccess(rsi, byte ? 0 : 2, 1, 0);
+        chargePageAccess(byte ? 0 : 2, 1, 0);
         a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
         if (load) {
             if (byte)
@@ -839,14 +840,15 @@ private:
     }
 
     // rdx <- the host memory of the page of `address` (readable, or
-    // writable and not watched), or the slow path.  Leaves `address`
-    // (uses rcx and r10).  In the copy without checks, a store of `bytes`
+    // writable and not watched), or the slow path.  Leaves `address`, and
+    // rcx the page's entry in the table (uses r10).  In the copy without
+    // checks, a store of `bytes`
     // from `address` that reaches the block's own code is the slow path's
     // too: the handler stores and the checked copy goes on.
     void hostPage(Reg address, bool load, Label slow, std::uint32_t bytes = 4) {
         a_.mov32(rcx, address);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
-        a_.shift32(Shift::Shl, rcx, 4);
+        a_.shift32(Shift::Shl, rcx, kPageEntryShift);
         a_.mov64(rdx, Mem{kPages, load ? 0 : kPageWrite, rcx, 1});
         a_.test64(rdx, rdx);
         a_.jcc(Cond::Z, slow);
@@ -868,21 +870,37 @@ private:
     // Charges one nonsequential access and `sequential` more of `width`
     // (0 byte, 1 halfword, 2 word) at the bank of `address`.
     void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
+        if (uniformCost(width)) return chargePageAccess(width, nonsequential, sequential);
         a_.mov32(rcx, address);
-        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
-        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
-        static_assert(MemoryTiming::kWidths == 3, "a bank's row found as bank + 2 * bank");
-        a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
+        a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
+        a_.shift32(Shift::Shl, rcx, kPageEntryShift);
+        chargePageAccess(width, nonsequential, sequential);
+    }
+    // The same at the page whose entry hostPage left in rcx: read from the
+    // entry, or a constant where every bank costs the same (as with the
+    // flat timing, which charges no access).
+    void chargePageAccess(unsigned width, unsigned nonsequential, unsigned sequential) {
+        if (uniformCost(width))
+            return chargeCycles(nonsequential * costs_.access(0, width, false) +
+                                sequential * costs_.access(0, width, true));
         const auto w = static_cast<std::int32_t>(width);
         if (sequential) {
-            a_.movzx8(r10, Mem{kState, kField.sequential + w, rcx, 1});
-            a_.imul32(r10, r10, sequential);
+            a_.movzx8(r10, Mem{kPages, kPageSequential + w, rcx, 1});
+            if (sequential > 1) a_.imul32(r10, r10, sequential);
             a_.alu64(Alu::Add, kCycles, r10);
         }
         if (nonsequential) {
-            a_.movzx8(rcx, Mem{kState, kField.nonsequential + w, rcx, 1});
-            a_.alu64(Alu::Add, kCycles, rcx);
+            a_.movzx8(r10, Mem{kPages, kPageNonsequential + w, rcx, 1});
+            a_.alu64(Alu::Add, kCycles, r10);
         }
+    }
+    bool uniformCost(unsigned width) const {
+        for (unsigned bank = 1; bank < MemoryTiming::kBanks; ++bank) {
+            const std::uint32_t address = bank << MemoryTiming::kBankShift;
+            for (bool sequential : {false, true})
+                if (costs_.access(address, width, sequential) != costs_.access(0, width, sequential)) return false;
+        }
+        return true;
     }
 
     // LDM and STM without the user bank, on host memory where the whole
@@ -920,7 +938,7 @@ private:
         a_.alu32(Alu::Cmp, rdi, ArmInterpreter::kPageSize - static_cast<std::uint32_t>(bytes));
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
-        chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
+        chargePageAccess(2, 1, static_cast<unsigned>(bytes / 4 - 1));
         chargeCycles(w.load() ? costs_.internal() : fetchPenalty_);
     }
 
