@@ -57,8 +57,8 @@
 //   every writer of code is seen as before.  A change of the memory map
 //   or of the charged timing drops every translation.
 // - Cycles: a translation charges the timing as it was translated, its
-//   fetches, refills and internal cycles as constants (an access's bank
-//   cycles are read as it is made), and the fetches of a run of
+//   fetches, refills and internal cycles as constants (an access's cycles
+//   from its page's entry, HostPage), and the fetches of a run of
 //   instructions in which nothing reads the cycle count by one add.
 // The core runs a translated block only where the interpreter would run it
 // without checks per instruction (ArmInterpreter::fits): the slice's end, the
