@@ -22,7 +22,8 @@ VirtualTime Timing::timeOfCycle(std::uint64_t cycle) const {
     // Rounded up, so that cycles() has reached `cycle` at that time.
     const std::uint64_t n = cycle - anchorCycles_;
     VirtualTime exact;
-    if (picosRemainder_ == 0 && !__builtin_mul_overflow(n, picosPerCycle_, &exact)) return anchorTime_ + exact;
+    if (picosRemainder_ == 0 && !__builtin_mul_overflow(n, picosPerCycle_.divisor(), &exact))
+        return anchorTime_ + exact;
     return anchorTime_ + ceilDiv(static_cast<unsigned __int128>(n) * kPicosPerSecond, mclk_);
 }
 
@@ -31,10 +32,13 @@ VirtualTime Timing::timeOfCyclesWithRemainder(std::uint64_t cycles, VirtualTime 
     return cyclesToTime(cycles, mclk_);
 }
 
-// Whole cycles in `picos` (rounded down, or up), by a 64-bit division when
-// a cycle lasts a whole number of picoseconds (15,625 at 64 MHz).
+// Whole cycles in `picos` (rounded down, or up), by the reciprocal when a
+// cycle lasts a whole number of picoseconds (15,625 at 64 MHz).
 std::uint64_t Timing::cyclesIn(VirtualTime picos, bool roundUp) const {
-    if (picosRemainder_ == 0) return picos / picosPerCycle_ + (roundUp && picos % picosPerCycle_ != 0);
+    if (picosRemainder_ == 0) {
+        const std::uint64_t whole = picosPerCycle_.quotient(picos);
+        return whole + (roundUp && picos != whole * picosPerCycle_.divisor());
+    }
     const unsigned __int128 scaled = static_cast<unsigned __int128>(picos) * mclk_;
     return roundUp ? ceilDiv(scaled, kPicosPerSecond) : static_cast<std::uint64_t>(scaled / kPicosPerSecond);
 }
@@ -51,7 +55,7 @@ void Timing::setMclk(std::uint64_t hz) {
     if (hz == mclk_) return;
     rebase();
     mclk_ = hz;
-    picosPerCycle_ = kPicosPerSecond / hz;
+    picosPerCycle_ = Divider(kPicosPerSecond / hz);
     picosRemainder_ = kPicosPerSecond % hz;
     retimeCycleEvents();
     breakSlice();

@@ -33,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+#include "divider.h"
 #include "time.h"
 
 namespace emu {
@@ -94,6 +95,8 @@ public:
     void addCycles(std::uint64_t n) { coreCycles_ += n; }
     bool sliceOver() const { return coreCycles_ >= sliceLimit_; }
     std::uint64_t cyclesLeftInSlice() const { return sliceOver() ? 0 : sliceLimit_ - coreCycles_; }
+    // The core's cycle count at which the slice ends.
+    std::uint64_t sliceLimit() const { return sliceLimit_; }
     void setSliceEnd(VirtualTime end) {
         sliceLimit_ = coreCyclesAt(end);
         ++slices_;
@@ -129,7 +132,7 @@ private:
     // (out of line, so that now() inlined where a cycle is a whole number
     // of picoseconds keeps a small frame).
     VirtualTime timeOfCycles(std::uint64_t cycles) const {
-        const VirtualTime whole = cycles * picosPerCycle_;
+        const VirtualTime whole = cycles * picosPerCycle_.divisor();
         if (picosRemainder_ == 0) return whole;
         return timeOfCyclesWithRemainder(cycles, whole);
     }
@@ -137,7 +140,8 @@ private:
     std::uint64_t cyclesIn(VirtualTime picos, bool roundUp) const;
 
     std::uint64_t mclk_ = kResetMclk;
-    std::uint64_t picosPerCycle_ = kPicosPerSecond / kResetMclk;
+    // Whole picoseconds per cycle (and the reciprocal that divides by them).
+    Divider picosPerCycle_{kPicosPerSecond / kResetMclk};
     std::uint64_t picosRemainder_ = kPicosPerSecond % kResetMclk;
     std::uint64_t coreCycles_ = 0;
     std::uint64_t instructions_ = 0;

@@ -9,17 +9,11 @@ namespace emu {
 
 namespace {
 
-constexpr std::uint32_t kAddressMask = 0x0fffffff;  // 27:0
-
 // Address steps of the source and destination registers (29:28).
 constexpr std::uint32_t kStepIncrement = 1;
 constexpr std::uint32_t kStepDecrement = 2;
 
-// DICNT 31:20.
-constexpr std::uint32_t kEnable = 1u << 20;
-constexpr std::uint32_t kAutoReload = 1u << 21;
-constexpr std::uint32_t kInterruptShift = 22;  // 23:22
-constexpr std::uint32_t kModeShift = 24;       // 31:24
+constexpr std::uint32_t kEnable = DmaChannel::Control::kEnable;
 
 constexpr std::uint32_t kStartCommand = 1;
 
@@ -86,12 +80,6 @@ DmaChannel::Status DmaChannel::status() {
     return status_;
 }
 
-std::uint32_t DmaChannel::read(std::uint32_t reg) {
-    catchUp();
-    if (reg > DCCNT || reg % 4) unusedOffset("read of", reg);
-    return value(reg, progress_, status_, control_);
-}
-
 std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
     // A Block transfer's units due by now, as a read would find them moved.
     Progress p = progress_;
@@ -107,29 +95,6 @@ std::uint32_t DmaChannel::peek(std::uint32_t reg) const {
     return value(reg, p, status, control);
 }
 
-DmaChannel::Control DmaChannel::Control::decode(std::uint32_t dicnt) {
-    return {dicnt >> kModeShift, (dicnt >> kInterruptShift) & 3, (dicnt & kAutoReload) != 0, (dicnt & kEnable) != 0};
-}
-
-std::uint32_t DmaChannel::Control::packed() const {
-    return mode << kModeShift | interrupt << kInterruptShift | (autoReload ? kAutoReload : 0) | (enable ? kEnable : 0);
-}
-
-// The register `reg` of a channel at `p` with that status and DICNT 31:20.
-std::uint32_t DmaChannel::value(std::uint32_t reg, const Progress& p, Status status, const Control& control) const {
-    auto pack = [](const Endpoint& e) { return e.bits << 30 | e.step << 28 | e.address; };
-    switch (reg) {
-        case DCON: return static_cast<std::uint32_t>(status) << 4;
-        case DISRC: return pack(source_);
-        case DIDES: return pack(destination_);
-        case DICNT: return control.packed() | count_;
-        case DCSRC: return p.source;
-        case DCDES: return p.destination;
-        case DCCNT: return p.remaining & kCountMask;
-        default: return 0;
-    }
-}
-
 VirtualTime DmaChannel::pollHoldsUntil(std::uint32_t reg, std::uint32_t mask) const {
     // Before the end the units due are fewer than all, so bytes remain; a
     // mask of every count bit sees them.
@@ -138,13 +103,18 @@ VirtualTime DmaChannel::pollHoldsUntil(std::uint32_t reg, std::uint32_t mask) co
     return holds ? done_.when : 0;
 }
 
-void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
+std::uint32_t DmaChannel::readRunning(std::uint32_t reg) {
+    catchUpBlock();
+    return registerValue(reg);
+}
+
+std::uint32_t DmaChannel::unusedRead(std::uint32_t reg) {
+    unusedOffset("read of", reg);
+    return 0;
+}
+
+void DmaChannel::writeRegister(std::uint32_t reg, std::uint32_t value) {
     catchUp();
-    auto unpack = [](Endpoint& e, std::uint32_t v) {
-        e.bits = v >> 30;
-        e.step = (v >> 28) & 3;
-        e.address = v & kAddressMask;
-    };
     // A channel paced on requests takes new mode bits while it runs, and
     // stops when its enable bit is cleared.
     const bool modeChange = reg == DICNT && status_ == Status::Running && pacing_ == Pacing::OnRequest;
@@ -172,11 +142,10 @@ void DmaChannel::write(std::uint32_t reg, std::uint32_t value) {
             return;
         case DICNT:
             if (modeChange) {
-                control_ = Control::decode(value);  // the count runs on as loaded
+                control_.decode(value);  // the count runs on as loaded
                 return;
             }
-            count_ = value & kCountMask;
-            control_ = Control::decode(value);
+            setCount(value);
             if (status_ == Status::Running && pacing_ == Pacing::Block) scheduleEnd();  // the modes may have changed
             return;
         case DCSRC:
@@ -215,9 +184,9 @@ void DmaChannel::load() {
     started_ = w_.timing.now();
     if (w_.timing.mclk() != unitTimeMclk_) {  // a division, once for each MCLK
         unitTimeMclk_ = w_.timing.mclk();
-        unitTime_ = cyclesToTime(w_.cyclesPerUnit, unitTimeMclk_);
+        unitTime_ = Divider(cyclesToTime(w_.cyclesPerUnit, unitTimeMclk_));
     }
-    ends_ = started_ + unitTime_ * unitsTotal_;
+    ends_ = started_ + unitTime_.divisor() * unitsTotal_;
     if (unitsTotal_ == 0) return terminalCount();
     sourceHost_ = span(progress_.source, sourceStride_, unitsTotal_, false);
     destinationHost_ = span(progress_.destination, destinationStride_, unitsTotal_, true);
@@ -240,7 +209,7 @@ void DmaChannel::scheduleEnd() {
 std::uint32_t DmaChannel::unitsDue() const {
     const VirtualTime now = w_.timing.now();
     if (now >= ends_) return unitsTotal_;  // the end's poll: no division
-    return static_cast<std::uint32_t>((now - started_) / unitTime_);
+    return static_cast<std::uint32_t>(unitTime_.quotient(now - started_));
 }
 
 void DmaChannel::catchUpBlock() {

@@ -83,6 +83,7 @@
 
 #include "core/address_space.h"
 #include "core/bus.h"
+#include "core/divider.h"
 #include "core/peripheral.h"
 #include "core/timing.h"
 #include "soc/interrupt_line.h"
@@ -102,7 +103,10 @@ public:
         DCCNT = 0x18,
     };
     static constexpr std::uint32_t kBlockSize = 0x20;
-    static constexpr std::uint32_t kCountMask = 0x000fffff;  // DICNT, DCCNT 19:0
+    static constexpr std::uint32_t kCountMask = 0x000fffff;    // DICNT, DCCNT 19:0
+    static constexpr std::uint32_t kAddressMask = 0x0fffffff;  // DISRC, DIDES 27:0
+    static constexpr std::uint32_t kStepShift = 28;            // DISRC, DIDES 29:28
+    static constexpr std::uint32_t kBitsShift = 30;            // DISRC, DIDES 31:30
 
     enum class Status { Ready, Running, TerminalCount };
     enum class Pacing { Block, OnRequest };
@@ -113,8 +117,23 @@ public:
         std::uint32_t interrupt = 0;  // 23:22: 00 none, 11 at terminal count
         bool autoReload = false;      // 21
         bool enable = false;          // 20
-        static Control decode(std::uint32_t dicnt);
-        std::uint32_t packed() const;
+        static constexpr std::uint32_t kEnable = 1u << 20;
+        static constexpr std::uint32_t kAutoReload = 1u << 21;
+        static constexpr std::uint32_t kInterruptShift = 22;
+        static constexpr std::uint32_t kModeShift = 24;
+        // Field by field: a whole new Control copied in would be read back
+        // as wider words than its fields were stored as, which the host
+        // does not forward from its store buffer.
+        void decode(std::uint32_t dicnt) {
+            mode = dicnt >> kModeShift;
+            interrupt = (dicnt >> kInterruptShift) & 3;
+            autoReload = (dicnt & kAutoReload) != 0;
+            enable = (dicnt & kEnable) != 0;
+        }
+        std::uint32_t packed() const {
+            return mode << kModeShift | interrupt << kInterruptShift | (autoReload ? kAutoReload : 0) |
+                   (enable ? kEnable : 0);
+        }
     };
     static constexpr std::uint32_t kInterruptAtTerminalCount = 3;
 
@@ -144,9 +163,25 @@ public:
     // The chip's reset: every register 0, no transfer, no request.
     void reset();
     // Register I/O at `reg` (a Register).  Reads of DCSRC, DCDES, DCCNT and
-    // DCON see the units due by now.
-    std::uint32_t read(std::uint32_t reg);
-    void write(std::uint32_t reg, std::uint32_t value);
+    // DCON see the units due by now.  Inline: the firmware's copies make
+    // some eight accesses each, most of them to a channel at rest.
+    // The paths that catch up or log are left by tail calls, so that the
+    // inline ones keep no registers across a call.
+    std::uint32_t read(std::uint32_t reg) {
+        if (catchesUp()) return readRunning(reg);
+        return registerValue(reg);
+    }
+    void write(std::uint32_t reg, std::uint32_t value) {
+        if (status_ != Status::Running) {  // the set-up of a channel at rest
+            switch (reg) {
+                case DISRC: return unpack(source_, value);
+                case DIDES: return unpack(destination_, value);
+                case DICNT: return setCount(value);
+                default: break;
+            }
+        }
+        writeRegister(reg, value);
+    }
     // What read() would return, without moving anything.
     std::uint32_t peek(std::uint32_t reg) const;
     // Peripheral::pollHoldsUntil for a register of this channel: a Block
@@ -189,14 +224,47 @@ private:
         std::uint32_t unitsMoved = 0;
     };
 
-    std::uint32_t value(std::uint32_t reg, const Progress& p, Status status, const Control& control) const;
+    // The register `reg` of a channel at `p` with that status and DICNT 31:20.
+    std::uint32_t value(std::uint32_t reg, const Progress& p, Status status, const Control& control) const {
+        auto pack = [](const Endpoint& e) { return e.bits << kBitsShift | e.step << kStepShift | e.address; };
+        switch (reg) {
+            case DCON: return static_cast<std::uint32_t>(status) << 4;
+            case DISRC: return pack(source_);
+            case DIDES: return pack(destination_);
+            case DICNT: return control.packed() | count_;
+            case DCSRC: return p.source;
+            case DCDES: return p.destination;
+            case DCCNT: return p.remaining & kCountMask;
+            default: return 0;
+        }
+    }
+    static void unpack(Endpoint& e, std::uint32_t v) {
+        e.bits = v >> kBitsShift;
+        e.step = (v >> kStepShift) & 3;
+        e.address = v & kAddressMask;
+    }
+    void setCount(std::uint32_t dicnt) {
+        count_ = dicnt & kCountMask;
+        control_.decode(dicnt);
+    }
+    std::uint32_t registerValue(std::uint32_t reg) {
+        if (reg > DCCNT || reg % 4) [[unlikely]]
+            return unusedRead(reg);
+        return value(reg, progress_, status_, control_);
+    }
+    // A read of a Block transfer that runs: the units due first.
+    [[gnu::noinline]] std::uint32_t readRunning(std::uint32_t reg);
+    [[gnu::cold, gnu::noinline]] std::uint32_t unusedRead(std::uint32_t reg);
+    // A write of a running channel, a command or an unused offset.
+    [[gnu::noinline]] void writeRegister(std::uint32_t reg, std::uint32_t value);
     void start();
     void load();
     void scheduleEnd();
     // Block pacing: moves the units due by now; finishes when all are moved.
     // The test inline: most register accesses find no transfer running.
+    bool catchesUp() const { return status_ == Status::Running && pacing_ == Pacing::Block; }
     void catchUp() {
-        if (status_ == Status::Running && pacing_ == Pacing::Block) catchUpBlock();
+        if (catchesUp()) catchUpBlock();
     }
     void catchUpBlock();
     std::uint32_t unitsDue() const;
@@ -249,7 +317,7 @@ private:
     bool memmoveWhole_ = false;
     VirtualTime started_ = 0;
     VirtualTime ends_ = 0;            // when the last unit of a Block transfer is due
-    VirtualTime unitTime_ = 1;        // at MCLK as it was at the start
+    Divider unitTime_;                // at MCLK as it was at the start
     std::uint64_t unitTimeMclk_ = 0;  // the MCLK unitTime_ was worked out at
     Status status_ = Status::Ready;
     bool interrupt_ = false;

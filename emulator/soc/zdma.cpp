@@ -14,11 +14,13 @@ const char* const kChannelNames[2] = {"ZDMA0", "ZDMA1"};
 
 }  // namespace
 
-Zdma::Zdma(Bus& bus, Timing& timing, AddressSpace& memory, std::array<InterruptLine, 2> lines) : bus_(bus) {
-    for (int n = 0; n < 2; ++n)
-        channels_[n] = std::make_unique<DmaChannel>(
-            DmaChannel::Wiring{kChannelNames[n], *this, bus, timing, memory, lines[n], kCyclesPerUnit,
-                               [this](const DmaChannel::Setup& setup) { return pacing(setup); }});
+Zdma::Zdma(Bus& bus, Timing& timing, AddressSpace& memory, std::array<InterruptLine, 2> lines)
+    : bus_(bus),
+      channels_{DmaChannel(wiring(0, timing, memory, lines[0])), DmaChannel(wiring(1, timing, memory, lines[1]))} {}
+
+DmaChannel::Wiring Zdma::wiring(int n, Timing& timing, AddressSpace& memory, InterruptLine line) {
+    return {kChannelNames[n], *this, bus_,           timing,
+            memory,           line,  kCyclesPerUnit, [this](const DmaChannel::Setup& setup) { return pacing(setup); }};
 }
 
 DmaChannel::Pacing Zdma::pacing(const DmaChannel::Setup& setup) {
@@ -30,39 +32,39 @@ DmaChannel::Pacing Zdma::pacing(const DmaChannel::Setup& setup) {
 }
 
 void Zdma::reset() {
-    for (auto& c : channels_) c->reset();
+    for (auto& c : channels_) c.reset();
 }
 
 std::uint32_t Zdma::read(std::uint32_t offset, unsigned size) {
     if (size != 4) [[unlikely]]
         return narrowRead(offset);
-    return channels_[offset / kChannelStride]->read(offset % kChannelStride);
+    return channelAt(offset).read(offset % kChannelStride);
 }
 
 // A narrow access is logged, then served as a word's: out of line, so that
 // the word's path keeps nothing across the log.
 std::uint32_t Zdma::narrowRead(std::uint32_t offset) {
     bus_.guestError(*this, "register read narrower than a word");
-    return channels_[offset / kChannelStride]->read(offset % kChannelStride);
+    return channelAt(offset).read(offset % kChannelStride);
 }
 
 std::uint32_t Zdma::peek(std::uint32_t offset) const {
-    return offset < kSize ? channels_[offset / kChannelStride]->peek(offset % kChannelStride) : 0;
+    return offset < kSize ? channelAt(offset).peek(offset % kChannelStride) : 0;
 }
 
 VirtualTime Zdma::pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) {
-    return offset < kSize ? channels_[offset / kChannelStride]->pollHoldsUntil(offset % kChannelStride, mask) : 0;
+    return offset < kSize ? channelAt(offset).pollHoldsUntil(offset % kChannelStride, mask) : 0;
 }
 
 void Zdma::write(std::uint32_t offset, std::uint32_t value, unsigned size) {
     if (size != 4) [[unlikely]]
         return narrowWrite(offset, value);
-    channels_[offset / kChannelStride]->write(offset % kChannelStride, value);
+    channelAt(offset).write(offset % kChannelStride, value);
 }
 
 void Zdma::narrowWrite(std::uint32_t offset, std::uint32_t value) {
     bus_.guestError(*this, "register write narrower than a word");
-    channels_[offset / kChannelStride]->write(offset % kChannelStride, value);
+    channelAt(offset).write(offset % kChannelStride, value);
 }
 
 }  // namespace emu

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "core/address_space.h"
 #include "core/bus.h"
@@ -61,18 +60,27 @@ public:
     // A running transfer's current count reads non-zero until its end.
     VirtualTime pollHoldsUntil(std::uint32_t offset, std::uint32_t mask) override;
 
-    DmaChannel& channel(int n) { return *channels_[n]; }
-    Status status(int n) { return channels_[n]->status(); }
-    bool interruptRequested(int n) const { return channels_[n]->interruptRequested(); }
-    void acknowledgeInterrupt(int n) { channels_[n]->acknowledgeInterrupt(); }
+    DmaChannel& channel(int n) { return channels_[n]; }
+    Status status(int n) { return channels_[n].status(); }
+    bool interruptRequested(int n) const { return channels_[n].interruptRequested(); }
+    void acknowledgeInterrupt(int n) { channels_[n].acknowledgeInterrupt(); }
 
 private:
+    DmaChannel::Wiring wiring(int n, Timing& timing, AddressSpace& memory, InterruptLine line);
+    // The channel of a register `offset` within kSize (a choice, not an
+    // index scaled by the channel's size).
+    DmaChannel& channelAt(std::uint32_t offset) { return offset < kChannelStride ? channels_[0] : channels_[1]; }
+    const DmaChannel& channelAt(std::uint32_t offset) const {
+        return offset < kChannelStride ? channels_[0] : channels_[1];
+    }
     DmaChannel::Pacing pacing(const DmaChannel::Setup& setup);
     [[gnu::cold, gnu::noinline]] std::uint32_t narrowRead(std::uint32_t offset);
     [[gnu::cold, gnu::noinline]] void narrowWrite(std::uint32_t offset, std::uint32_t value);
 
     Bus& bus_;
-    std::array<std::unique_ptr<DmaChannel>, 2> channels_;
+    // In the model itself: a register access reaches its channel without a
+    // pointer more to follow.
+    std::array<DmaChannel, 2> channels_;
 };
 
 }  // namespace emu

@@ -413,6 +413,26 @@ TEST(WaitLoop, AnIterationThatChangesNothingIsSkippedOneThatCountsRuns) {
     expectTheSame(counted, run);
 }
 
+// A loop whose watches keep failing is left untold for the rest of a run:
+// the wait through a call above, counting its calls by r5 in memory, where
+// the host sets r5 to 0 at the 200th slice.  From then on the store writes
+// the word already there, the iteration changes nothing, and the wait is
+// found again and skipped in a later run.
+TEST(WaitLoop, ALoopLeftUntoldForARunIsWatchedAgainInTheNext) {
+    // f: push {lr}; ldr r1, [r4, #4]; add r1, r1, r5; str r1, [r4, #4];
+    // ldrb r0, [r4]; pop {pc}.
+    const std::vector<std::uint32_t> counting = {0xeb000002, 0xe3500000, 0x0afffffc, 0xeafffffe, 0xe92d4000,
+                                                 0xe5941004, 0xe0811005, 0xe5841004, 0xe5d40000, 0xe8bd8000};
+    const auto stopCounting = [](int slice, BareCore& core) {
+        if (slice == 0) core.core.setReg(5, 1);
+        if (slice == 200) core.core.setReg(5, 0);
+    };
+    BareCore fast(true, counting, 0, stopCounting), slow(false, counting, 0, stopCounting);
+    EXPECT_GT(fast.core.skippedWaits(), 1000u);
+    EXPECT_GT(fast.word(0x204), 5000u) << "the calls were counted for 200 slices";
+    expectTheSame(fast, slow);
+}
+
 // Start-up (calibrations, the album's conversion) and the first transition,
 // whose copies wait for the DMA, under either timing of the core: the first
 // effect starts after about 5.5 s with the flat timing, 11.5 s with the

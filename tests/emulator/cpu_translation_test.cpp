@@ -543,6 +543,83 @@ TEST_P(CpuTranslated, FlagsSetInHostCodeAreTheInterpretersWhereverTheyAreRead) {
     }
 }
 
+// Every condition read right after each kind of setter, where host code
+// takes it from the x86 flags of the setter's own operation: an adder's, a
+// subtracter's (x86's C the ARM C inverted), a logical one's (x86 has no
+// ARM C or V then) and a shift's (C from the shifter).  ARM: a setter and
+// a conditional ADD for each condition, in one block; Thumb: a setter and
+// a B<cond> for each.  The operands change every time round.
+TEST_P(CpuTranslated, EachConditionRightAfterEachSetterHoldsAsInTheInterpreter) {
+    constexpr unsigned kRounds = 30;
+    const std::uint32_t armSetters[] = {
+        0xe0913002,  // adds r3, r1, r2
+        0xe0513002,  // subs r3, r1, r2
+        0xe0713002,  // rsbs r3, r1, r2
+        0xe1510002,  // cmp r1, r2
+        0xe1710002,  // cmn r1, r2
+        0xe0113002,  // ands r3, r1, r2
+        0xe1310002,  // teq r1, r2
+        0xe1b03081,  // movs r3, r1, lsl #1
+        0xe1f03002,  // mvns r3, r2
+    };
+    const std::uint16_t thumbSetters[] = {
+        0x188b,  // adds r3, r1, r2
+        0x1a8b,  // subs r3, r1, r2
+        0x4253,  // negs r3, r2
+        0x4291,  // cmp r1, r2
+        0x42d1,  // cmn r1, r2
+        0x4211,  // tst r1, r2
+        0x004b,  // lsls r3, r1, #1
+        0x08d3,  // lsrs r3, r2, #3
+    };
+    const auto run = [&](const std::vector<std::uint32_t>& code, bool thumb, std::uint64_t instructions) {
+        Pair pair(GetParam());
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0, code);
+            if (thumb) b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+            b.cpu.setReg(1, 0x7ffffffe);
+            b.cpu.setReg(2, 0x80000001);
+            b.cpu.setReg(4, kRounds);
+            b.cpu.setReg(7, 0x9e3779b9);
+        });
+        pair.run(instructions);
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(4), 0u);
+    };
+    for (std::uint32_t setter : armSetters) {
+        SCOPED_TRACE(setter);
+        std::vector<std::uint32_t> code;
+        for (std::uint32_t cond = 0; cond < 14; ++cond)
+            code.insert(code.end(), {setter, cond << 28 | 0x008151e5});  // add<cond> r5, r1, r5, ror #3
+        code.insert(code.end(), {
+                                    0xe0811007,  // add r1, r1, r7
+                                    0xe02223e1,  // eor r2, r2, r1, ror #7
+                                    0xe2544001,  // subs r4, r4, #1
+                                });
+        code.push_back(0x1a000000 | (-static_cast<std::uint32_t>(code.size() + 2) & 0xffffff));  // bne 0
+        code.push_back(0xeafffffe);                                                              // b .
+        run(code, false, kRounds * (code.size() - 1));
+        if (HasFailure()) return;
+    }
+    for (std::uint16_t setter : thumbSetters) {
+        SCOPED_TRACE(setter);
+        std::vector<std::uint16_t> code;
+        for (std::uint16_t cond = 0; cond < 14; ++cond)
+            code.insert(code.end(), {setter, static_cast<std::uint16_t>(0xd000 | cond << 8),  // b<cond> over
+                                     0x3501,                                                  // adds r5, #1
+                                     0x006d});                                                // lsls r5, r5, #1
+        code.insert(code.end(), {
+                                    0x19c9,  // adds r1, r1, r7
+                                    0x404a,  // eors r2, r1
+                                    0x3c01,  // subs r4, #1
+                                });
+        code.push_back(static_cast<std::uint16_t>(0xd100 | (-static_cast<unsigned>(code.size() + 2) & 0xff)));  // bne 0
+        code.push_back(0xe7fe);                                                                                 // b .
+        run(thumbWords(code), true, kRounds * (code.size() - 1));
+        if (HasFailure()) return;
+    }
+}
+
 // From the 30th time round, a store rewrites the instruction in the middle
 // of a run of data processing whose words the run's first instruction
 // compares, after a setter whose C no one in the block read: the run goes

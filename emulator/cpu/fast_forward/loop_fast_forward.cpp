@@ -74,7 +74,7 @@ void LoopFastForward::analyse(LoopSlot& slot, std::uint32_t target, std::uint32_
 
 // At the taken branch back to `target`: the state is that of the loop's
 // start, so the iterations to come can be done at once.  A loop that is
-// quiet asks not to be told of again.
+// quiet, or one that is no wait in this run, asks not to be told of again.
 bool LoopFastForward::branchedBack(std::uint32_t target, std::uint32_t branchAddress) {
     const bool thumb = cpu_.thumb();
     const std::uint32_t size = branchAddress + (thumb ? 2 : 4) - target;
@@ -97,8 +97,8 @@ bool LoopFastForward::branchedBack(std::uint32_t target, std::uint32_t branchAdd
     check(slot, target, size, thumb, code);
     if (slot.quiet) return false;
     const std::uint32_t length = size / (thumb ? 2 : 4);
-    if (!slot.skippable || !skipRecognised(slot, target, branchAddress, length)) waitArrival(slot, target);
-    return true;
+    if (slot.skippable && skipRecognised(slot, target, branchAddress, length)) return true;
+    return waitArrival(slot, target) || slot.skippable;
 }
 
 bool LoopFastForward::skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress,
@@ -172,12 +172,14 @@ constexpr unsigned kMaxWaitMisses = 10;
 // them, is the same one again from there: everything it reads is the same.
 // So the next iterations take its path and cycles until the slice ends.
 // Hooks end a run, so a hooked address in the path is never skipped.
-void LoopFastForward::waitArrival(LoopSlot& slot, std::uint32_t target) {
+// Whether to go on telling of the loop: not for the rest of the run once
+// its watches have failed kMaxWaitMisses times in a row and another fails.
+bool LoopFastForward::waitArrival(LoopSlot& slot, std::uint32_t target) {
     if (watch_.active) [[unlikely]] {
         if (watch_.target == target) {
-            if (!endWatch(slot)) return;
+            if (!endWatch(slot)) return slot.waitMisses < kMaxWaitMisses;
         } else if (watch_.run == cpu_.runs() && cpu_.instructions() - watch_.instructions < kWatchSpan) {
-            return;
+            return true;
         } else {
             watch_.active = false;
             cpu_.stopWatching();
@@ -185,21 +187,23 @@ void LoopFastForward::waitArrival(LoopSlot& slot, std::uint32_t target) {
     }
     if (slot.waitHold > 0) {
         --slot.waitHold;
-        return;
+        return true;
     }
     startWatch(target);
+    return true;
 }
 
 // At the watched loop's next arrival: whether its iteration came back to
 // where it began (then the iterations to come are skipped); each miss makes
-// the loop's next watch wait twice as many arrivals.
+// the loop's next watch wait twice as many arrivals, up to kMaxWaitMisses,
+// after which it is watched at its first arrival in each run.
 bool LoopFastForward::endWatch(LoopSlot& slot) {
     watch_.active = false;
     cpu_.stopWatching();
     if (watch_.run != cpu_.runs() || cpu_.changed() ||
         std::memcmp(&watch_.state, &cpu_.state(), sizeof(CpuState)) != 0) {
         slot.waitMisses = static_cast<std::uint8_t>(std::min(slot.waitMisses + 1u, kMaxWaitMisses));
-        slot.waitHold = (1u << slot.waitMisses) - 1;
+        slot.waitHold = slot.waitMisses < kMaxWaitMisses ? (1u << slot.waitMisses) - 1 : 0;
         return false;
     }
     slot.waitMisses = 0;

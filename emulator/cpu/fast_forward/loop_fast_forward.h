@@ -11,8 +11,10 @@
 // from, within one run of the core, having changed no memory, written no
 // device and read only device registers whose reads are stable, the next
 // iterations are the same one again, and those that fit in the slice are
-// counted without running.  Memory, registers and time end exactly as
-// running them would.
+// counted without running.  A loop watched in vain ten times in a row is
+// watched once a run, and after a failed watch is not told of for the rest
+// of the run (it goes round in host code).  Memory, registers and time end
+// exactly as running them would.
 #pragma once
 
 #include <cstdint>
@@ -117,7 +119,7 @@ private:
     bool arrive(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t size, bool thumb);
     bool skipRecognised(LoopSlot& slot, std::uint32_t target, std::uint32_t branchAddress, std::uint32_t length);
     std::uint64_t iterationCycles(LoopSlot& slot, bool measured, std::uint64_t sinceArrival);
-    void waitArrival(LoopSlot& slot, std::uint32_t target);
+    bool waitArrival(LoopSlot& slot, std::uint32_t target);
     bool endWatch(LoopSlot& slot);
     void startWatch(std::uint32_t target);
     void skipWait(std::uint64_t iterationCycles, std::uint64_t iterationInstructions);

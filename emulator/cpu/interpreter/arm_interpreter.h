@@ -82,10 +82,10 @@ namespace emu {
 // Told of every taken branch (ARM or Thumb B, not BL) back by at most kMaxLoopBytes,
 // where a busy-wait loop may begin (BoardCpu fast-forwards those), in runs
 // that are not counted in instructions.  The answer is whether to go on
-// telling of that loop: false says that its code, as it stands, is of no
-// use to the observer, and the core then stops telling of it while the
-// loop lies in one decoded block that stays as it is (a loop across blocks
-// goes on being told of), and lets it go round in host code.
+// telling of that loop: false says that the loop is of no use to the
+// observer for the rest of the run, and the core then stops telling of it
+// until the run ends or the decoded block of its start is decoded again,
+// and lets it go round in host code.
 class LoopObserver {
 public:
     static constexpr std::uint32_t kMaxLoopBytes = 44;
@@ -369,9 +369,6 @@ private:
     std::unique_ptr<BlockTranslator> translator_;
     bool flat_ = false;
     LoopObserver* loopObserver_ = nullptr;  // exec_.runObserver in runs that are not counted
-    // The observer whose answers the blocks keep (DecodedBlock::quietBranch,
-    // valid in epoch exec_.quietEpoch).
-    LoopObserver* answering_ = nullptr;
 
     bool aborted_ = false;  // the executing instruction took a data abort
     bool stop_ = false;
@@ -384,6 +381,9 @@ private:
     // the end of a run and before every device access).
     std::uint64_t committedCycles_ = 0;
     std::uint64_t committedInstructions_ = 0;
+    // Timing's slice limit when exec_.limit was last worked out from it:
+    // while it stands (and no stop is asked for), so does exec_.limit.
+    std::uint64_t limitFrom_ = UINT64_MAX;
 
     // Hooked addresses: a filter by address bits (64 KB of code without
     // aliases), then the exact list.
@@ -399,6 +399,8 @@ private:
     void commitCycles();  // tellTiming, then updateLimit
     void tellTiming();
     void updateLimit();
+    // updateLimit after a device access, which seldom moves the slice's end.
+    void updateLimitIfMoved();
 };
 
 }  // namespace emu

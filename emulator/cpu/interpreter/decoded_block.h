@@ -54,9 +54,10 @@ struct DecodedBlock {
     std::uint16_t runs = 0;
     std::uint32_t translationEpoch = 0;
     TranslatedBlock translation = nullptr;
-    // A branch of the block back to its first instruction that the loop
-    // observer need not hear of (LoopObserver), as of the core's quiet
-    // epoch `quietEpoch` (0: none; a block cut short drops it).
+    // A branch back to the block's first instruction (in this block or a
+    // later one) that the loop observer need not hear of (LoopObserver), as
+    // of the core's quiet epoch `quietEpoch`, which moves on with every run
+    // (0: none; a block cut short drops it).
     std::uint32_t quietBranch = 0;
     std::uint32_t quietEpoch = 0;
     DecodedInstruction instructions[kMaxInstructions];

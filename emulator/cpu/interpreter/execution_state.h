@@ -50,7 +50,7 @@ struct ExecutionState {
     // Told of short branches back, in runs that are not counted; or none.
     LoopObserver* runObserver = nullptr;
     // The epoch of the loop observer's answers that blocks keep
-    // (DecodedBlock::quietEpoch): it moves on with a new observer.
+    // (DecodedBlock::quietEpoch): it moves on with every run.
     std::uint32_t quietEpoch = 1;
     // What is charged: the memory timing, or nothing with flat timing.
     MemoryTiming costs;

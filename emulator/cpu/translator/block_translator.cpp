@@ -313,9 +313,12 @@ private:
     }
 
     void instruction(unsigned i) {
+        // The x86 flags of the instruction before, where no word's compare
+        // has changed them since.
+        HostFlags host = steps_[i].comparedAhead ? hostFlags_ : HostFlags::None;
+        hostFlags_ = HostFlags::None;
         // The fetches charged ahead of this instruction's, and of the next.
-        const unsigned ahead = groupHead(i) ? 0 : groupEnd_[i] - i + 1;
-        ahead_ = ahead;
+        ahead_ = groupHead(i) ? 0 : groupEnd_[i] - i + 1;
         if (!checked_) {
             if (i == 0) {
                 a_.align(kLoopAlignment);
@@ -329,7 +332,13 @@ private:
                 checkWord(i, defer(Deferred::Modified, i));
             compareAhead(i);
         }
-        if (groupHead(i)) chargeFetches(Alu::Add, groupEnd_[i] - i + 1);
+        if (groupHead(i)) {
+            const auto fetches = static_cast<std::int32_t>((groupEnd_[i] - i + 1) * fetch_);
+            if (host == HostFlags::None)
+                chargeCycles(static_cast<unsigned>(fetches));
+            else if (fetches != 0)
+                a_.lea64(kCycles, Mem{kCycles, fetches});  // leaves the x86 flags (and takes a cycle)
+        }
         ahead_ = groupEnd_[i] - i;
         const std::optional<std::uint32_t> native = word(i);
         const NativeForm* form = native ? nativeForm(*native) : nullptr;
@@ -338,8 +347,11 @@ private:
         const Label next = a_.newLabel();
         // A form that reads or writes the CPSR itself runs on the exact one.
         const bool exact = !keepsFlagBytes(form);
-        if (exact && steps_[i].dirty) flagsToCpsr();
-        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next);
+        if (exact && steps_[i].dirty) {
+            flagsToCpsr();
+            host = HostFlags::None;
+        }
+        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next, host);
         (this->*form->emit)(i, next);
         a_.bind(next);
         if (exact) cpsrToFlags();
@@ -409,11 +421,47 @@ private:
         return true;
     }
 
-    // Jumps to `skip` unless condition `cond` holds: by its flag's byte
-    // where it reads one (EQ CS MI VS hold where it is set, NE CC PL VC
-    // where it is clear), else by the mask of the flags' values it holds
-    // for.
-    void skipUnless(unsigned cond, Label skip) {
+    // Whether the x86 flags still hold those of the instruction just before
+    // (data processing with S that always runs): none; a logical one's
+    // (x86 has its N and Z only); an adder's; a subtracter's (x86's C the
+    // ARM C inverted).
+    enum class HostFlags : std::uint8_t { None, Logical, Adder, Subtracter };
+
+    // The x86 condition that is ARM condition `cond` on such flags, where
+    // one is.
+    static std::optional<Cond> hostCondition(unsigned cond, HostFlags host) {
+        constexpr Cond kEither[] = {Cond::Z, Cond::NZ, Cond::C, Cond::NC, Cond::S, Cond::NS};
+        if (host == HostFlags::None) return std::nullopt;
+        if (cond == 0x0 || cond == 0x1 || cond == 0x4 || cond == 0x5) return kEither[cond];
+        if (host == HostFlags::Logical) return std::nullopt;
+        const bool borrow = host == HostFlags::Subtracter;
+        switch (cond) {
+            case 0x2: return borrow ? Cond::NC : Cond::C;  // CS
+            case 0x3: return borrow ? Cond::C : Cond::NC;  // CC
+            case 0x6: return Cond::O;                      // VS
+            case 0x7: return Cond::NO;                     // VC
+            case 0xa: return Cond::GE;
+            case 0xb: return Cond::L;  // LT
+            case 0xc: return Cond::G;  // GT
+            case 0xd: return Cond::LE;
+            default: break;
+        }
+        // HI and LS (C and not Z, and its opposite) have an x86 condition
+        // where C is a borrow: above, below or equal.
+        if (!borrow) return std::nullopt;
+        return cond == 0x8 ? Cond::A : Cond::BE;
+    }
+
+    // Jumps to `skip` unless condition `cond` holds: by the x86 flags where
+    // they still hold the flags (`host`) and have a condition for it, else
+    // by its flag's byte where it reads one (EQ CS MI VS hold where it is
+    // set, NE CC PL VC where it is clear), else by the mask of the flags'
+    // values it holds for.
+    void skipUnless(unsigned cond, Label skip, HostFlags host) {
+        if (const std::optional<Cond> holds = hostCondition(cond, host)) {
+            a_.jcc(static_cast<Cond>(static_cast<unsigned>(*holds) ^ 1), skip);  // x86's opposite condition
+            return;
+        }
         const unsigned reads = flagsRead(cond);
         if (std::has_single_bit(reads)) {
             a_.test8(flag(reads), 1);
@@ -766,6 +814,13 @@ private:
         else
             flagsOfArithmetic(live, borrow);
         if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
+        // The next instruction may read the flags as x86's (MOV and MVN have
+        // set them by a test only where N or Z is live).
+        const bool tested = (opcode != arm::Opcode::Mov && opcode != arm::Opcode::Mvn) || live & (kFlagN | kFlagZ);
+        if (w.setsFlags() && w.condition() == arm::kAlways && tested)
+            hostFlags_ = arm::isLogical(opcode) ? HostFlags::Logical
+                         : borrow               ? HostFlags::Subtracter
+                                                : HostFlags::Adder;
     }
 
     // The `live` ones of N Z C V into their bytes from the x86 flags of the
@@ -1180,6 +1235,7 @@ private:
     const MemoryTiming& costs_;
     const unsigned fetch_;
     const unsigned fetchPenalty_;
+    HostFlags hostFlags_ = HostFlags::None;  // after data processing with S
 };
 
 // The forms that run natively, each covered by the test of its row.

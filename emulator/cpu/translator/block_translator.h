@@ -23,9 +23,18 @@
 //   of instructions that can change no memory (native data processing) has
 //   its words compared at its first; where one differs, the run goes
 //   through the handlers, each word compared as it comes to it.
+// - While host code runs, N Z C V are a byte each in the state's hostFlags,
+//   set from the x86 flags of the operation, and a condition tests its
+//   flag's byte.  The CPSR's flags are worked out from them before a
+//   handler, before a form that reads the CPSR itself and on the way out to
+//   the run loop; the bytes from the CPSR at the start and after a handler
+//   that may set the flags.  A block gone on in from another keeps them.
 // - Flags that no later instruction of the block reads before they are set
 //   again are not worked out: a condition reads its flags, and a handler,
 //   a slow path, a run's start and every way out of the block read all four.
+// - A condition right after the data processing that set its flags, with
+//   nothing between that changes the x86 flags, is a jump on the x86 flags
+//   where x86 has that condition.
 // - An instruction that leaves the block (a handler sets the state's
 //   leaveBlock) returns to the run loop after it.
 // - A B back to the block's first instruction goes round again in host
