@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bare_cpu.h"
@@ -166,6 +167,14 @@ public:
 constexpr std::uint32_t kAlias = 0x0e000000;  // the RAM mapped again
 constexpr std::uint32_t kDevice = 0x01f00000;
 
+// A WriteHook at kDevice on `b`'s bus, kept in `devices`.
+void attachWriteHook(BareCpu& b, std::vector<std::unique_ptr<WriteHook>>& devices, std::function<void()> onWrite) {
+    WriteHook& device = *devices.emplace_back(std::make_unique<WriteHook>());
+    device.onWrite = std::move(onWrite);
+    b.bus.attach(kDevice, 4, device);
+    b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+}
+
 // A loop of one block goes round without comparing its words once they
 // are all checked: in the 30th round, the word of its mov r2, #2 (before
 // the writer) becomes mov r2, #5, written by each writer of code there
@@ -200,10 +209,7 @@ TEST_P(CpuTranslated, ALoopGoingRoundInHostCodeRunsEveryRewriteOfItsCode) {
                        0xeafffffe,  // b .
                    });
             b.cpu.mapMemory(kAlias, b.ram.data(), static_cast<std::uint32_t>(b.ram.size()), true);
-            auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
-            device.onWrite = [&b] { b.poke(b.ram, 4, {0xe3a02005}); };
-            b.bus.attach(kDevice, 4, device);
-            b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+            attachWriteHook(b, devices, [&b] { b.poke(b.ram, 4, {0xe3a02005}); });
             b.cpu.setReg(0, c.target);
             b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
             b.cpu.setReg(4, 40);
@@ -235,10 +241,7 @@ TEST_P(CpuTranslated, AHookSetInALoopsRoundStopsItWhereTheInterpreterStops) {
                    0x1afffffa,  // bne 0
                    0xeafffffe,  // b .
                });
-        auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
-        device.onWrite = [&b] { b.cpu.addHook(kRam); };
-        b.bus.attach(kDevice, 4, device);
-        b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+        attachWriteHook(b, devices, [&b] { b.cpu.addHook(kRam); });
         b.cpu.setReg(0, kDevice);
         b.cpu.setReg(4, 40);
     });
@@ -694,10 +697,7 @@ TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
                        0x1afffff9,  // bne 0
                        0xeafffffe,  // b .
                    });
-            auto& device = *devices.emplace_back(std::make_unique<WriteHook>());
-            device.onWrite = [&b, after] { b.cpu.setMemoryTiming(after); };
-            b.bus.attach(kDevice, 4, device);
-            b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+            attachWriteHook(b, devices, [&b, after] { b.cpu.setMemoryTiming(after); });
             b.cpu.setReg(0, byDevice ? kDevice : kRam + 0x8000);
             b.cpu.setReg(4, 100);
             b.cpu.setReg(7, kRam + 0x8000);
