@@ -28,11 +28,12 @@ MemoryTiming MemoryTiming::free() {
     return timing;
 }
 
-unsigned MemoryTiming::maxCost() const {
+unsigned MemoryTiming::maxCost(unsigned banks) const {
     unsigned most = std::max(internal_, io_);
-    for (unsigned bank = 0; bank < 8; ++bank)
-        for (unsigned width = 0; width < 3; ++width)
-            most = std::max({most, unsigned{nonseq_[bank][width]}, unsigned{seq_[bank][width]}});
+    for (unsigned bank = 0; bank < kBanks; ++bank)
+        if (banks >> bank & 1)
+            for (unsigned width = 0; width < kWidths; ++width)
+                most = std::max({most, unsigned{nonseq_[bank][width]}, unsigned{seq_[bank][width]}});
     return most;
 }
 

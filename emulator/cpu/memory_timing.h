@@ -69,9 +69,10 @@ public:
     unsigned fetchPenalty(std::uint32_t address, bool thumb) const {
         return access(address, thumb ? 1 : 2, false) - fetch(address, thumb);
     }
-    // The most that one access (of any bank, width and kind, or to a special
-    // register) or one internal cycle costs.
-    unsigned maxCost() const;
+    // The most that one access (to a bank of `banks`, bit n for bank n, of
+    // any width and kind, or to a special register) or one internal cycle
+    // costs.
+    unsigned maxCost(unsigned banks = (1u << kBanks) - 1) const;
     // The pipeline's refill at a branch target: one N and one S fetch.
     unsigned refill(std::uint32_t address, bool thumb) const {
         return access(address, thumb ? 1 : 2, false) + fetch(address, thumb);

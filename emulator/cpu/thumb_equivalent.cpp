@@ -100,6 +100,22 @@ std::optional<u32> transfer(u32 op) {
     return std::nullopt;
 }
 
+// Formats 14 and 15 with a list: PUSH as STMDB sp!, POP as LDMIA sp!
+// (LR and PC the extra register), STMIA and LDMIA rb!.  Empty lists, which
+// move PC and 64 bytes, have none.
+std::optional<u32> multiple(u32 op) {
+    const u32 list = op & 0xff, extra = (op >> 8) & 1;
+    if ((op & 0xf600) == 0xb400) {
+        const bool pop = (op >> 11) & 1;
+        if (!list && !extra) return std::nullopt;
+        const u32 registers = list | extra << (pop ? 15 : 14);
+        return kAlways | (pop ? 0x08bd0000u : 0x092d0000u) | registers;
+    }
+    if ((op & 0xf000) == 0xc000 && list)
+        return kAlways | 0x08a00000 | ((op >> 11) & 1) << 20 | ((op >> 8) & 7) << 16 | list;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
@@ -115,6 +131,20 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t thumbOp) {
     if ((op >> 12) == 0b1101 && ((op >> 8) & 15) < 14)  // format 16: B<cond>, out of the block
         return ((op >> 8) & 15) << 28 | 0x0a000000;
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> translatedEquivalent(std::uint16_t thumbOp) {
+    const u32 op = thumbOp;
+    if ((op & 0xff80) == 0x4700) return kAlways | 0x012fff10 | ((op >> 3) & 15);  // format 5: BX, H1 clear
+    if (const auto list = multiple(op)) return list;
+    if ((op & 0xffc0) == 0x4340)  // format 4: MUL rd, rs as MULS rd, rs, rd (the cycles by rd)
+        return kAlways | kS | (op & 7) << 16 | (op & 7) << 8 | 0x90 | ((op >> 3) & 7);
+    if ((op & 0xf200) == 0x5200) {  // format 8: STRH, LDRSB, LDRH, LDRSH [rb, ro]
+        const u32 h = (op >> 11) & 1, s = (op >> 10) & 1;
+        const u32 load = h || s ? 1u << 20 : 0, sh = s ? 2 + h : 1;
+        return kAlways | 0x01800090 | load | ((op >> 3) & 7) << 16 | (op & 7) << 12 | sh << 5 | ((op >> 6) & 7);
+    }
+    return armEquivalent(thumbOp);
 }
 
 }  // namespace emu::thumb

@@ -10,7 +10,9 @@
 // ARM B<cond> of offset 0 (its target is the reader's to work out, from the
 // Thumb word).  Other forms (PC-relative loads, halfword and signed
 // register offsets, PUSH/POP, LDM and STM, MUL, B, BL, BX, SWI) have none
-// here.  Cycles are not part of the equivalence.
+// in armEquivalent.  Cycles are not part of that equivalence: the
+// translator's own (translatedEquivalent) adds forms whose cycles match
+// too.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +21,11 @@
 namespace emu::thumb {
 
 std::optional<std::uint32_t> armEquivalent(std::uint16_t op);
+
+// armEquivalent, and the forms that only the translator reads as ARM code,
+// with the same effect and cycles as their Thumb handlers: BX, MUL, the
+// halfword and signed transfers with a register offset, and PUSH, POP,
+// STMIA and LDMIA of a list.
+std::optional<std::uint32_t> translatedEquivalent(std::uint16_t op);
 
 }  // namespace emu::thumb

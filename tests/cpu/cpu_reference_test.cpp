@@ -150,9 +150,19 @@ public:
         }
     }
 
-    std::uint32_t armBranch(int index) {
+    std::uint32_t armBranch(int index, std::vector<std::uint32_t>& out) {
         const std::uint32_t skip = bits(2) % 3;
+        if (chance(25)) {
+            // BX to ARM: add r11, pc, #; bx<cond> r11, to the instruction after
+            // the next `skip` ones, where no branch lands on the BX.
+            const int to = index + 2 + static_cast<int>(skip);
+            if (to > kStreamLength || landings_.count(index + 1)) return armDataProcessing();
+            landings_.insert(to);
+            out.push_back(0xe28fb000 | 4 * skip);
+            return condition() << 28 | 0x012fff1b;
+        }
         if (index + 1 + static_cast<int>(skip) > kStreamLength) return armDataProcessing();
+        landings_.insert(index + 1 + static_cast<int>(skip));
         // B/BL to the instruction after the next `skip` ones.
         return condition() << 28 | 0xa000000 | bits(1) << 24 | ((skip - 1) & 0xffffff);
     }
@@ -160,7 +170,9 @@ public:
     std::vector<std::uint32_t> armStream(CpuMode mode) {
         const bool spsr = hasSpsr(mode);
         std::vector<std::uint32_t> words;
-        for (int i = 0; i < kStreamLength; ++i) {
+        landings_.clear();
+        while (words.size() < kStreamLength) {
+            const int i = static_cast<int>(words.size());
             switch (bits(4) % 10) {
                 case 0:
                 case 1:
@@ -171,7 +183,11 @@ public:
                 case 6: words.push_back(armBlockTransfer(spsr)); break;
                 case 7: words.push_back(armSwap()); break;
                 case 8: words.push_back(armStatus(spsr, mode)); break;
-                default: words.push_back(armBranch(i)); break;
+                default: {
+                    const std::uint32_t word = armBranch(i, words);
+                    words.push_back(word);
+                    break;
+                }
             }
         }
         return words;
@@ -183,8 +199,30 @@ public:
     std::uint32_t dst() { return bits(3) % 5; }
     std::uint32_t base() { return pick({6, 7}); }
 
+    // ADD Rd, PC, #; ADDS Rd, #1; BX Rd: to Thumb, where no branch lands
+    // after the ADD.
+    std::uint32_t thumbExchange(int index, std::vector<std::uint32_t>& out) {
+        const std::uint32_t rd = dst(), words = 1 + bits(1);
+        // PC reads as the ADD's address + 4, bit 1 clear.
+        const int to = index + 2 * static_cast<int>(words) + (index % 2 ? 1 : 2);
+        if (to > kStreamLength || landings_.count(index + 1) || landings_.count(index + 2)) return 0x1c00;
+        landings_.insert(to);
+        out.push_back(0xa000 | rd << 8 | words);
+        out.push_back(0x3001 | rd << 8);
+        return 0x4700 | rd << 3;
+    }
+
+    // BL's two halves, skipping the instruction after them; not with a
+    // branch to its second half.
+    std::uint32_t thumbBranchWithLink(int index, std::vector<std::uint32_t>& out) {
+        if (index + 3 > kStreamLength || landings_.count(index + 1)) return 0x1c00;
+        out.push_back(0xf000);
+        out.push_back(0xf801);
+        return 0x4000 | bits(4) << 6 | low() << 3 | dst();
+    }
+
     std::uint32_t thumbInstruction(int index, std::vector<std::uint32_t>& out) {
-        switch (bits(5) % 20) {
+        switch (bits(5) % 21) {
             case 0: return bits(2) % 3 << 11 | bits(5) << 6 | low() << 3 | dst();    // shift by immediate
             case 1: return 0x1800 | bits(2) << 9 | low() << 6 | low() << 3 | dst();  // add/sub
             case 2: return 0x2000 | bits(2) << 11 | dst() << 8 | bits(8);            // mov/cmp/add/sub #imm8
@@ -223,20 +261,15 @@ public:
                 if (bits(1)) return 0xd000 | (bits(4) % 14) << 8 | ((skip - 1) & 0xff);
                 return 0xe000 | ((skip - 1) & 0x7ff);
             }
-            case 18: {  // BL, two halves
-                // Not with a branch to its second half.
-                if (index + 3 > kStreamLength || landings_.count(index + 1)) return 0x1c00;
-                // It skips the instruction after it.
-                out.push_back(0xf000);
-                out.push_back(0xf801);
-                return 0x4000 | bits(4) << 6 | low() << 3 | dst();
-            }
+            case 19: return thumbExchange(index, out);
+            case 18: return thumbBranchWithLink(index, out);
             default: return 0x4000 | bits(4) << 6 | low() << 3 | dst();
         }
     }
 
     std::vector<std::uint32_t> thumbStream() {
         std::vector<std::uint32_t> halves;
+        landings_.clear();
         while (halves.size() < kStreamLength) {
             const std::uint32_t h = thumbInstruction(static_cast<int>(halves.size()), halves);
             halves.push_back(h);
@@ -279,7 +312,7 @@ public:
 
 private:
     std::mt19937 rng_;
-    std::set<int> landings_;  // of the Thumb stream's branches
+    std::set<int> landings_;  // of the stream's branches
 };
 
 constexpr int kUnicornRegisters[15] = {UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3, UC_ARM_REG_R4,

@@ -3,6 +3,7 @@
 // instruction-at-a-time run ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -85,9 +86,9 @@ struct Step {
 
 // The loop one instruction at a time: the cycles and state after each,
 // until it has run its final b . 5 times.
-std::vector<Step> stepped(const std::vector<std::uint32_t>& loop) {
+std::vector<Step> stepped(const std::vector<std::uint32_t>& loop, void (*start)(BareCpu&) = startLoop) {
     BareCpu b(loop);
-    startLoop(b);
+    start(b);
     const std::uint32_t end = kRam + 4 * static_cast<std::uint32_t>(loop.size() - 1);
     std::vector<Step> steps;
     for (int atEnd = 0; atEnd < 5 && steps.size() < 1000;) {
@@ -124,11 +125,14 @@ TEST_P(CpuDecodedLoop, ACountedRunEndsAtItsCountAsSingleStepsDo) {
     }
 }
 
-TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
-    const std::vector<Step> steps = stepped(GetParam().code);
-    for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; ++cycle) {
-        BareCpu b(GetParam().code);
-        startLoop(b);
+// The loop in slices that end at every `stride`th cycle: each ends at the
+// first instruction that reaches its limit, as single steps say.
+void expectSlicesToEndAsSingleStepsDo(const std::vector<std::uint32_t>& code, void (*start)(BareCpu&),
+                                      std::uint64_t stride) {
+    const std::vector<Step> steps = stepped(code, start);
+    for (std::uint64_t cycle = 1; cycle <= steps.back().cycles; cycle += stride) {
+        BareCpu b(code);
+        start(b);
         b.timing.setSliceEnd(b.timing.timeOfCycle(cycle));
         const std::uint64_t limit = b.timing.cyclesLeftInSlice();  // the clock's rounding
         if (limit > steps.back().cycles) break;
@@ -140,9 +144,38 @@ TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
     }
 }
 
+TEST_P(CpuDecodedLoop, ASliceEndsAtTheFirstInstructionThatReachesItsLimit) {
+    expectSlicesToEndAsSingleStepsDo(GetParam().code, startLoop, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, CpuDecodedLoop,
                          testing::Values(Loop{"Mixed", kMixedLoop}, Loop{"Conditional", kConditionalLoop}),
                          [](const testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
+
+// Lists of ten words loaded from and stored to bank 1, which is mapped
+// after the core has worked out its blocks' cycles at most from the banks
+// that held memory then: 8 bits wide with the board's 14 wait states, the
+// costliest bank, whose accesses make nearly all of the loop's cycles.
+const std::vector<std::uint32_t> kSlowListLoop = {
+    0xe8901f6e,  // ldmia r0, {r1-r3, r5, r6, r8-r12}
+    0xe8801f6e,  // stmia r0, {r1-r3, r5, r6, r8-r12}
+    0xe2544001,  // subs r4, r4, #1
+    0x1afffffb,  // bne 0
+    0xeafffffe,  // b .
+};
+constexpr std::uint32_t kSlowBank = 0x02000000;
+std::vector<std::uint8_t> slowBank(1u << 16);
+
+void startLoopInTheSlowBank(BareCpu& b) {
+    std::fill(slowBank.begin(), slowBank.end(), 0);
+    b.cpu.mapMemory(kSlowBank, slowBank.data(), static_cast<std::uint32_t>(slowBank.size()), true);
+    startLoop(b);
+    b.cpu.setReg(0, kSlowBank + 0x1000);
+}
+
+TEST(CpuDecodedCode, ASliceEndsAtItsLimitWithDataInABankMappedLater) {
+    expectSlicesToEndAsSingleStepsDo(kSlowListLoop, startLoopInTheSlowBank, 11);
+}
 
 TEST(CpuDecodedCode, AHookInsideABlockStopsTheRunBeforeIt) {
     BareCpu b(kMixedLoop);

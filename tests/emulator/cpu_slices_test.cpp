@@ -2,6 +2,8 @@
 // write ends a slice, the program goes on exactly where it stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "probe_firmware.h"
 
 namespace emu {
@@ -61,6 +63,46 @@ TEST_P(CpuSlices, ARunResumesAfterADeviceWriteEndedItsSlice) {
     EXPECT_EQ(r.value, kSum);
     EXPECT_EQ(breaker.writes, kSeries);
     EXPECT_EQ(breaker.last, kSeries);
+}
+
+// A register whose write schedules an event a little later, as a timer's
+// start does: the slice, which had no end, must end at the event.
+class EventScheduler : public Peripheral {
+public:
+    explicit EventScheduler(Timing& timing) : timing_(timing) {
+        due_.name = "test due";
+        due_.callback = [this](VirtualTime lateBy) {
+            latest = std::max(latest, lateBy);
+            ++fired;
+        };
+    }
+    const char* name() const override { return "event scheduler"; }
+    void reset() override {}
+    std::uint32_t read(std::uint32_t, unsigned) override { return 0; }
+    std::uint32_t peek(std::uint32_t) const override { return 0; }
+    void write(std::uint32_t, std::uint32_t, unsigned) override {
+        if (!due_.scheduled) timing_.schedule(due_, microseconds(2));
+    }
+    VirtualTime latest = 0;
+    std::uint32_t fired = 0;
+
+private:
+    Timing& timing_;
+    Event due_;
+};
+
+TEST_P(CpuSlices, AnEventADeviceWriteSchedulesEndsTheSliceOnTime) {
+    Firmware fw(probe());
+    EventScheduler scheduler(fw.board().timing());
+    const std::uint32_t at = 0x01fff000;  // no block of the chip answers here
+    fw.board().bus().attach(at, 4, scheduler);
+    CallResult r = fw.call(GetParam(), {at, kSeries});
+    ASSERT_TRUE(r.returned);
+    EXPECT_EQ(r.value, kSum);
+    EXPECT_GT(scheduler.fired, 100u);
+    // Within the instruction that reached the event's cycle: far fewer than
+    // the cycles of a call of the series' loop.
+    EXPECT_LT(scheduler.latest, cyclesToTime(16, fw.board().timing().mclk()));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CpuSlices, ::testing::Values("store_series", "store_series_in_thumb"));

@@ -402,6 +402,288 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
         }
 }
 
+// Short programs that go round a loop 40 times, translated once hot.
+struct Program {
+    const char* what;
+    std::vector<std::uint32_t> code;          // at kRam
+    bool thumb = false;                       // the state it starts in
+    std::vector<std::uint32_t> vectors = {};  // at 0
+    std::vector<std::pair<int, std::uint32_t>> registers = {};
+    std::uint64_t instructions = 40 * 12;                   // past the loop's end, where b . spins
+    std::function<void(const ArmInterpreter&)> check = {};  // of the translated core, once run
+};
+
+// Runs each program on both cores; false after the first that differs.
+bool runAlike(const std::vector<Program>& programs, bool flat) {
+    for (const Program& p : programs) {
+        Pair pair(flat);
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0, p.code);
+            b.poke(b.vectors, 0, p.vectors);
+            if (p.thumb) b.cpu.setCpsr(b.cpu.cpsr() | kCpsrT);
+            b.cpu.setReg(4, 40);
+            for (const auto& [r, value] : p.registers) b.cpu.setReg(r, value);
+        });
+        pair.run(p.instructions);
+        SCOPED_TRACE(p.what);
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(4), 0u) << "the loop ran to its end";
+        if (p.check) p.check(pair.translated.cpu);
+        if (testing::Test::HasFailure()) return false;
+    }
+    return true;
+}
+
+// BX in ARM and Thumb, to the same state (a call's return, going on in
+// the caller's translation), to the other one, conditional, to another
+// bank and to no memory (a prefetch abort, whose handler counts in r10
+// and goes on at r9); Thumb's BL, and its second half alone.
+TEST_P(CpuTranslated, BranchesExchangingStateRunAsTheInterpreterRunsThem) {
+    runAlike(
+        {
+            {"ARM to ARM",
+             {
+                 0xeb000002,  // bl f
+                 0xe2544001,  // subs r4, r4, #1
+                 0x1afffffc,  // bne 0
+                 0xeafffffe,  // b .
+                 0xe2855001,  // f: add r5, r5, #1
+                 0xe3140001,  // tst r4, #1
+                 0x112fff1e,  // bxne lr
+                 0xe2866001,  // add r6, r6, #1
+                 0xe12fff1e,  // bx lr
+             }},
+            {"ARM to Thumb and back",
+             {
+                 0xe28f0011,  // add r0, pc, #17: f, Thumb
+                 0xe1a0e00f,  // mov lr, pc
+                 0xe12fff10,  // bx r0
+                 0xe2544001,  // subs r4, r4, #1
+                 0x1afffffa,  // bne 0
+                 0xeafffffe,  // b .
+                 0x47703501,  // f: adds r5, #1; bx lr
+             }},
+            {"Thumb to Thumb",
+             thumbWords({
+                 0xf000, 0xf803,  // bl f
+                 0x3c01,          // subs r4, #1
+                 0xd1fb,          // bne 0
+                 0xe7fe,          // b .
+                 0x3501,          // f: adds r5, #1
+                 0x4770,          // bx lr
+             }),
+             true},
+            {"Thumb to ARM and back",
+             [] {
+                 std::vector<std::uint32_t> code = thumbWords({
+                     0xf000, 0xf803,  // bl f
+                     0x3c01,          // subs r4, #1
+                     0xd1fb,          // bne 0
+                     0xe7fe,          // b .
+                     0x4801,          // f: ldr r0, [pc, #4]: g
+                     0x4700,          // bx r0
+                     0x46c0,          // nop
+                 });
+                 code.insert(code.end(), {
+                                             kRam + 0x14,
+                                             0xe2855001,  // g: add r5, r5, #1
+                                             0xe12fff1e,  // bx lr
+                                         });
+                 return code;
+             }(),
+             true},
+            {"a BL's second half alone, from LR",
+             thumbWords({
+                 0x3000,  // adds r0, #0
+                 0x46c6,  // mov lr, r8: f
+                 0xe001,  // b 0xa
+                 0x46c0,  // nop
+                 0x46c0,  // nop
+                 0xf800,  // 0xa: BL's second half, to LR (its block and the next in slots of their own)
+                 0x3c01,  // subs r4, #1
+                 0xd1f7,  // bne 0
+                 0xe7fe,  // b .
+                 0x3501,  // f: adds r5, #1
+                 0x4770,  // bx lr
+             }),
+             true,
+             {},
+             {{8, kRam + 0x12}}},
+            {"to another bank and to no memory",
+             {
+                 0xe1a0e00f,  // mov lr, pc
+                 0xe12fff18,  // bx r8: 0x100
+                 0xe3140001,  // tst r4, #1
+                 0x112fff17,  // bxne r7: no memory
+                 0xe2866001,  // add r6, r6, #1
+                 0xe2544001,  // subs r4, r4, #1
+                 0x1afffff8,  // bne 0
+                 0xeafffffe,  // b .
+             },
+             false,
+             [] {
+                 std::vector<std::uint32_t> vectors(0x104 / 4);
+                 vectors[0x0c / 4] = 0xe28aa001;   // add r10, r10, #1
+                 vectors[0x10 / 4] = 0xe1b0f009;   // movs pc, r9
+                 vectors[0x100 / 4] = 0xe2855001;  // add r5, r5, #1
+                 vectors.push_back(0xe12fff1e);    // bx lr
+                 return vectors;
+             }(),
+             {{7, kUnmapped}, {8, 0x100}, {9, kRam + 0x10}}},
+        },
+        GetParam());
+}
+
+// A Thumb function called 40 times: its PUSH and its return by a POP of
+// PC, an STMIA and an LDMIA with the base in the list; with the stack and
+// the base word-aligned, and not (the words their addresses lie in).
+TEST_P(CpuTranslated, ThumbListsRunAsTheInterpreterRunsThem) {
+    const std::vector<std::uint32_t> code = thumbWords({
+        0x3000,          // adds r0, #0: the return address not a word's
+        0xf000, 0xf803,  // bl f
+        0x3c01,          // subs r4, #1
+        0xd1fa,          // bne 0
+        0xe7fe,          // b .
+        0xb530,          // f: push {r4, r5, lr}
+        0x3701,          // adds r7, #1
+        0x003d,          // movs r5, r7
+        0xc661,          // stmia r6!, {r0, r5, r6}
+        0x3e0c,          // subs r6, #12
+        0xce46,          // ldmia r6!, {r1, r2, r6}: r6 the one loaded
+        0x3e0c,          // subs r6, #12
+        0xbd30,          // pop {r4, r5, pc}
+    });
+    std::vector<Program> programs;
+    for (std::uint32_t misalign : {0u, 2u})
+        programs.push_back({misalign ? "unaligned" : "aligned",
+                            code,
+                            true,
+                            {},
+                            {{6, kRam + 0x9000 + misalign}, {13, kRam + 0x8000 + misalign}},
+                            40 * 14 + 1});
+    runAlike(programs, GetParam());
+}
+
+// Each time round, the four shifts by a register and a CMP with one, by
+// the next amount of a table: by 0, within 32, by 32, beyond it, by 256
+// and more (of which the low byte counts).
+TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
+    std::vector<std::uint32_t> code = {
+        0xe4993004,  // ldr r3, [r9], #4
+        0xe1a00311,  // mov r0, r1, lsl r3
+        0xe08050e5,  // add r5, r0, r5, ror #1
+        0xe1a00331,  // mov r0, r1, lsr r3
+        0xe0255000,  // eor r5, r5, r0
+        0xe1a00351,  // mov r0, r1, asr r3
+        0xe0855000,  // add r5, r5, r0
+        0xe1a00371,  // mov r0, r1, ror r3
+        0xe0255000,  // eor r5, r5, r0
+        0xe1510372,  // cmp r1, r2, ror r3
+        0x42866001,  // addmi r6, r6, #1
+        0x22877001,  // addcs r7, r7, #1
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff1,  // bne 0
+        0xeafffffe,  // b .
+        0,
+    };
+    const std::uint32_t table = kRam + 4 * static_cast<std::uint32_t>(code.size());
+    code.insert(code.end(), {0,   1,   2,   7,   31,  32,         33,         63,   64,   127,
+                             128, 255, 256, 257, 288, 0xffffff1f, 0x80000000, 0x1f, 0x20, 0x21});
+    for (std::uint32_t k = 0; k < 20; ++k) code.push_back(13 * k);
+    runAlike({{"shifts by a register", code, false, {}, {{1, 0x9e3779b9}, {2, 0x12345678}, {9, table}}, 40 * 14 + 1}},
+             GetParam());
+}
+
+// ADC, SBC and RSC take C in: the C an ADDS or SUBS sets that no condition
+// reads, only the instruction after it, is worked out all the same.
+TEST_P(CpuTranslated, ArithmeticWithCarryRunsAsTheInterpreterRunsIt) {
+    runAlike({{"carrying arithmetic",
+               {
+                   0xe0900002,  // adds r0, r0, r2
+                   0xe0a11003,  // adc r1, r1, r3
+                   0xe0555002,  // subs r5, r5, r2
+                   0xe0d66003,  // sbcs r6, r6, r3
+                   0xe0e77080,  // rsc r7, r7, r0, lsl #1
+                   0xe0f88003,  // rscs r8, r8, r3
+                   0xe0a99a31,  // adc r9, r9, r1, lsr r10
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffff6,  // bne 0
+                   0xeafffffe,  // b .
+               },
+               false,
+               {},
+               {{2, 0x9e3779b9}, {3, 0x7f4a7c15}, {10, 3}},
+               40 * 9 + 1}},
+             GetParam());
+}
+
+// Each time round, the multiplies by the next multiplier of a table, whose
+// top bytes (all 0, all 1, or neither) set the internal cycles, signed for
+// MUL, MLA, SMULL and SMLAL, unsigned for UMULL and UMLAL.
+TEST_P(CpuTranslated, MultipliesTakeTheCyclesTheirMultiplierGives) {
+    std::vector<std::uint32_t> code = {
+        0xe4993004,  // ldr r3, [r9], #4
+        0xe0000391,  // mul r0, r1, r3
+        0xe0255391,  // mla r5, r1, r3, r5
+        0xe0160393,  // muls r6, r3, r3
+        0x42877001,  // addmi r7, r7, #1
+        0xe0820391,  // umull r0, r2, r1, r3
+        0xe0255002,  // eor r5, r5, r2
+        0xe0c20391,  // smull r0, r2, r1, r3
+        0xe0855002,  // add r5, r5, r2
+        0xe0a56391,  // umlal r6, r5, r1, r3
+        0xe0e65391,  // smlal r5, r6, r1, r3
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff2,  // bne 0
+        0xeafffffe,  // b .
+    };
+    const std::uint32_t table = kRam + 4 * static_cast<std::uint32_t>(code.size());
+    code.insert(code.end(), {0,          1,          0x7f,       0x80,       0xff,       0x100,      0xffff,
+                             0x10000,    0xffffff,   0x1000000,  0x7fffffff, 0x80000000, 0xffffffff, 0xffffff80,
+                             0xffffff7f, 0xffff8000, 0xffff7fff, 0xff800000, 0xff7fffff, 0xfffffeff, 0xfeffffff});
+    for (std::uint32_t k = 0; k < 19; ++k) code.push_back(k * 0x01030507u);
+    runAlike({{"multiplies", code, false, {}, {{1, 0x9e3779b9}, {9, table}}, 40 * 13 + 1}}, GetParam());
+}
+
+// Halfword and signed transfers at an address one byte further each time
+// round: an LDRH of an odd address rotates, an LDRSH there loads a signed
+// byte, an STRH stores at the even address below; pre- and post-indexed,
+// with an immediate and a register offset; up to the RAM's end and past
+// it, into no memory (data aborts, whose handler counts in r10).
+TEST_P(CpuTranslated, HalfwordTransfersRunAsTheInterpreterRunsThem) {
+    std::vector<std::uint32_t> code(0x10000 / 4);
+    const std::vector<std::uint32_t> loop = {
+        0xe1d900b1,  // ldrh r0, [r9, #1]
+        0xe1d910f2,  // ldrsh r1, [r9, #2]
+        0xe17920d1,  // ldrsb r2, [r9, #-1]!
+        0xe1b930b8,  // ldrh r3, [r9, r8]!
+        0xe0cb00b1,  // strh r0, [r11], #1
+        0xe10b10b8,  // strh r1, [r11, -r8]
+        0xe09b60f8,  // ldrsh r6, [r11], r8
+        0xe0855000,  // add r5, r5, r0
+        0xe02553e1,  // eor r5, r5, r1, ror #7
+        0xe0855002,  // add r5, r5, r2
+        0xe02556e3,  // eor r5, r5, r3, ror #13
+        0xe0855006,  // add r5, r5, r6
+        0xe2544001,  // subs r4, r4, #1
+        0x1afffff1,  // bne 0
+        0xeafffffe,  // b .
+    };
+    std::copy(loop.begin(), loop.end(), code.begin());
+    for (std::uint32_t k = 0xff00 / 4; k < code.size(); ++k) code[k] = 0x85f3a917u * (k + 1);
+    std::vector<std::uint32_t> vectors(0x18 / 4);
+    vectors[0x10 / 4] = 0xe28aa001;  // add r10, r10, #1
+    vectors[0x14 / 4] = 0xe25ef004;  // subs pc, lr, #4
+    runAlike({{"halfword transfers",
+               code,
+               false,
+               vectors,
+               {{8, 2}, {9, kRam + 0xffe0}, {11, kRam + 0xff01}},
+               40 * 24,
+               [](const ArmInterpreter& cpu) { EXPECT_GT(cpu.reg(10), 0u) << "no access past the RAM's end"; }}},
+             GetParam());
+}
+
 // From the 30th time round, a Thumb loop's store rewrites the movs after
 // it in its translated block: movs r2, #2 becomes movs r2, #5.
 TEST_P(CpuTranslated, AStoreIntoTranslatedThumbCodeRunsTheStoredInstruction) {

@@ -123,6 +123,27 @@ TEST(X86Assembler, EncodesEachFormAsTheGnuAssemblerDoes) {
         {"not ecx", [](Assembler& a) { a.not32(rcx); }, {0xf7, 0xd1}},
         {"xor r11d, r11d", [](Assembler& a) { a.alu32(Alu::Xor, r11, r11); }, {0x45, 0x31, 0xdb}},
         {"add rax, [rsp]", [](Assembler& a) { a.alu64(Alu::Add, rax, Mem{rsp}); }, {0x48, 0x03, 0x04, 0x24}},
+        {"shl r9d, cl", [](Assembler& a) { a.shift32(Shift::Shl, r9); }, {0x41, 0xd3, 0xe1}},
+        {"sar eax, cl", [](Assembler& a) { a.shift32(Shift::Sar, rax); }, {0xd3, 0xf8}},
+        {"shr rax, 32", [](Assembler& a) { a.shift64(Shift::Shr, rax, 32); }, {0x48, 0xc1, 0xe8, 0x20}},
+        {"imul r8d, r9d", [](Assembler& a) { a.imul32(r8, r9); }, {0x45, 0x0f, 0xaf, 0xc1}},
+        {"imul rax, rdx", [](Assembler& a) { a.imul64(rax, rdx); }, {0x48, 0x0f, 0xaf, 0xc2}},
+        {"movsx r8d, byte [rdx+rsi]",
+         [](Assembler& a) {
+             a.movsx8(r8, Mem{rdx, 0, rsi, 1});
+         },
+         {0x44, 0x0f, 0xbe, 0x04, 0x32}},
+        {"movsx r8d, word [rdx+rsi]",
+         [](Assembler& a) {
+             a.movsx16(r8, Mem{rdx, 0, rsi, 1});
+         },
+         {0x44, 0x0f, 0xbf, 0x04, 0x32}},
+        {"movsxd r8, r9d", [](Assembler& a) { a.movsxd64(r8, r9); }, {0x4d, 0x63, 0xc1}},
+        {"mov [rdx+rsi], r8w",
+         [](Assembler& a) {
+             a.mov16(Mem{rdx, 0, rsi, 1}, r8);
+         },
+         {0x66, 0x44, 0x89, 0x04, 0x32}},
     };
     for (const Encoding& e : table) {
         Assembler a;

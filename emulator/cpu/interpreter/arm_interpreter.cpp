@@ -72,11 +72,12 @@ void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
 
 // Translated code charges the timing as it was translated (its fetches,
 // refills and internal cycles as constants) and goes from block to block by
-// their cycles at most, worked out from the costliest cycle.
+// their cycles at most, worked out from the costliest cycle of the banks
+// that hold memory.
 void ArmInterpreter::costsChanged(bool wasFlat, const MemoryTiming& charged) {
-    const unsigned most = exec_.costs.maxCost();
+    const unsigned most = exec_.costs.maxCost(memoryBanks_);
     const bool changed = exec_.costs != charged;
-    if (translator_ && (changed || wasFlat != flat_)) translator_->dropAll();
+    if (translator_ && (changed || most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
     maxCost_ = most;
     if (changed) chargePages();
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
@@ -100,9 +101,10 @@ void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uin
         Page& page = pages_[(base + offset) >> kPageBits];
         page.read = bytes + offset;
         page.write = writable ? bytes + offset : nullptr;
+        memoryBanks_ |= 1u << MemoryTiming::bankOf(base + offset);
     }
     if (translator_) translator_->dropAll();  // translated code goes to the next block's host code
-    exec_.leaveBlock = true;
+    costsChanged(flat_, exec_.costs);
 }
 
 void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {

@@ -19,9 +19,9 @@
 // A block runs without a check per instruction of the slice's end, the
 // instruction count or the hooks when it provably fits: its cycles at most
 // (each instruction's fetch, accesses, internal cycles and a refill, all at
-// the costliest memory timing) end before the slice's limit, its
-// instructions within the count, and no hook set on its instructions after
-// the first.  Whatever may change that within the block (a device access
+// the costliest cycle of the banks that hold memory) end before the slice's
+// limit, its instructions within the count, and no hook set on its
+// instructions after the first.  Whatever may change that within the block (a device access
 // that brings the slice's end nearer, a stop request, a write of PC or CPSR,
 // an exception, a fast-forward's charge, a change of the hooks, the timing
 // or the memory map) makes the core leave the block after that instruction.  A block that does not fit runs with the
@@ -364,7 +364,11 @@ private:
     enum : std::uint8_t { kNoIo, kAllIo, kPartlyIo };
     std::vector<std::uint8_t> ioCover_;
     MemoryTiming memoryTiming_;  // exec_.costs charges it, or nothing with flat timing
-    unsigned maxCost_ = exec_.costs.maxCost();
+    // The banks that hold memory (bit n for bank n): an access elsewhere is
+    // a special register's, at its own cost, or a bus fault, which costs no
+    // access, so the blocks' cycles at most are worked out from these alone.
+    unsigned memoryBanks_ = 0;
+    unsigned maxCost_ = exec_.costs.maxCost(memoryBanks_);
     BlockCache blocks_;
     std::unique_ptr<BlockTranslator> translator_;
     bool flat_ = false;

@@ -43,7 +43,8 @@ struct DecodedBlock {
     std::uint32_t tag = 0;    // the first instruction's address, bit 0 set for Thumb
     std::uint16_t count = 0;  // instructions; 0 for an empty slot
     // An upper bound of the block's cycles, in the costliest of the memory
-    // timing's cycles (MemoryTiming::maxCost), the flat timing's aside.
+    // timing's cycles in the banks that hold memory (MemoryTiming::maxCost),
+    // the flat timing's aside.
     std::uint16_t costUnits = 0;
     // Whether no hook is set on the block's instructions after the first,
     // as of hook epoch `hookEpoch`.

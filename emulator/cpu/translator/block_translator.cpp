@@ -90,12 +90,21 @@ constexpr Mem kRoundCycleLimit{rsp, 16};
 constexpr std::size_t kLoopAlignment = 16;
 
 // The ARM word a Thumb instruction's translation is emitted from, where it
-// has one: the loop recognisers' equivalents (thumb::armEquivalent) and B,
-// given as an ARM B of offset 0 (the target is worked out from the Thumb
-// word, Emitter::branchTarget).  Any other Thumb word calls its handler.
+// has one: its equivalent (thumb::translatedEquivalent), B and BL's halves,
+// given as an ARM B and BL of offset 0 (the target is worked out from the
+// Thumb words, Emitter::branchTarget).  Any other Thumb word calls its
+// handler.
 std::optional<std::uint32_t> thumbNativeWord(std::uint16_t op) {
     if ((op >> 11) == 0b11100) return std::uint32_t{arm::kAlways} << 28 | 0x0a000000u;  // format 18: B
-    return thumb::armEquivalent(op);
+    if ((op >> 12) == 0b1111) return std::uint32_t{arm::kAlways} << 28 | 0x0b000000u;   // format 19: BL's halves
+    return thumb::translatedEquivalent(op);
+}
+
+// Thumb's BL: its first half, and the high part of the offset that half
+// adds to its address + 4 (in LR).
+bool isThumbLinkHigh(std::uint32_t op) { return (op >> 11) == 0b11110; }
+std::uint32_t thumbLinkHigh(std::uint32_t op) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(op << 21) >> 9);
 }
 
 // What the exits of a block read, at translation, to go on in the
@@ -313,9 +322,14 @@ private:
     }
 
     void instruction(unsigned i) {
-        // The x86 flags of the instruction before, where no word's compare
-        // has changed them since.
-        HostFlags host = steps_[i].comparedAhead ? hostFlags_ : HostFlags::None;
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        const unsigned cond = native ? arm::Instruction{*native}.condition() : arm::kAlways;
+        // The condition on the x86 flags of the instruction before, where no
+        // word's compare changes them in between and x86 has the condition.
+        const bool onHost = steps_[i].comparedAhead && form && keepsFlagBytes(form) && cond != arm::kAlways &&
+                            hostCondition(cond, hostFlags_);
+        const HostFlags host = onHost ? hostFlags_ : HostFlags::None;
         hostFlags_ = HostFlags::None;
         // The fetches charged ahead of this instruction's, and of the next.
         ahead_ = groupHead(i) ? 0 : groupEnd_[i] - i + 1;
@@ -334,24 +348,18 @@ private:
         }
         if (groupHead(i)) {
             const auto fetches = static_cast<std::int32_t>((groupEnd_[i] - i + 1) * fetch_);
-            if (host == HostFlags::None)
+            if (!onHost)
                 chargeCycles(static_cast<unsigned>(fetches));
             else if (fetches != 0)
-                a_.lea64(kCycles, Mem{kCycles, fetches});  // leaves the x86 flags (and takes a cycle)
+                a_.lea64(kCycles, Mem{kCycles, fetches});  // leaves the x86 flags
         }
         ahead_ = groupEnd_[i] - i;
-        const std::optional<std::uint32_t> native = word(i);
-        const NativeForm* form = native ? nativeForm(*native) : nullptr;
         if (!form) return callHandler(i, steps_[i].dirty);
-        const arm::Instruction w{*native};
         const Label next = a_.newLabel();
         // A form that reads or writes the CPSR itself runs on the exact one.
         const bool exact = !keepsFlagBytes(form);
-        if (exact && steps_[i].dirty) {
-            flagsToCpsr();
-            host = HostFlags::None;
-        }
-        if (w.condition() != arm::kAlways) skipUnless(w.condition(), next, host);
+        if (exact && steps_[i].dirty) flagsToCpsr();
+        if (cond != arm::kAlways) skipUnless(cond, next, host);
         (this->*form->emit)(i, next);
         a_.bind(next);
         if (exact) cpsrToFlags();
@@ -487,12 +495,16 @@ private:
     // 24, the other bits of the products on none of those.
     static constexpr std::uint32_t kNzcvToBytes = 1u | 1u << 7 | 1u << 14 | 1u << 21;
 
-    void flagsToCpsr() {
+    // ecx <- the CPSR with its flags from their bytes.
+    void exactCpsr() {
         a_.imul32(rax, at(kField.hostFlags), kBytesToNzcv);
         a_.alu32(Alu::And, rax, 0xf0000000u);
         a_.mov32(rcx, at(kField.cpsr));
         a_.alu32(Alu::And, rcx, 0x0fffffffu);
         a_.alu32(Alu::Or, rcx, rax);
+    }
+    void flagsToCpsr() {
+        exactCpsr();
         a_.mov32(at(kField.cpsr), rcx);
     }
     void cpsrToFlags() {
@@ -588,7 +600,8 @@ private:
                 const std::uint32_t w = *word(i);
                 const unsigned cond = arm::Instruction{w}.condition();
                 const unsigned killed = cond == arm::kAlways ? flagsSet(arm::DataProcessing{w}) : 0;
-                live = (live & ~killed) | flagsRead(cond);
+                const unsigned carryIn = arm::usesCarry(arm::DataProcessing{w}.opcode()) ? kFlagC : 0;
+                live = (live & ~killed) | flagsRead(cond) | carryIn;
             } else {
                 live = kFlagsAll;
             }
@@ -666,7 +679,9 @@ private:
     // and writes the CPSR.
     static bool keepsFlagBytes(const NativeForm* form) {
         return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer ||
-               form->emit == &Emitter::blockTransfer || form->emit == &Emitter::branch;
+               form->emit == &Emitter::blockTransfer || form->emit == &Emitter::branch ||
+               form->emit == &Emitter::halfwordTransfer || form->emit == &Emitter::multiply ||
+               form->emit == &Emitter::branchExchange || form->emit == &Emitter::statusRead;
     }
 
     static bool nativeDataProcessing(std::uint32_t word) {
@@ -674,12 +689,18 @@ private:
         if (w.group() != arm::kDataProcessingRegister && w.group() != arm::kDataProcessingImmediate) return false;
         const arm::Opcode opcode = w.opcode();
         if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
-        if (arm::usesCarry(opcode)) return false;                 // ADC, SBC, RSC
         if (w.rd() == arm::kPc) return false;
         if (w.immediate()) return true;
-        // A shift by a register, or a multiply or transfer of this space.
-        if (w.shiftByRegister()) return false;
+        if (w.shiftByRegister()) return nativeRegisterShift(w);
         return w.plainShift();
+    }
+
+    // A register shifted by a register, not of PC (read 12 ahead), and with
+    // S only where the adder sets C (not a logical operation, whose C is
+    // the shifter's); not a multiply or transfer of this space.
+    static bool nativeRegisterShift(arm::DataProcessing w) {
+        if (w.bit(7) || w.rn() == arm::kPc || w.rm() == arm::kPc || w.rs() == arm::kPc) return false;
+        return !w.setsFlags() || !arm::isLogical(w.opcode());
     }
 
     // Whether a logical instruction with S takes C from the shifter's carry
@@ -696,6 +717,39 @@ private:
         return !w.registerOffset() || (!w.shiftByRegister() && w.rm() != arm::kPc && w.plainShift());
     }
 
+    // MRS of the CPSR, not into PC.
+    static bool nativeStatusRead(std::uint32_t word) {
+        return (word & 0x0fff0fff) == 0x010f0000 && arm::Instruction{word}.rd() != arm::kPc;
+    }
+
+    // MUL and MLA, and UMULL, SMULL, UMLAL and SMLAL, without S; no
+    // register of theirs PC.
+    static bool nativeMultiply(std::uint32_t word) {
+        const arm::Multiply w{word};
+        if (w.group() != arm::kDataProcessingRegister || (word & 0xf0) != 0x90 || w.bit(20)) return false;
+        const bool single = ((word >> 22) & 0x3f) == 0, wide = ((word >> 23) & 0x1f) == 1;
+        if (!single && !wide) return false;
+        for (unsigned r : {w.rn(), w.rs(), w.rm()})
+            if (r == arm::kPc) return false;
+        return (single && !w.bit(21)) || w.rd() != arm::kPc;
+    }
+
+    // MULS and MLAS; no register of theirs PC.
+    static bool nativeMultiplySettingFlags(std::uint32_t word) {
+        return ((word >> 22) & 0x3f) == 0 && (word & 0xf0) == 0x90 && arm::Instruction{word}.bit(20) &&
+               nativeMultiply(word & ~(1u << 20));
+    }
+
+    // LDRH, STRH, LDRSB and LDRSH, not into PC; PC as the base of a
+    // literal load only, not as the offset.
+    static bool nativeHalfwordTransfer(std::uint32_t word) {
+        const arm::HalfwordTransfer w{word};
+        if (w.group() != arm::kDataProcessingRegister || (word & 0x90) != 0x90 || w.sh() == 0) return false;
+        if (!w.load() && w.sh() != 1) return false;  // LDRD and STRD come with ARMv5TE
+        if (w.rd() == arm::kPc || (w.rn() == arm::kPc && (!w.preIndexed() || w.writeBack()))) return false;
+        return w.immediateOffset() || w.rm() != arm::kPc;
+    }
+
     // Lists without the user bank (or a return from an exception), from a
     // base in a register.
     static bool nativeBlockTransfer(std::uint32_t word) {
@@ -704,6 +758,11 @@ private:
     }
 
     static bool nativeBranch(std::uint32_t word) { return arm::isBranch(word); }
+
+    // BX from a register other than PC.
+    static bool nativeBranchExchange(std::uint32_t word) {
+        return (word & 0x0ffffff0) == 0x012fff10 && arm::Instruction{word}.rm() != arm::kPc;
+    }
 
     // Register `r` as instruction `i` reads it: PC reads as its address + 8.
     void readRegister(Reg dst, unsigned r, unsigned i) {
@@ -721,6 +780,38 @@ private:
         if (amount != 0) a_.shift32(kShifts[w.shiftType()], dst, static_cast<std::uint8_t>(amount));
     }
 
+    // ecx <- Rm shifted by Rs's low byte as the ARM shifter does (by 32 or
+    // more: LSL and LSR give 0, ASR the sign, ROR by the amount's low five
+    // bits), and the shift's internal cycle charged.
+    void shiftByRegister(arm::Instruction w) {
+        chargeCycles(costs_.internal());
+        a_.mov32(rdx, reg(w.rm()));
+        a_.mov32(rcx, reg(w.rs()));
+        a_.alu32(Alu::And, rcx, 0xff);
+        const Label within = a_.newLabel(), done = a_.newLabel();
+        switch (w.shiftType()) {
+            case alu::kLsl:
+            case alu::kLsr:
+                a_.alu32(Alu::Cmp, rcx, 32);
+                a_.jcc(Cond::C, within);
+                a_.mov32(rdx, 0u);
+                a_.jmp(done);
+                a_.bind(within);
+                a_.shift32(w.shiftType() == alu::kLsl ? Shift::Shl : Shift::Shr, rdx);
+                a_.bind(done);
+                break;
+            case alu::kAsr:  // by 32 or more as by 31
+                a_.alu32(Alu::Cmp, rcx, 31);
+                a_.jcc(Cond::BE, within);
+                a_.mov32(rcx, 31u);
+                a_.bind(within);
+                a_.shift32(Shift::Sar, rdx);
+                break;
+            default: a_.shift32(Shift::Ror, rdx); break;
+        }
+        a_.mov32(rcx, rdx);
+    }
+
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
@@ -728,6 +819,10 @@ private:
         if (w.immediate()) {
             imm = w.rotatedImmediate();
             return true;
+        }
+        if (w.shiftByRegister()) {
+            shiftByRegister(w);
+            return false;
         }
         readRegister(rcx, w.rm(), i);
         const bool carry = carriesShifterOut(w);
@@ -793,10 +888,32 @@ private:
                 }
                 break;
             case Adc:
-            case Sbc:
-            case Rsc: break;  // not native
+                carryIn(false);
+                apply(Alu::Adc);
+                break;
+            case Sbc:  // rn - operand - (1 - C): x86's borrow is the ARM C inverted
+                carryIn(true);
+                apply(Alu::Sbb);
+                borrow = true;
+                break;
+            case Rsc:
+                if (immediate) a_.mov32(rcx, imm);
+                carryIn(true);
+                a_.alu32(Alu::Sbb, rcx, rax);
+                a_.mov32(rax, rcx);
+                borrow = true;
+                break;
         }
         return borrow;
+    }
+
+    // x86's CF <- the flag byte of C, or C inverted where `inverted`.
+    void carryIn(bool inverted) {
+        a_.movzx8(rdx, flag(kFlagC));
+        if (inverted)
+            a_.alu32(Alu::Cmp, rdx, 1);  // below 1: C clear
+        else
+            a_.alu32(Alu::Add, rdx, ~0u);  // carries out of 0xffffffff: C set
     }
 
     void dataProcessing(unsigned i, Label) {
@@ -894,6 +1011,134 @@ private:
         if (load) a_.mov32(reg(rd), r8);
     }
 
+    // MUL and MLA (the result left in eax), UMULL, SMULL, UMLAL and SMLAL,
+    // with the internal cycles the multiplier's bytes take as the data
+    // sheet gives them (alu::multiplyCycles), one more for a long one and
+    // one more to accumulate.
+    void multiply(unsigned i, Label) {
+        const arm::Multiply w{*word(i)};
+        const bool accumulate = w.bit(21), wide = w.bit(23), isSigned = !wide || w.bit(22);
+        multiplyCycles(w.rs(), isSigned, (wide ? 1 : 0) + (accumulate ? 1 : 0));
+        if (!wide) {
+            a_.mov32(rax, reg(w.rm()));
+            a_.mov32(rcx, reg(w.rs()));
+            a_.imul32(rax, rcx);
+            if (accumulate) {
+                a_.mov32(rcx, reg(w.addend()));
+                a_.alu32(Alu::Add, rax, rcx);
+            }
+            a_.mov32(reg(w.destination()), rax);
+            return;
+        }
+        const auto load = [&](Reg dst, unsigned r) {
+            a_.mov32(dst, reg(r));
+            if (isSigned) a_.movsxd64(dst, dst);
+        };
+        load(rax, w.rm());
+        load(rcx, w.rs());
+        a_.imul64(rax, rcx);
+        if (accumulate) {
+            a_.mov32(rdx, reg(w.destinationHigh()));
+            a_.shift64(Shift::Shl, rdx, 32);
+            a_.mov32(rcx, reg(w.destinationLow()));
+            a_.alu64(Alu::Or, rdx, rcx);
+            a_.alu64(Alu::Add, rax, rdx);
+        }
+        a_.mov32(reg(w.destinationLow()), rax);
+        a_.shift64(Shift::Shr, rax, 32);
+        a_.mov32(reg(w.destinationHigh()), rax);
+    }
+
+    // MRS of the CPSR: its flags from their bytes, the rest as it is.
+    void statusRead(unsigned i, Label) {
+        exactCpsr();
+        a_.mov32(reg(arm::Instruction{*word(i)}.rd()), rcx);
+    }
+
+    // MULS and MLAS, on the exact CPSR: N and Z from the result, C and V
+    // kept.
+    void multiplySettingFlags(unsigned i, Label next) {
+        multiply(i, next);
+        a_.mov32(rdx, rax);
+        a_.alu32(Alu::And, rdx, kCpsrN);
+        a_.alu32(Alu::Xor, rcx, rcx);
+        a_.test32(rax, rax);
+        a_.setcc(Cond::Z, rcx);
+        a_.shift32(Shift::Shl, rcx, 30);
+        a_.alu32(Alu::Or, rdx, rcx);
+        a_.mov32(rcx, at(kField.cpsr));
+        a_.alu32(Alu::And, rcx, ~(kCpsrN | kCpsrZ));
+        a_.alu32(Alu::Or, rcx, rdx);
+        a_.mov32(at(kField.cpsr), rcx);
+    }
+
+    // Charges the internal cycles of a multiply by register `rs`: 1 to 4
+    // by how many of its top bytes are all 0 (or all 1, where
+    // `isSigned`), and `more`.
+    void multiplyCycles(unsigned rs, bool isSigned, unsigned more) {
+        a_.mov32(rdx, reg(rs));
+        if (isSigned) {  // the bits equal to bit 31 cleared
+            a_.mov32(rcx, rdx);
+            a_.shift32(Shift::Sar, rcx, 31);
+            a_.alu32(Alu::Xor, rdx, rcx);
+        }
+        // 1, and 1 more for each of 2^8, 2^16 and 2^24 it is not below.
+        a_.mov32(rcx, 1 + more);
+        for (std::uint32_t bound : {1u << 8, 1u << 16, 1u << 24}) {
+            a_.alu32(Alu::Cmp, rdx, bound);
+            a_.alu32(Alu::Sbb, rcx, ~0u);
+        }
+        if (costs_.internal() != 0) {
+            a_.imul32(rcx, rcx, costs_.internal());
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
+    }
+
+    // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
+    // on host memory; an LDRH or LDRSH of an odd address (a rotated
+    // halfword, a signed byte) is the handler's.
+    void halfwordTransfer(unsigned i, Label next) {
+        const arm::HalfwordTransfer w{*word(i)};
+        const bool p = w.preIndexed(), u = w.up(), load = w.load();
+        const unsigned rn = w.rn(), rd = w.rd(), sh = w.sh();
+        const Label slow = defer(Deferred::Slow, i, next);
+        // eax the base, esi the address, edi the base moved by the offset.
+        readRegister(rax, rn, i);
+        a_.mov32(rdi, rax);
+        if (!w.immediateOffset()) {
+            a_.mov32(r9, reg(w.rm()));
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, r9);
+        } else if (w.offset8()) {
+            a_.alu32(u ? Alu::Add : Alu::Sub, rdi, w.offset8());
+        }
+        a_.mov32(rsi, p ? rdi : rax);
+        const bool byte = sh == 2;
+        if (load && !byte) {
+            a_.test32(rsi, 1);
+            a_.jcc(Cond::NZ, slow);
+        }
+        if (!byte) a_.alu32(Alu::And, rsi, ~1u);
+        hostPage(rsi, load, slow);
+        chargePageAccess(byte ? 0 : 1, 1, 0);
+        a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
+        const Mem at{rdx, 0, rsi, 1};
+        if (load) {
+            if (sh == 1)
+                a_.movzx16(r8, at);
+            else if (byte)
+                a_.movsx8(r8, at);
+            else
+                a_.movsx16(r8, at);
+            chargeCycles(costs_.internal());
+        } else {
+            a_.mov32(r8, reg(rd));
+            a_.mov16(at, r8);
+            chargeCycles(fetchPenalty_);
+        }
+        if (!p || w.writeBack()) a_.mov32(reg(rn), rdi);
+        if (load) a_.mov32(reg(rd), r8);
+    }
+
     // rdx <- the host memory of the page of `address` (readable, or
     // writable and not watched), or the slow path.  Leaves `address`, and
     // rcx the page's entry in the table (uses r10).  In the copy without
@@ -960,19 +1205,22 @@ private:
 
     // LDM and STM without the user bank, on host memory where the whole
     // list lies in one page.  An STM stores PC as the instruction's
-    // address + 12; an LDM of PC branches there and leaves the block.
+    // address + 12; an LDM of PC branches there, on in the next block's
+    // translation where it can (chainToRegister), else out of the block.
     void blockTransfer(unsigned i, Label next) {
         const arm::BlockTransfer w{*word(i)};
         const auto bytes = static_cast<std::int32_t>(4 * static_cast<unsigned>(std::popcount(w.list())));
         listMemory(w, bytes, defer(Deferred::Slow, i, next));
         moveList(i, w, bytes);
         if (w.load() && w.list() & 0x8000) {  // PC, the last word loaded, is in r8
-            a_.alu32(Alu::And, r8, ~3u);
-            a_.mov32(at(kField.pc), r8);
-            a_.mov8(at(kField.leaveBlock), 1);
+            a_.mov32(r11, r8);
+            a_.alu32(Alu::And, r11, thumb_ ? ~1u : ~3u);
             a_.alu64(Alu::Add, at(kField.refills), 1);
-            chargeAccess(r8, 2, 1, 1);  // the refill: one N and one S fetch
+            chargeAccess(r11, width() / 2, 1, 1);  // the refill: one N and one S fetch
+            chainToRegister(r11, i + 1);
             if (steps_[i].dirty) flagsToCpsr();
+            a_.mov32(at(kField.pc), r11);
+            a_.mov8(at(kField.leaveBlock), 1);
             a_.jmp(leaving(i));
         }
     }
@@ -1033,11 +1281,12 @@ private:
     // not (quietUnless).
     void branch(unsigned i, Label next) {
         const bool link = arm::Branch{*word(i)}.link();
+        if (thumb_ && link && !thumbLinkBranches(i, next)) return;
         const std::uint32_t from = address(i);
         const std::uint32_t target = branchTarget(i);
         if (!link && from - target <= LoopObserver::kMaxLoopBytes)
             quietUnless(from, target, defer(Deferred::Slow, i, next));
-        if (link) a_.mov32(reg(14), from + 4);
+        if (link) a_.mov32(reg(14), thumb_ ? (from + 2) | 1 : from + 4);
         if (checked_)
             a_.alu64(Alu::Add, at(kField.refills), 1);
         else
@@ -1051,12 +1300,55 @@ private:
         a_.jmp(leaving(i));
     }
 
+    // BX: to Thumb where bit 0 of the register is set, else to ARM, with
+    // the refill's fetches of the state it goes to; on in the next block's
+    // translation where that is of this block's state (chainToRegister),
+    // else PC to the target and out of the block.
+    void branchExchange(unsigned i, Label) {
+        constexpr Reg target = r11;
+        a_.mov32(target, reg(arm::Instruction{*word(i)}.rm()));
+        a_.alu64(Alu::Add, at(kField.refills), 1);
+        const Label toArm = a_.newLabel();
+        a_.test32(target, 1);
+        a_.jcc(Cond::Z, toArm);
+        for (const bool toThumb : {true, false}) {
+            if (!toThumb) a_.bind(toArm);
+            a_.alu32(Alu::And, target, toThumb ? ~1u : ~3u);
+            if (toThumb)
+                a_.alu32(Alu::Or, at(kField.cpsr), kCpsrT);
+            else
+                a_.alu32(Alu::And, at(kField.cpsr), ~kCpsrT);
+            chargeAccess(target, toThumb ? 1 : 2, 1, 1);  // the refill: one N and one S fetch
+            if (toThumb == thumb_) chainToRegister(target, i + 1);
+            if (steps_[i].dirty) flagsToCpsr();
+            a_.mov32(at(kField.pc), target);
+            a_.mov8(at(kField.leaveBlock), 1);
+            a_.jmp(leaving(i));
+        }
+    }
+
+    // Whether Thumb BL half `i` branches as B does: the second half after
+    // the first in the block (to where the two say).  The first half puts
+    // the high part of the offset in LR; a second half without the first
+    // before it (which branches from LR) is the handler's.
+    bool thumbLinkBranches(unsigned i, Label next) {
+        if (isThumbLinkHigh(op(i))) {
+            a_.mov32(reg(14), address(i) + 4 + thumbLinkHigh(op(i)));
+            return false;
+        }
+        if (i > 0 && isThumbLinkHigh(op(i - 1))) return true;
+        a_.jmp(defer(Deferred::Slow, i, next));
+        return false;
+    }
+
     // Where branch `i` goes: ARM's B and BL from the instruction's address
-    // + 8 by words, Thumb's B<cond> and B from its address + 4 by halfwords.
+    // + 8 by words, Thumb's B<cond> and B from its address + 4 by halfwords,
+    // Thumb's BL from the first half's address + 4.
     std::uint32_t branchTarget(unsigned i) const {
         const std::uint32_t from = address(i);
         if (!thumb_) return arm::Branch{op(i)}.target(from);
         const std::uint32_t o = op(i);
+        if ((o >> 11) == 0b11111) return address(i - 1) + 4 + thumbLinkHigh(op(i - 1)) + 2 * (o & 0x7ff);
         const bool conditional = (o >> 12) == 0b1101;
         const auto offset =
             conditional ? static_cast<std::int32_t>(o << 24) >> 23 : static_cast<std::int32_t>(o << 21) >> 20;
@@ -1164,16 +1456,57 @@ private:
         if (!page) return;
         const std::uint8_t* code = page + (target & (ArmInterpreter::kPageSize - 1));
         const Label no = a_.newLabel();
-        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
         a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
+        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
+        a_.mov32(r9, tagOf(target));
+        chainFromSlot(ran, no);
+        a_.bind(no);
+    }
+
+    // Where the block ends for the block of this instruction set at the
+    // address in `target` (not rax, rcx, rdx, rsi, rdi, r8 nor r9: it
+    // leaves it as it was), after `ran` instructions: as chainTo, with the
+    // target's bank, host memory and slot found as the jump is taken.
+    void chainToRegister(Reg target, unsigned ran) {
+        if (!c_.blocks) return;
+        const Label no = a_.newLabel();
+        a_.mov32(rcx, target);
+        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
+        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
+        a_.alu32(Alu::Cmp, rcx, MemoryTiming::bankOf(address(0)));
+        a_.jcc(Cond::NZ, no);
+        a_.mov32(rcx, target);
+        a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
+        a_.shift32(Shift::Shl, rcx, kPageEntryShift);
+        a_.mov64(rdi, Mem{kPages, 0, rcx, 1});
+        a_.test64(rdi, rdi);
+        a_.jcc(Cond::Z, no);
+        a_.mov32(rcx, target);
+        a_.alu32(Alu::And, rcx, ArmInterpreter::kPageSize - 1);
+        a_.alu64(Alu::Add, rdi, rcx);
+        a_.mov32(rcx, target);
+        a_.shift32(Shift::Shr, rcx, 2);
+        a_.alu32(Alu::And, rcx, (1u << BlockCache::kSlotBits) - 1);
+        a_.imul32(rcx, rcx, sizeof(DecodedBlock));
+        a_.mov64(rdx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(0)));
+        a_.alu64(Alu::Add, rcx, rdx);
+        a_.lea64(r9, Mem{target, thumb_ ? 1 : 0});
+        chainFromSlot(ran, no);
+        a_.bind(no);
+    }
+
+    // The checks and the jump of a chained exit, the slot in rcx, the
+    // target's host code in rdi and its tag in r9: to `no` where they fail.
+    void chainFromSlot(unsigned ran, Label no) {
+        const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
         a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
         a_.test64(rax, rax);
         a_.jcc(Cond::Z, no);
         a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
         a_.jcc(Cond::NZ, no);
-        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, tag)), tagOf(target));
+        a_.mov32(rdx, field(offsetof(DecodedBlock, tag)));
+        a_.alu32(Alu::Cmp, rdx, r9);
         a_.jcc(Cond::NZ, no);
-        a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
         if (thumb_)
             a_.movzx16(rdx, Mem{rdi});
         else
@@ -1201,7 +1534,6 @@ private:
         a_.mov64(kCode, rdi);
         a_.alu64(Alu::Add, rax, c_.entryOffset);
         a_.jmp(rax);
-        a_.bind(no);
     }
 
     static constexpr Reg kSaved[] = {rbx, rbp, r12, r13, r14, r15};
@@ -1241,18 +1573,31 @@ private:
 // The forms that run natively, each covered by the test of its row.
 const Emitter::NativeForm Emitter::kNativeForms[] = {
     // Data processing with an immediate or a register shifted by an
-    // immediate, not into PC: ADC, SBC and RSC aside (a logical form with S
-    // takes C from the host shift's carry).
+    // immediate, not into PC (a logical form with S takes C from the host
+    // shift's carry; ADC, SBC and RSC take C in from its byte).  With a
+    // register shifted by a register too, not of PC, and with S only where
+    // the adder sets C.
     {&Emitter::nativeDataProcessing, &Emitter::dataProcessing},
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, not into PC; PC as the base of a literal
     // load only.
     {&Emitter::nativeSingleTransfer, &Emitter::singleTransfer},
+    // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
+    // not into PC; PC as the base of a literal load only.
+    {&Emitter::nativeHalfwordTransfer, &Emitter::halfwordTransfer},
+    // MUL and MLA, UMULL, SMULL, UMLAL and SMLAL without S; not of PC.
+    {&Emitter::nativeMultiply, &Emitter::multiply},
+    // MULS and MLAS (on the exact CPSR); not of PC.
+    {&Emitter::nativeMultiplySettingFlags, &Emitter::multiplySettingFlags},
     // LDM and STM of a list without the user bank, from a base in a
     // register.
     {&Emitter::nativeBlockTransfer, &Emitter::blockTransfer},
     // B and BL.
     {&Emitter::nativeBranch, &Emitter::branch},
+    // BX, not from PC.
+    {&Emitter::nativeBranchExchange, &Emitter::branchExchange},
+    // MRS of the CPSR, not into PC.
+    {&Emitter::nativeStatusRead, &Emitter::statusRead},
 };
 
 // The row of a word's native form; none for NV, which never executes.

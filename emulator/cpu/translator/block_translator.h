@@ -7,15 +7,15 @@
 // - The commonest forms run natively, with any condition: the table
 //   kNativeForms in block_translator.cpp says which, a row per form with
 //   the test of the words it covers and its emitter (data processing,
-//   single transfers, lists, branches).  Their memory accesses take the
+//   multiplies, single and halfword transfers, lists, branches, BX, MRS).  Their memory accesses take the
 //   same host-memory fast path as the interpreter's handlers and charge
 //   the same cycles; what that path cannot do (the bus, a fault, a list
 //   across a page's end, a watched store, an unaligned word load, a
 //   branch back that the loop observer must hear of, not one it said it
 //   need not) is handed to the instruction's handler, from its start.
 // - A Thumb instruction that stands for one of those forms
-//   (thumb::armEquivalent, and B) is emitted as that form with Thumb's
-//   2-byte steps, PC, branch targets and halfword refills.
+//   (thumb::translatedEquivalent, and B) is emitted as that form with
+//   Thumb's 2-byte steps, PC, branch targets and halfword refills.
 // - Every other instruction calls its handler, as the run loop would.
 // - Each instruction after the first compares its word with memory before
 //   it runs, as the run loop does, and a write to the block's code ends the
@@ -56,8 +56,9 @@
 //   host code (the DMA controllers, the loader, the host, the debugger), or
 //   in a handler (a device's write), and translated code is always entered
 //   in its checked copy.
-// - A block that ends in the same bank, by a B or BL or at its end, goes
-//   on in the next block's translation where the run loop would run that
+// - A block that ends in the same bank, by a B or BL or at its end (or by
+//   a BX that stays in the block's state, its target's bank and slot
+//   found as it is taken), goes on in the next block's translation where the run loop would run that
 //   next unchecked (the same checks, and the slot holding that block
 //   translated in this epoch): the run loop is entered at the slice's end,
 //   a hook, an exception, a device access or a block not yet translated.

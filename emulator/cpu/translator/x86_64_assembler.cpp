@@ -72,6 +72,12 @@ void Assembler::mov16(Mem dst, std::uint16_t imm) {
     byte(static_cast<std::uint8_t>(imm));
     byte(static_cast<std::uint8_t>(imm >> 8));
 }
+void Assembler::mov16(Mem dst, Reg src) {
+    byte(0x66);
+    opRegMem(false, {0x89}, src, dst);
+}
+void Assembler::movsx8(Reg dst, Mem src) { opRegMem(false, {0x0f, 0xbe}, dst, src); }
+void Assembler::movsx16(Reg dst, Mem src) { opRegMem(false, {0x0f, 0xbf}, dst, src); }
 
 void Assembler::mov64(Reg dst, Reg src) { opRegReg(true, {0x89}, src, dst); }
 void Assembler::mov64(Reg dst, Mem src) { opRegMem(true, {0x8b}, dst, src); }
@@ -88,6 +94,7 @@ void Assembler::mov64(Mem dst, std::int32_t imm) {
     imm32(static_cast<std::uint32_t>(imm));
 }
 void Assembler::lea64(Reg dst, Mem src) { opRegMem(true, {0x8d}, dst, src); }
+void Assembler::movsxd64(Reg dst, Reg src) { opRegReg(true, {0x63}, dst, src); }
 
 void Assembler::alu32(Alu op, Reg dst, Reg src) {
     opRegReg(false, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 1)}, src, dst);
@@ -130,10 +137,17 @@ void Assembler::shift32(Shift op, Reg dst, std::uint8_t count) {
     opRegReg(false, {0xc1}, static_cast<unsigned>(op), dst);
     byte(count);
 }
+void Assembler::shift32(Shift op, Reg dst) { opRegReg(false, {0xd3}, static_cast<unsigned>(op), dst); }
+void Assembler::shift64(Shift op, Reg dst, std::uint8_t count) {
+    opRegReg(true, {0xc1}, static_cast<unsigned>(op), dst);
+    byte(count);
+}
 void Assembler::imul32(Reg dst, Reg src, std::uint32_t imm) {
     opRegReg(false, {0x69}, dst, src);
     imm32(imm);
 }
+void Assembler::imul32(Reg dst, Reg src) { opRegReg(false, {0x0f, 0xaf}, dst, src); }
+void Assembler::imul64(Reg dst, Reg src) { opRegReg(true, {0x0f, 0xaf}, dst, src); }
 void Assembler::imul32(Reg dst, Mem src, std::uint32_t imm) {
     opRegMem(false, {0x69}, dst, src);
     imm32(imm);

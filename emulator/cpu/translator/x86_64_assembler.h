@@ -49,6 +49,10 @@ public:
     void mov8(Mem dst, Reg src);
     void mov8(Mem dst, std::uint8_t imm);
     void mov16(Mem dst, std::uint16_t imm);
+    void mov16(Mem dst, Reg src);
+    // Sign-extending loads into a 32-bit register.
+    void movsx8(Reg dst, Mem src);
+    void movsx16(Reg dst, Mem src);
     // 64-bit moves.
     void mov64(Reg dst, Reg src);
     void mov64(Reg dst, Mem src);
@@ -56,6 +60,7 @@ public:
     void mov64(Reg dst, std::uint64_t imm);
     void mov64(Mem dst, std::int32_t imm);  // sign-extended
     void lea64(Reg dst, Mem src);
+    void movsxd64(Reg dst, Reg src);  // a 32-bit register sign-extended
 
     void alu32(Alu op, Reg dst, Reg src);
     void alu32(Alu op, Reg dst, std::uint32_t imm);
@@ -65,7 +70,11 @@ public:
     void alu64(Alu op, Reg dst, std::int32_t imm);  // sign-extended
     void alu64(Alu op, Mem dst, std::int32_t imm);  // sign-extended
     void shift32(Shift op, Reg dst, std::uint8_t count);
+    void shift32(Shift op, Reg dst);  // by cl
+    void shift64(Shift op, Reg dst, std::uint8_t count);
     void imul32(Reg dst, Reg src, std::uint32_t imm);
+    void imul32(Reg dst, Reg src);
+    void imul64(Reg dst, Reg src);
     void imul32(Reg dst, Mem src, std::uint32_t imm);
     void not32(Reg dst);
     void test32(Reg a, Reg b);
