@@ -19,8 +19,8 @@ Zdma::Zdma(Bus& bus, Timing& timing, AddressSpace& memory, std::array<InterruptL
       channels_{DmaChannel(wiring(0, timing, memory, lines[0])), DmaChannel(wiring(1, timing, memory, lines[1]))} {}
 
 DmaChannel::Wiring Zdma::wiring(int n, Timing& timing, AddressSpace& memory, InterruptLine line) {
-    return {kChannelNames[n], *this, bus_,           timing,
-            memory,           line,  kCyclesPerUnit, [this](const DmaChannel::Setup& setup) { return pacing(setup); }};
+    auto rule = [this](const DmaChannel::Setup& setup) { return pacing(setup); };
+    return {kChannelNames[n], *this, bus_, timing, memory, line, kCyclesPerUnit, rule};
 }
 
 DmaChannel::Pacing Zdma::pacing(const DmaChannel::Setup& setup) {

@@ -22,7 +22,10 @@ bool armReadsR15(std::uint32_t op) {
     const bool store = !w.load();
     const u32 list = BlockTransfer{op}.list();
     switch (w.group()) {
-        case kDataProcessingRegister: return rn || rd || rm || w.rs() == kPc;
+        case kDataProcessingRegister:
+            // BX's other fields are ones, not registers: BX LR reads no PC.
+            if ((op & 0x0ffffff0) == 0x012fff10) return rm;
+            return rn || rd || rm || w.rs() == kPc;
         case kDataProcessingImmediate: return rn;
         case kTransferImmediate: return rn || (store && rd);
         case kTransferRegister: return rn || rm || (store && rd);

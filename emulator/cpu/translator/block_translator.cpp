@@ -431,9 +431,9 @@ private:
 
     // Whether the x86 flags still hold those of the instruction just before
     // (data processing with S that always runs): none; a logical one's
-    // (x86 has its N and Z only); an adder's; a subtracter's (x86's C the
-    // ARM C inverted).
-    enum class HostFlags : std::uint8_t { None, Logical, Adder, Subtracter };
+    // (x86 has its N and Z only); a shift's (N Z C, shiftSetsFlags); an
+    // adder's; a subtracter's (x86's C the ARM C inverted).
+    enum class HostFlags : std::uint8_t { None, Logical, Shifter, Adder, Subtracter };
 
     // The x86 condition that is ARM condition `cond` on such flags, where
     // one is.
@@ -442,6 +442,7 @@ private:
         if (host == HostFlags::None) return std::nullopt;
         if (cond == 0x0 || cond == 0x1 || cond == 0x4 || cond == 0x5) return kEither[cond];
         if (host == HostFlags::Logical) return std::nullopt;
+        if (host == HostFlags::Shifter) return cond == 0x2 || cond == 0x3 ? std::optional{kEither[cond]} : std::nullopt;
         const bool borrow = host == HostFlags::Subtracter;
         switch (cond) {
             case 0x2: return borrow ? Cond::NC : Cond::C;  // CS
@@ -926,18 +927,26 @@ private:
         // Flags that no later reader needs before they are set again are
         // not worked out.
         const unsigned live = steps_[i].live & flagsSet(w);
+        // MOV and MVN have no x86 flags of their own but a shift's.
+        const bool byTest = opcode == arm::Opcode::Mvn || (opcode == arm::Opcode::Mov && !shiftSetsFlags(w));
         if (arm::isLogical(opcode))
-            flagsOfLogical(live, opcode, immediate, imm >> 31);
+            flagsOfLogical(live, byTest, immediate, imm >> 31);
         else
             flagsOfArithmetic(live, borrow);
         if (!arm::isTest(opcode)) a_.mov32(reg(w.rd()), rax);
-        // The next instruction may read the flags as x86's (MOV and MVN have
-        // set them by a test only where N or Z is live).
-        const bool tested = (opcode != arm::Opcode::Mov && opcode != arm::Opcode::Mvn) || live & (kFlagN | kFlagZ);
-        if (w.setsFlags() && w.condition() == arm::kAlways && tested)
-            hostFlags_ = arm::isLogical(opcode) ? HostFlags::Logical
-                         : borrow               ? HostFlags::Subtracter
-                                                : HostFlags::Adder;
+        // The next instruction may read the flags as x86's (where a test
+        // set them, only where N or Z is live).
+        if (w.setsFlags() && w.condition() == arm::kAlways && (!byTest || live & (kFlagN | kFlagZ)))
+            hostFlags_ = !arm::isLogical(opcode) ? (borrow ? HostFlags::Subtracter : HostFlags::Adder)
+                         : shiftSetsFlags(w)     ? HostFlags::Shifter
+                                                 : HostFlags::Logical;
+    }
+
+    // Whether the x86 flags of a MOV with S are the ARM N Z C: a register
+    // shifted by LSL, LSR or ASR by 1 to 31, whose host shift sets them
+    // (ROR sets no N or Z), and nothing after it changes them.
+    static bool shiftSetsFlags(arm::DataProcessing w) {
+        return w.opcode() == arm::Opcode::Mov && carriesShifterOut(w) && w.shiftType() != alu::kRor;
     }
 
     // The `live` ones of N Z C V into their bytes from the x86 flags of the
@@ -950,10 +959,10 @@ private:
     }
 
     // The `live` ones of N and Z from the result in eax (by the x86 flags
-    // of the operation, which MOV and MVN have not), and C: a rotated
-    // immediate's bit 31 (`immediateCarry`), or the shifter's in r9.
-    void flagsOfLogical(unsigned live, arm::Opcode opcode, bool immediate, bool immediateCarry) {
-        if (live & (kFlagN | kFlagZ) && (opcode == arm::Opcode::Mov || opcode == arm::Opcode::Mvn)) a_.test32(rax, rax);
+    // of the operation, or `byTest`), and C: a rotated immediate's bit 31
+    // (`immediateCarry`), or the shifter's in r9.
+    void flagsOfLogical(unsigned live, bool byTest, bool immediate, bool immediateCarry) {
+        if (live & (kFlagN | kFlagZ) && byTest) a_.test32(rax, rax);
         if (live & kFlagN) a_.setcc(Cond::S, flag(kFlagN));
         if (live & kFlagZ) a_.setcc(Cond::Z, flag(kFlagZ));
         if (!(live & kFlagC)) return;
