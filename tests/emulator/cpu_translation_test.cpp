@@ -297,6 +297,37 @@ TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) 
     pair_.expectAlike();
 }
 
+// Stores watched in a loop that goes round in host code, which change
+// memory in its 20th and 21st rounds only (the run's first and last
+// rounds, which the run loop takes, store what memory holds).
+TEST_P(CpuTranslated, AWatchedStoreInALoopsLaterRoundIsSeenChangingMemory) {
+    pair_.each([](BareCpu& b) {
+        b.poke(b.ram, 0,
+               {
+                   0xe2833001,  // add r3, r3, #1
+                   0xe3530014,  // cmp r3, #20
+                   0x05806000,  // streq r6, [r0]
+                   0x15801000,  // strne r1, [r0]
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffff9,  // bne 0
+                   0xeafffffe,  // b .
+               });
+        b.cpu.setReg(0, kRam + 0x8000);
+        b.cpu.setReg(1, 7);
+        b.cpu.setReg(4, 1000);
+        b.cpu.setReg(6, 8);
+    });
+    pair_.run(40 * 6);  // hot by now, and memory holds 7
+    pair_.each([](BareCpu& b) {
+        b.cpu.setReg(3, 0);
+        b.cpu.watchChanges();
+    });
+    pair_.run(40 * 6);
+    EXPECT_TRUE(pair_.translated.cpu.changed());
+    EXPECT_EQ(pair_.interpreted.cpu.changed(), pair_.translated.cpu.changed());
+    pair_.expectAlike();
+}
+
 // A function called 40 times: its pushes, its store of PC and its return
 // by a load of PC run in host code once it is hot.
 TEST_P(CpuTranslated, ListsWithPcRunAsTheInterpreterRunsThem) {

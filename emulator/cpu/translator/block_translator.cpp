@@ -1161,7 +1161,7 @@ private:
         a_.mov64(rdx, Mem{kPages, load ? 0 : kPageWrite, rcx, 1});
         a_.test64(rdx, rdx);
         a_.jcc(Cond::Z, slow);
-        if (!load) {
+        if (!load && checked_) {  // the copy without checks runs only while none are watched
             a_.test8(at(kField.watching), 1);
             a_.jcc(Cond::NZ, slow);
         }
@@ -1370,12 +1370,13 @@ private:
     // instructions within the run's count, its first word unchanged.  A
     // round of `ran` instructions ends here.
     //
-    // Where every word of the block is as translated, the round goes on in
-    // the copy without checks (fastRounds_), with the two limits less the
-    // block's bound and count kept in the frame.  There, no handler runs
-    // and no native store reaches the block's code (hostPage), so nothing
-    // can have changed the hooks, the slice's limit, the run's count or a
-    // word: a round compares the counts with those limits alone.
+    // Where every word of the block is as translated and stores are not
+    // watched, the round goes on in the copy without checks (fastRounds_),
+    // with the two limits less the block's bound and count kept in the
+    // frame.  There, no handler runs and no native store reaches the
+    // block's code (hostPage), so nothing can have changed the hooks, the
+    // slice's limit, the run's count, the watching of stores or a word: a
+    // round compares the counts with those limits alone.
     void roundAgain(unsigned ran) {
         const auto counted = static_cast<std::int32_t>(ran);
         if (!checked_) {
@@ -1404,6 +1405,8 @@ private:
         a_.alu64(Alu::Add, kCount, counted);
         if (fastRounds_) {
             const Label checkedRound = a_.newLabel();
+            a_.test8(at(kField.watching), 1);
+            a_.jcc(Cond::NZ, checkedRound);
             for (unsigned j = 1; j < roundLength_; ++j) {
                 compareWord(Mem{kCode, static_cast<std::int32_t>(width() * j)}, op(j));
                 a_.jcc(Cond::NZ, checkedRound);

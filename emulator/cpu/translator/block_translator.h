@@ -43,12 +43,13 @@
 //   within the run's count, its first word unchanged), without leaving.
 // - Where the instructions up to the last such B are all native forms,
 //   the block has a second copy of them that compares no words: a round of
-//   the checked copy that goes round again compares every word of that
-//   copy, works out the two limits less the block's bound and count, and
-//   goes on in it; there a round compares the cycle and instruction counts
-//   with those limits alone, and the loop observer's mark is not looked at
-//   again.  That is complete: within that copy only its own stores and
-//   handlers could write code or change the hooks, the limits or the mark.
+//   the checked copy that goes round again, while stores are not watched,
+//   compares every word of that copy, works out the two limits less the
+//   block's bound and count, and goes on in it; there a round compares the
+//   cycle and instruction counts with those limits alone, and neither the
+//   loop observer's mark nor the watching is looked at again.  That is
+//   complete: within that copy only its own stores and handlers could
+//   write code or change the hooks, the limits, the mark or the watching.
 //   No handler runs there (a slow path goes on in the checked copy after
 //   the handler, which compares the words after it, and its next round is
 //   checked again), and a native store whose host bytes reach the copy's
