@@ -272,60 +272,63 @@ TEST_P(CpuTranslated, BlocksSharingASlotRunAlike) {
     EXPECT_GT(pair_.translated.cpu.reg(2), 1000u) << "Y's loop ran";
 }
 
-// A watched store in host code tells whether it changed memory.
-TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) {
-    pair_.each([](BareCpu& b) {
-        b.poke(b.ram, 0,
-               {
-                   0xe5801000,  // str r1, [r0]
-                   0xe2544001,  // subs r4, r4, #1
-                   0x1afffffc,  // bne 0
-                   0xeafffffe,  // b .
-               });
+// A loop that stores r1 (7) at r0 and counts r4 down from 1000, run `rounds`
+// times round (hot by then, and memory holding 7), then its stores watched.
+void watchStoresOfHotLoop(Pair& pair, const std::vector<std::uint32_t>& code, std::uint64_t rounds) {
+    pair.each([&](BareCpu& b) {
+        b.poke(b.ram, 0, code);
         b.cpu.setReg(0, kRam + 0x8000);
         b.cpu.setReg(1, 7);
         b.cpu.setReg(4, 1000);
+        b.cpu.setReg(6, 8);
     });
-    pair_.run(3 * 40);  // hot by now, and memory holds 7
-    pair_.each([](BareCpu& b) { b.cpu.watchChanges(); });
+    pair.run(rounds);
+    pair.each([](BareCpu& b) {
+        b.cpu.setReg(3, 0);
+        b.cpu.watchChanges();
+    });
+}
+
+// Runs `instructions` more, which change memory: both cores see it.
+void expectChangeSeen(Pair& pair, std::uint64_t instructions) {
+    pair.run(instructions);
+    EXPECT_TRUE(pair.translated.cpu.changed());
+    EXPECT_EQ(pair.interpreted.cpu.changed(), pair.translated.cpu.changed());
+    pair.expectAlike();
+}
+
+// A watched store in host code tells whether it changed memory.
+TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) {
+    watchStoresOfHotLoop(pair_,
+                         {
+                             0xe5801000,  // str r1, [r0]
+                             0xe2544001,  // subs r4, r4, #1
+                             0x1afffffc,  // bne 0
+                             0xeafffffe,  // b .
+                         },
+                         3 * 40);
     pair_.run(3 * 40);
     EXPECT_FALSE(pair_.translated.cpu.changed());
     pair_.each([](BareCpu& b) { b.cpu.setReg(1, 8); });
-    pair_.run(3 * 40);
-    EXPECT_TRUE(pair_.translated.cpu.changed());
-    EXPECT_EQ(pair_.interpreted.cpu.changed(), pair_.translated.cpu.changed());
-    pair_.expectAlike();
+    expectChangeSeen(pair_, 3 * 40);
 }
 
 // Stores watched in a loop that goes round in host code, which change
 // memory in its 20th and 21st rounds only (the run's first and last
 // rounds, which the run loop takes, store what memory holds).
 TEST_P(CpuTranslated, AWatchedStoreInALoopsLaterRoundIsSeenChangingMemory) {
-    pair_.each([](BareCpu& b) {
-        b.poke(b.ram, 0,
-               {
-                   0xe2833001,  // add r3, r3, #1
-                   0xe3530014,  // cmp r3, #20
-                   0x05806000,  // streq r6, [r0]
-                   0x15801000,  // strne r1, [r0]
-                   0xe2544001,  // subs r4, r4, #1
-                   0x1afffff9,  // bne 0
-                   0xeafffffe,  // b .
-               });
-        b.cpu.setReg(0, kRam + 0x8000);
-        b.cpu.setReg(1, 7);
-        b.cpu.setReg(4, 1000);
-        b.cpu.setReg(6, 8);
-    });
-    pair_.run(40 * 6);  // hot by now, and memory holds 7
-    pair_.each([](BareCpu& b) {
-        b.cpu.setReg(3, 0);
-        b.cpu.watchChanges();
-    });
-    pair_.run(40 * 6);
-    EXPECT_TRUE(pair_.translated.cpu.changed());
-    EXPECT_EQ(pair_.interpreted.cpu.changed(), pair_.translated.cpu.changed());
-    pair_.expectAlike();
+    watchStoresOfHotLoop(pair_,
+                         {
+                             0xe2833001,  // add r3, r3, #1
+                             0xe3530014,  // cmp r3, #20
+                             0x05806000,  // streq r6, [r0]: r6 is 8
+                             0x15801000,  // strne r1, [r0]
+                             0xe2544001,  // subs r4, r4, #1
+                             0x1afffff9,  // bne 0
+                             0xeafffffe,  // b .
+                         },
+                         40 * 6);
+    expectChangeSeen(pair_, 40 * 6);
 }
 
 // A function called 40 times: its pushes, its store of PC and its return
