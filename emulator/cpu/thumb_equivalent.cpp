@@ -137,6 +137,9 @@ std::optional<std::uint32_t> translatedEquivalent(std::uint16_t thumbOp) {
     const u32 op = thumbOp;
     if ((op & 0xff80) == 0x4700) return kAlways | 0x012fff10 | ((op >> 3) & 15);  // format 5: BX, H1 clear
     if (const auto list = multiple(op)) return list;
+    const u32 rd = (op >> 8) & 7;
+    if ((op >> 11) == 0b01001) return kAlways | 0x059f0000 | rd << 12 | (op & 0xff) * 4;      // format 6: LDR [pc, #]
+    if ((op >> 11) == 0b10100) return aluImmediate(Add, false, arm::kPc, rd, op & 0xff, 15);  // format 12: ADD rd, pc
     if ((op & 0xffc0) == 0x4340)  // format 4: MUL rd, rs as MULS rd, rs, rd (the cycles by rd)
         return kAlways | kS | (op & 7) << 16 | (op & 7) << 8 | 0x90 | ((op >> 3) & 7);
     if ((op & 0xf200) == 0x5200) {  // format 8: STRH, LDRSB, LDRH, LDRSH [rb, ro]

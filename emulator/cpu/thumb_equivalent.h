@@ -24,8 +24,9 @@ std::optional<std::uint32_t> armEquivalent(std::uint16_t op);
 
 // armEquivalent, and the forms that only the translator reads as ARM code,
 // with the same effect and cycles as their Thumb handlers: BX, MUL, the
-// halfword and signed transfers with a register offset, and PUSH, POP,
-// STMIA and LDMIA of a list.
+// halfword and signed transfers with a register offset, PUSH, POP, STMIA
+// and LDMIA of a list, and the load and ADD from PC (which its reader
+// reads as the instruction's address + 4 with bit 1 clear).
 std::optional<std::uint32_t> translatedEquivalent(std::uint16_t op);
 
 }  // namespace emu::thumb

@@ -598,11 +598,13 @@ TEST_P(CpuTranslated, ThumbListsRunAsTheInterpreterRunsThem) {
     runAlike(programs, GetParam());
 }
 
-// Each time round, the four shifts by a register and a CMP with one, by
-// the next amount of a table: by 0, within 32, by 32, beyond it, by 256
-// and more (of which the low byte counts).
+// Each time round, the four shifts by a register, by the next amount of a
+// table: by 0, within 32, by 32, beyond it, by 256 and more (of which the
+// low byte counts); without S, and with S and C from the shifter, read by
+// an ADC after each, kept by a shift of 0 (the C a CMP sets), and the
+// immediate shifts whose amount of 0 means 32 or RRX.
 TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
-    std::vector<std::uint32_t> code = {
+    const std::vector<std::uint32_t> plain = {
         0xe4993004,  // ldr r3, [r9], #4
         0xe1a00311,  // mov r0, r1, lsl r3
         0xe08050e5,  // add r5, r0, r5, ror #1
@@ -618,14 +620,48 @@ TEST_P(CpuTranslated, ShiftsByARegisterRunAsTheInterpreterRunsThem) {
         0xe2544001,  // subs r4, r4, #1
         0x1afffff1,  // bne 0
         0xeafffffe,  // b .
-        0,
     };
-    const std::uint32_t table = kRam + 4 * static_cast<std::uint32_t>(code.size());
-    code.insert(code.end(), {0,   1,   2,   7,   31,  32,         33,         63,   64,   127,
-                             128, 255, 256, 257, 288, 0xffffff1f, 0x80000000, 0x1f, 0x20, 0x21});
-    for (std::uint32_t k = 0; k < 20; ++k) code.push_back(13 * k);
-    runAlike({{"shifts by a register", code, false, {}, {{1, 0x9e3779b9}, {2, 0x12345678}, {9, table}}, 40 * 14 + 1}},
-             GetParam());
+    const std::vector<std::uint32_t> carrying = {
+        0xe4993004,  // ldr r3, [r9], #4
+        0xe1b00311,  // movs r0, r1, lsl r3
+        0xe0a55000,  // adc r5, r5, r0
+        0xe1b00331,  // movs r0, r1, lsr r3
+        0xe0a551e0,  // adc r5, r5, r0, ror #3
+        0xe1b00351,  // movs r0, r1, asr r3
+        0xe0a55000,  // adc r5, r5, r0
+        0xe1b00371,  // movs r0, r1, ror r3
+        0xe0a55000,  // adc r5, r5, r0
+        0xe3530c01,  // cmp r3, #0x100
+        0xe0120311,  // ands r0, r2, r1, lsl r3
+        0xe0a55000,  // adc r5, r5, r0
+        0xe1b00061,  // movs r0, r1, rrx
+        0xe0a55000,  // adc r5, r5, r0
+        0xe1b00022,  // movs r0, r2, lsr #32
+        0xe0a55000,  // adc r5, r5, r0
+        0xe1b00041,  // movs r0, r1, asr #32
+        0xe0a55000,  // adc r5, r5, r0
+        0xe1550000,  // cmp r5, r0: a C that only the RRX reads
+        0xe1a00062,  // mov r0, r2, rrx
+        0xe0255000,  // eor r5, r5, r0
+        0xe2544001,  // subs r4, r4, #1
+        0x1affffe8,  // bne 0
+        0xeafffffe,  // b .
+    };
+    std::vector<Program> programs;
+    for (const auto& [what, loop] : {std::pair{"without S", plain}, std::pair{"with S", carrying}}) {
+        std::vector<std::uint32_t> code = loop;
+        const std::uint32_t table = kRam + 4 * static_cast<std::uint32_t>(code.size());
+        code.insert(code.end(), {0,   1,   2,   7,   31,  32,         33,         63,   64,   127,
+                                 128, 255, 256, 257, 288, 0xffffff1f, 0x80000000, 0x1f, 0x20, 0x21});
+        for (std::uint32_t k = 0; k < 20; ++k) code.push_back(13 * k);
+        programs.push_back({what,
+                            code,
+                            false,
+                            {},
+                            {{1, 0x9e3779b9}, {2, 0x12345678}, {9, table}},
+                            40 * static_cast<std::uint64_t>(loop.size()) + 1});
+    }
+    runAlike(programs, GetParam());
 }
 
 // ADC, SBC and RSC take C in: the C an ADDS or SUBS sets that no condition

@@ -126,6 +126,7 @@ TEST(X86Assembler, EncodesEachFormAsTheGnuAssemblerDoes) {
         {"shl r9d, cl", [](Assembler& a) { a.shift32(Shift::Shl, r9); }, {0x41, 0xd3, 0xe1}},
         {"sar eax, cl", [](Assembler& a) { a.shift32(Shift::Sar, rax); }, {0xd3, 0xf8}},
         {"shr rax, 32", [](Assembler& a) { a.shift64(Shift::Shr, rax, 32); }, {0x48, 0xc1, 0xe8, 0x20}},
+        {"sar rdx, cl", [](Assembler& a) { a.shift64(Shift::Sar, rdx); }, {0x48, 0xd3, 0xfa}},
         {"imul r8d, r9d", [](Assembler& a) { a.imul32(r8, r9); }, {0x45, 0x0f, 0xaf, 0xc1}},
         {"imul rax, rdx", [](Assembler& a) { a.imul64(rax, rdx); }, {0x48, 0x0f, 0xaf, 0xc2}},
         {"movsx r8d, byte [rdx+rsi]",

@@ -601,7 +601,7 @@ private:
                 const std::uint32_t w = *word(i);
                 const unsigned cond = arm::Instruction{w}.condition();
                 const unsigned killed = cond == arm::kAlways ? flagsSet(arm::DataProcessing{w}) : 0;
-                const unsigned carryIn = arm::usesCarry(arm::DataProcessing{w}.opcode()) ? kFlagC : 0;
+                const unsigned carryIn = readsCarry(arm::DataProcessing{w}) ? kFlagC : 0;
                 live = (live & ~killed) | flagsRead(cond) | carryIn;
             } else {
                 live = kFlagsAll;
@@ -691,23 +691,28 @@ private:
         const arm::Opcode opcode = w.opcode();
         if (arm::isTest(opcode) && !w.setsFlags()) return false;  // MRS, MSR, BX and the rest of that space
         if (w.rd() == arm::kPc) return false;
-        if (w.immediate()) return true;
-        if (w.shiftByRegister()) return nativeRegisterShift(w);
-        return w.plainShift();
-    }
-
-    // A register shifted by a register, not of PC (read 12 ahead), and with
-    // S only where the adder sets C (not a logical operation, whose C is
-    // the shifter's); not a multiply or transfer of this space.
-    static bool nativeRegisterShift(arm::DataProcessing w) {
-        if (w.bit(7) || w.rn() == arm::kPc || w.rm() == arm::kPc || w.rs() == arm::kPc) return false;
-        return !w.setsFlags() || !arm::isLogical(w.opcode());
+        if (w.immediate() || !w.shiftByRegister()) return true;
+        // A register shifted by a register, not of PC (read 12 ahead); not a
+        // multiply or transfer of this space.
+        return !w.bit(7) && w.rn() != arm::kPc && w.rm() != arm::kPc && w.rs() != arm::kPc;
     }
 
     // Whether a logical instruction with S takes C from the shifter's carry
-    // out of a register shifted by an immediate.
+    // out of a register shifted: by a register, or by an immediate but LSL
+    // #0 (which keeps C).
     static bool carriesShifterOut(arm::DataProcessing w) {
-        return w.setsFlags() && arm::isLogical(w.opcode()) && !w.immediate() && w.shiftAmount() != 0;
+        return w.setsFlags() && arm::isLogical(w.opcode()) && !w.immediate() &&
+               (w.shiftByRegister() || w.shiftAmount() != 0 || w.shiftType() != alu::kLsl);
+    }
+
+    // Whether a native data-processing word reads C: ADC, SBC and RSC, RRX,
+    // and a logical one with S by a register, which keeps C where the
+    // amount is 0.
+    static bool readsCarry(arm::DataProcessing w) {
+        if (arm::usesCarry(w.opcode())) return true;
+        if (w.immediate()) return false;
+        if (w.shiftByRegister()) return carriesShifterOut(w);
+        return w.shiftType() == alu::kRor && w.shiftAmount() == 0;
     }
 
     static bool nativeSingleTransfer(std::uint32_t word) {
@@ -765,10 +770,12 @@ private:
         return (word & 0x0ffffff0) == 0x012fff10 && arm::Instruction{word}.rm() != arm::kPc;
     }
 
-    // Register `r` as instruction `i` reads it: PC reads as its address + 8.
+    // Register `r` as instruction `i` reads it: PC reads as its address + 8
+    // (Thumb's, which only the loads and ADD from PC read, as its address +
+    // 4 with bit 1 clear).
     void readRegister(Reg dst, unsigned r, unsigned i) {
         if (r == 15)
-            a_.mov32(dst, address(i) + 2 * width());
+            a_.mov32(dst, thumb_ ? (address(i) + 4) & ~3u : address(i) + 8);
         else
             a_.mov32(dst, reg(r));
     }
@@ -813,6 +820,81 @@ private:
         a_.mov32(rcx, rdx);
     }
 
+    // ecx <- Rm shifted by Rs's low byte and r9 <- the shifter's carry out
+    // (0 or 1), and the shift's internal cycle charged.  By 0: Rm, and C as
+    // it is.  LSL, LSR and ASR by 1 to 32 as 64-bit host shifts, whose
+    // bit 32 (LSL) or last bit out (LSR and ASR, by one less, then one more)
+    // is the carry, beyond 32 as by 33 (LSL, LSR: 0, carry 0) or 32 (ASR);
+    // ROR by the amount's low five bits, the carry the result's bit 31.
+    void shiftByRegisterWithCarry(arm::Instruction w) {
+        a_.mov32(rcx, at(kField.internal));
+        a_.alu64(Alu::Add, kCycles, rcx);
+        a_.movzx8(r9, flag(kFlagC));
+        a_.mov32(rdx, reg(w.rm()));
+        a_.mov32(rcx, reg(w.rs()));
+        a_.alu32(Alu::And, rcx, 0xff);
+        const Label done = a_.newLabel(), within = a_.newLabel();
+        a_.test32(rcx, rcx);
+        a_.jcc(Cond::Z, done);
+        const auto clamp = [&](std::uint32_t most) {
+            a_.alu32(Alu::Cmp, rcx, most);
+            a_.jcc(Cond::BE, within);
+            a_.mov32(rcx, most);
+            a_.bind(within);
+        };
+        const auto lastOut = [&](Shift shift) {  // by one less, bit 0 out, then by one more
+            a_.alu32(Alu::Sub, rcx, 1);
+            a_.shift64(shift, rdx);
+            a_.mov32(r9, rdx);
+            a_.alu32(Alu::And, r9, 1);
+            a_.shift64(shift, rdx, 1);
+        };
+        switch (w.shiftType()) {
+            case alu::kLsl:
+                clamp(33);
+                a_.shift64(Shift::Shl, rdx);
+                a_.mov64(r9, rdx);
+                a_.shift64(Shift::Shr, r9, 32);
+                a_.alu32(Alu::And, r9, 1);
+                break;
+            case alu::kLsr:
+                clamp(33);
+                lastOut(Shift::Shr);
+                break;
+            case alu::kAsr:
+                a_.movsxd64(rdx, rdx);
+                clamp(32);
+                lastOut(Shift::Sar);
+                break;
+            default:
+                a_.shift32(Shift::Ror, rdx);
+                a_.mov32(r9, rdx);
+                a_.shift32(Shift::Shr, r9, 31);
+                break;
+        }
+        a_.bind(done);
+        a_.mov32(rcx, rdx);
+    }
+
+    // ecx, Rm, shifted as an immediate amount of 0 says: LSR and ASR by 32,
+    // and RRX (C in at bit 31); r9 <- the carry out where `carry`.
+    void shiftBy32OrExtended(arm::Instruction w, bool carry) {
+        if (carry) a_.mov32(r9, rcx);
+        if (w.shiftType() == alu::kRor) {
+            if (carry) a_.alu32(Alu::And, r9, 1);
+            a_.movzx8(rdx, flag(kFlagC));
+            a_.shift32(Shift::Shl, rdx, 31);
+            a_.shift32(Shift::Shr, rcx, 1);
+            a_.alu32(Alu::Or, rcx, rdx);
+            return;
+        }
+        if (carry) a_.shift32(Shift::Shr, r9, 31);
+        if (w.shiftType() == alu::kAsr)
+            a_.shift32(Shift::Sar, rcx, 31);
+        else
+            a_.mov32(rcx, 0u);
+    }
+
     // The second operand into ecx (a register, shifted) or an immediate.
     // Returns whether an immediate, then in `imm`.
     bool operand(unsigned i, std::uint32_t& imm) {
@@ -821,12 +903,19 @@ private:
             imm = w.rotatedImmediate();
             return true;
         }
+        const bool carry = carriesShifterOut(w);
         if (w.shiftByRegister()) {
-            shiftByRegister(w);
+            if (carry)
+                shiftByRegisterWithCarry(w);
+            else
+                shiftByRegister(w);
             return false;
         }
         readRegister(rcx, w.rm(), i);
-        const bool carry = carriesShifterOut(w);
+        if (!w.plainShift()) {
+            shiftBy32OrExtended(w, carry);
+            return false;
+        }
         if (carry) a_.alu32(Alu::Xor, r9, r9);
         shiftByImmediate(rcx, w);
         // x86's last bit shifted out (rotated, the result's bit 31) is the
@@ -946,7 +1035,8 @@ private:
     // shifted by LSL, LSR or ASR by 1 to 31, whose host shift sets them
     // (ROR sets no N or Z), and nothing after it changes them.
     static bool shiftSetsFlags(arm::DataProcessing w) {
-        return w.opcode() == arm::Opcode::Mov && carriesShifterOut(w) && w.shiftType() != alu::kRor;
+        return w.opcode() == arm::Opcode::Mov && carriesShifterOut(w) && !w.shiftByRegister() && w.shiftAmount() != 0 &&
+               w.shiftType() != alu::kRor;
     }
 
     // The `live` ones of N Z C V into their bytes from the x86 flags of the
@@ -1584,11 +1674,9 @@ private:
 
 // The forms that run natively, each covered by the test of its row.
 const Emitter::NativeForm Emitter::kNativeForms[] = {
-    // Data processing with an immediate or a register shifted by an
-    // immediate, not into PC (a logical form with S takes C from the host
-    // shift's carry; ADC, SBC and RSC take C in from its byte).  With a
-    // register shifted by a register too, not of PC, and with S only where
-    // the adder sets C.
+    // Data processing with an immediate or a register shifted, not into PC
+    // (a logical form with S takes C from the host shift's carry; ADC, SBC,
+    // RSC and RRX take C in from its byte); by a register not of PC.
     {&Emitter::nativeDataProcessing, &Emitter::dataProcessing},
     // LDR, STR, LDRB and STRB with an immediate offset or a register
     // shifted by an immediate, not into PC; PC as the base of a literal

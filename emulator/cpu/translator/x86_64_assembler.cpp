@@ -138,6 +138,7 @@ void Assembler::shift32(Shift op, Reg dst, std::uint8_t count) {
     byte(count);
 }
 void Assembler::shift32(Shift op, Reg dst) { opRegReg(false, {0xd3}, static_cast<unsigned>(op), dst); }
+void Assembler::shift64(Shift op, Reg dst) { opRegReg(true, {0xd3}, static_cast<unsigned>(op), dst); }
 void Assembler::shift64(Shift op, Reg dst, std::uint8_t count) {
     opRegReg(true, {0xc1}, static_cast<unsigned>(op), dst);
     byte(count);

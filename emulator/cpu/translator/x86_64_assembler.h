@@ -72,6 +72,7 @@ public:
     void shift32(Shift op, Reg dst, std::uint8_t count);
     void shift32(Shift op, Reg dst);  // by cl
     void shift64(Shift op, Reg dst, std::uint8_t count);
+    void shift64(Shift op, Reg dst);  // by cl
     void imul32(Reg dst, Reg src, std::uint32_t imm);
     void imul32(Reg dst, Reg src);
     void imul64(Reg dst, Reg src);
