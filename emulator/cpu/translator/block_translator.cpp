@@ -827,8 +827,7 @@ private:
     // is the carry, beyond 32 as by 33 (LSL, LSR: 0, carry 0) or 32 (ASR);
     // ROR by the amount's low five bits, the carry the result's bit 31.
     void shiftByRegisterWithCarry(arm::Instruction w) {
-        a_.mov32(rcx, at(kField.internal));
-        a_.alu64(Alu::Add, kCycles, rcx);
+        chargeCycles(costs_.internal());
         a_.movzx8(r9, flag(kFlagC));
         a_.mov32(rdx, reg(w.rm()));
         a_.mov32(rcx, reg(w.rs()));
