@@ -20,7 +20,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 namespace emu {
@@ -53,6 +52,8 @@ public:
     // instruction a fixed count instead.
     static MemoryTiming free();
 
+    bool operator==(const MemoryTiming&) const = default;
+
     // An internal (I) cycle, and an access to a special register.
     unsigned internal() const { return internal_; }
     unsigned io() const { return io_; }
@@ -77,14 +78,6 @@ public:
         return access(address, thumb ? 1 : 2, false) + fetch(address, thumb);
     }
 
-    // Translated code reads the cycles in place: the byte offsets in a
-    // MemoryTiming of the nonsequential and the sequential access tables
-    // (a byte per access, kWidths bytes per bank) and of the internal
-    // cycle's count (an unsigned).
-    static constexpr std::size_t nonsequentialOffset();
-    static constexpr std::size_t sequentialOffset();
-    static constexpr std::size_t internalOffset();
-
 private:
     MemoryTiming(int) {}
 
@@ -93,11 +86,5 @@ private:
     std::array<std::array<std::uint8_t, kWidths>, kBanks> nonseq_{};
     std::array<std::array<std::uint8_t, kWidths>, kBanks> seq_{};
 };
-
-constexpr std::size_t MemoryTiming::nonsequentialOffset() { return offsetof(MemoryTiming, nonseq_); }
-constexpr std::size_t MemoryTiming::sequentialOffset() { return offsetof(MemoryTiming, seq_); }
-constexpr std::size_t MemoryTiming::internalOffset() { return offsetof(MemoryTiming, internal_); }
-static_assert(sizeof(std::array<std::array<std::uint8_t, MemoryTiming::kWidths>, MemoryTiming::kBanks>) ==
-              MemoryTiming::kBanks * MemoryTiming::kWidths);
 
 }  // namespace emu

@@ -6,12 +6,15 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bare_cpu.h"
+#include "core/peripheral.h"
 #include "cpu/interpreter/arm_interpreter.h"
+#include "cpu/memory_timing.h"
 
 namespace emu {
 namespace {
@@ -149,6 +152,105 @@ TEST_P(CpuTranslated, AStoreIntoTranslatedCodeRunsTheStoredInstruction) {
     }
 }
 
+// A device that runs `onWrite` when written (standing for a DMA, or a
+// callback that sets a hook).
+class WriteHook : public Peripheral {
+public:
+    const char* name() const override { return "write hook"; }
+    void reset() override {}
+    std::uint32_t read(std::uint32_t, unsigned) override { return 0; }
+    std::uint32_t peek(std::uint32_t) const override { return 0; }
+    void write(std::uint32_t, std::uint32_t, unsigned) override { onWrite(); }
+    std::function<void()> onWrite;
+};
+
+constexpr std::uint32_t kAlias = 0x0e000000;  // the RAM mapped again
+constexpr std::uint32_t kDevice = 0x01f00000;
+
+// A WriteHook at kDevice on `b`'s bus, kept in `devices`.
+void attachWriteHook(BareCpu& b, std::vector<std::unique_ptr<WriteHook>>& devices, std::function<void()> onWrite) {
+    WriteHook& device = *devices.emplace_back(std::make_unique<WriteHook>());
+    device.onWrite = std::move(onWrite);
+    b.bus.attach(kDevice, 4, device);
+    b.cpu.mapIo(kDevice, ArmInterpreter::kPageSize);
+}
+
+// A loop of one block goes round without comparing its words once they
+// are all checked: in the 30th round, the word of its mov r2, #2 (before
+// the writer) becomes mov r2, #5, written by each writer of code there
+// is; every later round runs the new word.
+TEST_P(CpuTranslated, ALoopGoingRoundInHostCodeRunsEveryRewriteOfItsCode) {
+    struct Case {
+        const char* what;
+        std::uint32_t writer;  // at 0x10, when r3 reaches 30
+        std::uint32_t target;  // r0
+        bool betweenRuns;      // the host writes after the 30th round
+    };
+    const Case cases[] = {
+        {"a store", 0x05801000, kRam + 4, false},                       // streq r1, [r0]
+        {"a store to another mapping", 0x05801000, kAlias + 4, false},  // streq r1, [r0]
+        {"a list store", 0x08800002, kRam + 4, false},                  // stmeqia r0, {r1}
+        {"a device's write (a DMA)", 0x05801000, kDevice, false},       // streq r1, [r0]
+        {"the host, between runs", 0xe1a00000, 0, true},                // mov r0, r0
+    };
+    for (const Case& c : cases) {
+        Pair pair(GetParam());
+        std::vector<std::unique_ptr<WriteHook>> devices;
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0,
+                   {
+                       0xe2833001,  // add r3, r3, #1
+                       0xe3a02002,  // mov r2, #2
+                       0xe0866002,  // add r6, r6, r2
+                       0xe353001e,  // cmp r3, #30
+                       c.writer,
+                       0xe2544001,  // subs r4, r4, #1
+                       0x1afffff8,  // bne 0
+                       0xeafffffe,  // b .
+                   });
+            b.cpu.mapMemory(kAlias, b.ram.data(), static_cast<std::uint32_t>(b.ram.size()), true);
+            attachWriteHook(b, devices, [&b] { b.poke(b.ram, 4, {0xe3a02005}); });
+            b.cpu.setReg(0, c.target);
+            b.cpu.setReg(1, 0xe3a02005);  // mov r2, #5
+            b.cpu.setReg(4, 40);
+        });
+        if (c.betweenRuns) {
+            pair.run(30 * 7);
+            pair.each([](BareCpu& b) { b.poke(b.ram, 4, {0xe3a02005}); });
+            pair.run(10 * 7 + 2);
+        } else {
+            pair.run(40 * 7 + 2);
+        }
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.reg(6), 30u * 2 + 10u * 5) << c.what;
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x1c) << c.what;
+    }
+}
+
+// A device's write in a loop going round in host code sets a hook on the
+// loop's start: the run stops there, as the interpreter's does.
+TEST_P(CpuTranslated, AHookSetInALoopsRoundStopsItWhereTheInterpreterStops) {
+    std::vector<std::unique_ptr<WriteHook>> devices;
+    pair_.each([&](BareCpu& b) {
+        b.poke(b.ram, 0,
+               {
+                   0xe2833001,  // add r3, r3, #1
+                   0xe353001e,  // cmp r3, #30
+                   0x05801000,  // streq r1, [r0]
+                   0xe2544001,  // subs r4, r4, #1
+                   0x1afffffa,  // bne 0
+                   0xeafffffe,  // b .
+               });
+        attachWriteHook(b, devices, [&b] { b.cpu.addHook(kRam); });
+        b.cpu.setReg(0, kDevice);
+        b.cpu.setReg(4, 40);
+    });
+    pair_.each([](BareCpu& b) { EXPECT_EQ(b.cpu.run(), ArmInterpreter::Exit::Hook); });
+    pair_.expectAlike();
+    EXPECT_EQ(pair_.translated.cpu.reg(3), 30u);
+    EXPECT_EQ(pair_.translated.cpu.pc(), kRam);
+}
+
 // Blocks 32 KB apart share a slot of the block cache, and these two begin
 // with the same word: the loop through X runs 100 times, then the loop at
 // Y, whose block takes X's slot, then X's again, and so on.  An exit that
@@ -170,29 +272,63 @@ TEST_P(CpuTranslated, BlocksSharingASlotRunAlike) {
     EXPECT_GT(pair_.translated.cpu.reg(2), 1000u) << "Y's loop ran";
 }
 
-// A watched store in host code tells whether it changed memory.
-TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) {
-    pair_.each([](BareCpu& b) {
-        b.poke(b.ram, 0,
-               {
-                   0xe5801000,  // str r1, [r0]
-                   0xe2544001,  // subs r4, r4, #1
-                   0x1afffffc,  // bne 0
-                   0xeafffffe,  // b .
-               });
+// A loop that stores r1 (7) at r0 and counts r4 down from 1000, run `rounds`
+// times round (hot by then, and memory holding 7), then its stores watched.
+void watchStoresOfHotLoop(Pair& pair, const std::vector<std::uint32_t>& code, std::uint64_t rounds) {
+    pair.each([&](BareCpu& b) {
+        b.poke(b.ram, 0, code);
         b.cpu.setReg(0, kRam + 0x8000);
         b.cpu.setReg(1, 7);
         b.cpu.setReg(4, 1000);
+        b.cpu.setReg(6, 8);
     });
-    pair_.run(3 * 40);  // hot by now, and memory holds 7
-    pair_.each([](BareCpu& b) { b.cpu.watchChanges(); });
+    pair.run(rounds);
+    pair.each([](BareCpu& b) {
+        b.cpu.setReg(3, 0);
+        b.cpu.watchChanges();
+    });
+}
+
+// Runs `instructions` more, which change memory: both cores see it.
+void expectChangeSeen(Pair& pair, std::uint64_t instructions) {
+    pair.run(instructions);
+    EXPECT_TRUE(pair.translated.cpu.changed());
+    EXPECT_EQ(pair.interpreted.cpu.changed(), pair.translated.cpu.changed());
+    pair.expectAlike();
+}
+
+// A watched store in host code tells whether it changed memory.
+TEST_P(CpuTranslated, AWatchedStoreInTranslatedCodeTellsWhetherItChangedMemory) {
+    watchStoresOfHotLoop(pair_,
+                         {
+                             0xe5801000,  // str r1, [r0]
+                             0xe2544001,  // subs r4, r4, #1
+                             0x1afffffc,  // bne 0
+                             0xeafffffe,  // b .
+                         },
+                         3 * 40);
     pair_.run(3 * 40);
     EXPECT_FALSE(pair_.translated.cpu.changed());
     pair_.each([](BareCpu& b) { b.cpu.setReg(1, 8); });
-    pair_.run(3 * 40);
-    EXPECT_TRUE(pair_.translated.cpu.changed());
-    EXPECT_EQ(pair_.interpreted.cpu.changed(), pair_.translated.cpu.changed());
-    pair_.expectAlike();
+    expectChangeSeen(pair_, 3 * 40);
+}
+
+// Stores watched in a loop that goes round in host code, which change
+// memory in its 20th and 21st rounds only (the run's first and last
+// rounds, which the run loop takes, store what memory holds).
+TEST_P(CpuTranslated, AWatchedStoreInALoopsLaterRoundIsSeenChangingMemory) {
+    watchStoresOfHotLoop(pair_,
+                         {
+                             0xe2833001,  // add r3, r3, #1
+                             0xe3530014,  // cmp r3, #20
+                             0x05806000,  // streq r6, [r0]: r6 is 8
+                             0x15801000,  // strne r1, [r0]
+                             0xe2544001,  // subs r4, r4, #1
+                             0x1afffff9,  // bne 0
+                             0xeafffffe,  // b .
+                         },
+                         40 * 6);
+    expectChangeSeen(pair_, 40 * 6);
 }
 
 // A function called 40 times: its pushes, its store of PC and its return
@@ -886,6 +1022,48 @@ TEST_P(CpuTranslated, AFullCodeBufferStartsAfreshAndRunsAlike) {
     pair_.expectAlike();
     EXPECT_EQ(pair_.translated.cpu.reg(1), 30 * kBlocks);
     EXPECT_EQ(pair_.translated.cpu.pc(), kRam + 16 * kBlocks + 8);
+}
+
+// The memory timing changes while a loop runs translated (the RAM's bus
+// made wider, the costliest cycle as it was): between runs, and by a
+// device's write in the loop, as by the memory controller's.  The cycles
+// after it, the loop translated again by then, are charged as the
+// interpreter charges them.
+TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
+    MemoryControllerSettings wide = MemoryControllerSettings::board();
+    wide.bwscon = (wide.bwscon & ~(3u << 24)) | (2u << 24);  // bank 6, the RAM's: 32 bits
+    const MemoryTiming after(wide);
+    ASSERT_NE(MemoryTiming().fetch(kRam, false), after.fetch(kRam, false));
+    ASSERT_EQ(MemoryTiming().maxCost(), after.maxCost());
+    for (bool byDevice : {false, true}) {
+        Pair pair(false);
+        std::vector<std::unique_ptr<WriteHook>> devices;
+        pair.each([&](BareCpu& b) {
+            b.poke(b.ram, 0,
+                   {
+                       0xe2833001,  // add r3, r3, #1
+                       0xe5975000,  // ldr r5, [r7]
+                       0xe353001e,  // cmp r3, #30
+                       0x05801000,  // streq r1, [r0]
+                       0xe2544001,  // subs r4, r4, #1
+                       0x1afffff9,  // bne 0
+                       0xeafffffe,  // b .
+                   });
+            attachWriteHook(b, devices, [&b, after] { b.cpu.setMemoryTiming(after); });
+            b.cpu.setReg(0, byDevice ? kDevice : kRam + 0x8000);
+            b.cpu.setReg(4, 100);
+            b.cpu.setReg(7, kRam + 0x8000);
+        });
+        if (byDevice) {
+            pair.run(100 * 6 + 2);
+        } else {
+            pair.run(30 * 6);
+            pair.each([&](BareCpu& b) { b.cpu.setMemoryTiming(after); });
+            pair.run(70 * 6 + 2);
+        }
+        pair.expectAlike();
+        EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x18);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, CpuTranslated, testing::Values(false, true),

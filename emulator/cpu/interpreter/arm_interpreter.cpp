@@ -41,6 +41,7 @@ CpuMode modeOf(Exception kind) {
 
 ArmInterpreter::ArmInterpreter(Timing& timing, Bus& bus)
     : timing_(timing), bus_(bus), pages_(1u << (32 - kPageBits)), ioCover_(1u << (32 - kPageBits)) {
+    chargePages();
     setTranslation(true);
 }
 
@@ -56,25 +57,41 @@ void ArmInterpreter::setTranslation(bool on, std::size_t bufferBytes) {
 
 void ArmInterpreter::setFlatTiming(bool flat) {
     const bool was = flat_;
+    const MemoryTiming charged = exec_.costs;
     flat_ = flat;
     exec_.costs = flat ? MemoryTiming::free() : memoryTiming_;
-    costsChanged(was);
+    costsChanged(was, charged);
 }
 
 void ArmInterpreter::setMemoryTiming(const MemoryTiming& timing) {
+    const MemoryTiming charged = exec_.costs;
     memoryTiming_ = timing;
     if (!flat_) exec_.costs = timing;
-    costsChanged(flat_);
+    costsChanged(flat_, charged);
 }
 
-// Translated code goes from block to block by their cycles at most, worked
-// out from the costliest cycle and the timing as it was translated.
-void ArmInterpreter::costsChanged(bool wasFlat) {
+// Translated code charges the timing as it was translated (its fetches,
+// refills and internal cycles as constants) and goes from block to block by
+// their cycles at most, worked out from the costliest cycle of the banks
+// that hold memory.
+void ArmInterpreter::costsChanged(bool wasFlat, const MemoryTiming& charged) {
     const unsigned most = exec_.costs.maxCost(memoryBanks_);
-    if (translator_ && (most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
+    const bool changed = exec_.costs != charged;
+    if (translator_ && (changed || most != maxCost_ || wasFlat != flat_)) translator_->dropAll();
     maxCost_ = most;
+    if (changed) chargePages();
     exec_.fetchPenalty = exec_.costs.fetchPenalty(exec_.cpu.pc, thumb());
     exec_.leaveBlock = true;  // the block's fetch cycles are the next block's to work out
+}
+
+void ArmInterpreter::chargePages() {
+    for (std::size_t n = 0; n < pages_.size(); ++n) {
+        const auto address = static_cast<std::uint32_t>(n << kPageBits);
+        for (unsigned width = 0; width < MemoryTiming::kWidths; ++width) {
+            pages_[n].nonsequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, false));
+            pages_[n].sequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, true));
+        }
+    }
 }
 
 void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uint32_t size, bool writable) {
@@ -87,7 +104,7 @@ void ArmInterpreter::mapMemory(std::uint32_t base, std::uint8_t* bytes, std::uin
         memoryBanks_ |= 1u << MemoryTiming::bankOf(base + offset);
     }
     if (translator_) translator_->dropAll();  // translated code goes to the next block's host code
-    costsChanged(flat_);
+    costsChanged(flat_, exec_.costs);
 }
 
 void ArmInterpreter::mapIo(std::uint32_t base, std::uint32_t size) {

@@ -189,6 +189,8 @@ public:
     void setFlatTiming(bool flat);
     void setMemoryTiming(const MemoryTiming& timing);
     const MemoryTiming& memoryTiming() const { return memoryTiming_; }
+    // What is charged: the memory timing, or nothing with the flat timing.
+    const MemoryTiming& chargedTiming() const { return exec_.costs; }
 
     // Told of a bus fault (the address, the faulting instruction, whether
     // a fetch) and of an undefined instruction, before the exception entry.
@@ -207,6 +209,7 @@ public:
     void charge(std::uint64_t cycles, std::uint64_t instructions) {
         exec_.cycles += cycles;
         exec_.instructions += instructions;
+        exec_.chargedInstructions += instructions;
         changed_ = true;
         exec_.leaveBlock = true;
     }
@@ -340,7 +343,8 @@ private:
     // CPSR <- SPSR, as data processing with S into PC and LDM^ with PC do.
     void returnFromException();
     void cpsrChanged();
-    void costsChanged(bool wasFlat);
+    void costsChanged(bool wasFlat, const MemoryTiming& charged);
+    void chargePages();  // the pages' cycles from the charged timing
     void undefined();
     void internal(unsigned n) { exec_.cycles += n * exec_.costs.internal(); }
     // The fetch of the next instruction is nonsequential (after a store).

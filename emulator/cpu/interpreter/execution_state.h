@@ -17,10 +17,15 @@ namespace emu {
 class LoopObserver;
 
 // A 64 KB page of the core's memory map: host memory to read and, where
-// writable, to write; nullptr where accesses take the slow path.
-struct HostPage {
+// writable, to write; nullptr where accesses take the slow path.  With
+// them, the charged cycles of an access to the page by width (byte,
+// halfword, word; MemoryTiming::access), which translated code reads from
+// the entry it has found (a page lies in one bank).
+struct alignas(32) HostPage {
     std::uint8_t* read = nullptr;   // host address of the page's first byte
     std::uint8_t* write = nullptr;  // the same for writable pages
+    std::uint8_t nonsequential[MemoryTiming::kWidths] = {};
+    std::uint8_t sequential[MemoryTiming::kWidths] = {};
 };
 
 struct ExecutionState {
@@ -32,6 +37,9 @@ struct ExecutionState {
     std::uint64_t instructions = 0;
     std::uint64_t refills = 0;
     std::uint64_t limit = 0;
+    // Instructions counted without running them (ArmInterpreter::charge):
+    // translated code tells the instructions it ran from the count by it.
+    std::uint64_t chargedInstructions = 0;
     // For a translated block that loops back to its start: the block's
     // cycles at most (as ArmInterpreter::fits works them out) and the
     // instruction count it may not pass, for the rounds it goes without
@@ -70,15 +78,16 @@ static_assert(std::is_standard_layout_v<CpuState> && std::is_standard_layout_v<M
 static_assert(sizeof(CpuState::r[0]) == 4 && sizeof(CpuState::pc) == 4 && sizeof(CpuState::cpsr) == 4);
 static_assert(sizeof(ExecutionState::cycles) == 8 && sizeof(ExecutionState::instructions) == 8 &&
               sizeof(ExecutionState::refills) == 8 && sizeof(ExecutionState::limit) == 8 &&
-              sizeof(ExecutionState::translatedCycleBound) == 8 &&
+              sizeof(ExecutionState::chargedInstructions) == 8 && sizeof(ExecutionState::translatedCycleBound) == 8 &&
               sizeof(ExecutionState::translatedInstructionLimit) == 8 && sizeof(ExecutionState::hookCount) == 8);
 static_assert(sizeof(ExecutionState::fetchPenalty) == 4 && sizeof(ExecutionState::fetchCycles) == 4 &&
               sizeof(ExecutionState::quietEpoch) == 4);
 static_assert(sizeof(ExecutionState::leaveBlock) == 1 && sizeof(ExecutionState::watching) == 1 &&
               sizeof(ExecutionState::hostFlags) == 4);
 // Pointers, on the 64-bit hosts that translate (a 32-bit one, such as
-// WebAssembly, only interprets): a page's entry is found by a shift of 4.
-static_assert(sizeof(void*) != 8 || (sizeof(ExecutionState::runObserver) == 8 && sizeof(HostPage) == 16));
+// WebAssembly, only interprets): a page's entry is found by a shift of 5.
+static_assert(sizeof(void*) != 8 || (sizeof(ExecutionState::runObserver) == 8 && sizeof(HostPage) == 32));
+static_assert(MemoryTiming::kBankShift >= 16, "a 64 KB page lies in one bank");
 static_assert(std::is_standard_layout_v<HostPage>);
 
 }  // namespace emu

@@ -24,7 +24,7 @@ using namespace x64;
 // translator since replaced is never taken for current.
 std::atomic<std::uint32_t> nextEpoch{1};
 
-constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kFetch = r14, kCount = rbp, kPages = r15;
+constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kRefillsDue = r14, kCount = rbp, kPages = r15;
 
 // Which ARM condition codes hold, by the flags' nibble (N Z C V, N the
 // nibble's bit 3).
@@ -55,9 +55,8 @@ constexpr struct {
     std::int32_t cpsr = at32(offsetof(ExecutionState, cpu) + offsetof(CpuState, cpsr));
     std::int32_t cycles = at32(offsetof(ExecutionState, cycles));
     std::int32_t instructions = at32(offsetof(ExecutionState, instructions));
+    std::int32_t charged = at32(offsetof(ExecutionState, chargedInstructions));
     std::int32_t refills = at32(offsetof(ExecutionState, refills));
-    std::int32_t fetchCycles = at32(offsetof(ExecutionState, fetchCycles));
-    std::int32_t fetchPenalty = at32(offsetof(ExecutionState, fetchPenalty));
     std::int32_t leaveBlock = at32(offsetof(ExecutionState, leaveBlock));
     std::int32_t watching = at32(offsetof(ExecutionState, watching));
     std::int32_t hostFlags = at32(offsetof(ExecutionState, hostFlags));
@@ -68,14 +67,27 @@ constexpr struct {
     std::int32_t limit = at32(offsetof(ExecutionState, limit));
     std::int32_t cycleBound = at32(offsetof(ExecutionState, translatedCycleBound));
     std::int32_t instructionLimit = at32(offsetof(ExecutionState, translatedInstructionLimit));
-    // The charged memory timing's cycles, by bank (MemoryTiming::kWidths
-    // bytes apart) and width.
-    std::int32_t nonsequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::nonsequentialOffset());
-    std::int32_t sequential = at32(offsetof(ExecutionState, costs) + MemoryTiming::sequentialOffset());
-    std::int32_t internal = at32(offsetof(ExecutionState, costs) + MemoryTiming::internalOffset());
 } kField;
 
 constexpr std::int32_t kPageWrite = at32(offsetof(HostPage, write));
+constexpr std::int32_t kPageNonsequential = at32(offsetof(HostPage, nonsequential));
+constexpr std::int32_t kPageSequential = at32(offsetof(HostPage, sequential));
+// A page's entry is its number shifted by this.
+constexpr std::uint8_t kPageEntryShift = std::countr_zero(sizeof(HostPage));
+static_assert(std::has_single_bit(sizeof(HostPage)));
+
+// The stack frame below the saved registers: six pushes and the return
+// address, then these 40 bytes keep the handlers' calls 16-byte aligned.
+// The first slot holds the instruction count at entry less the charged
+// count then, whence the instructions run; the next two the limits that
+// the rounds without checks compare with (Emitter::roundAgain).
+constexpr std::int32_t kFrameBytes = 40;
+constexpr Mem kEntryCount{rsp, 0};
+constexpr Mem kRoundCountLimit{rsp, 8};
+constexpr Mem kRoundCycleLimit{rsp, 16};
+// Where the rounds without checks begin (CodeBuffer starts code on a
+// 16-byte line).
+constexpr std::size_t kLoopAlignment = 16;
 
 // The ARM word a Thumb instruction's translation is emitted from, where it
 // has one: its equivalent (thumb::translatedEquivalent), B and BL's halves,
@@ -113,7 +125,18 @@ struct Chaining {
 class Emitter {
 public:
     Emitter(const ArmInterpreter& core, const HostPage* pages, DecodedBlock& block, const Chaining& chaining)
-        : core_(core), pages_(pages), block_(block), c_(chaining), thumb_(block.tag & 1) {}
+        : core_(core),
+          pages_(pages),
+          block_(block),
+          c_(chaining),
+          thumb_(block.tag & 1),
+          selfBranches_(countSelfBranches()),
+          roundLength_(roundLength()),
+          fastRounds_(selfBranches_ > 0 && allNative(roundLength_)),
+          afterChecked_(block.count),
+          costs_(core.chargedTiming()),
+          fetch_(costs_.fetch(address(0), thumb_) + (chaining.flat ? ArmInterpreter::kFlatCycles : 0)),
+          fetchPenalty_(costs_.fetchPenalty(address(0), thumb_)) {}
 
     // The size of every block's prologue, where its first instruction begins.
     static std::int32_t prologueBytes(const ArmInterpreter& core, const HostPage* pages) {
@@ -126,19 +149,32 @@ public:
 
     const std::vector<std::uint8_t>& emit() {
         plan();
+        groupEnd_ = fetchGroups();
         prologue();
         for (unsigned i = 0; i < block_.count; ++i) instruction(i);
         a_.bind(start_[block_.count]);
         exitAtEnd();
-        // Slow paths may add exits: walk by index.
+        if (fastRounds_) {
+            checked_ = false;
+            for (unsigned i = 0; i < roundLength_; ++i) instruction(i);
+            a_.jmp(afterChecked_[roundLength_ - 1]);
+        }
+        // Slow paths may add exits: walk by index.  Their code charges each
+        // fetch as it comes.
+        ahead_ = 0;
         for (std::size_t k = 0; k < deferred_.size(); ++k) {
             const Deferred d = deferred_[k];
             a_.bind(d.label);
             switch (d.kind) {
                 case Deferred::Leave: exitLeaving(d.index); break;
-                case Deferred::Modified: exitModified(d.index); break;
+                case Deferred::Modified:
+                    chargeFetches(Alu::Sub, d.ahead);
+                    exitModified(d.index);
+                    break;
                 case Deferred::Slow:
+                    chargeFetches(Alu::Sub, d.ahead);
                     callHandler(d.index, steps_[d.index].dirty);
+                    chargeFetches(Alu::Add, d.ahead);
                     a_.jmp(d.resume);
                     break;
                 case Deferred::Unchecked: runHandled(d.index); break;
@@ -154,6 +190,10 @@ private:
         unsigned index;
         Label label;
         Label resume;  // for Slow: where the main line goes on
+        // The fetches the main line charged ahead of the instruction's
+        // (fetchGroups), taken back on the way out and charged again on
+        // the way back.
+        unsigned ahead = 0;
     };
 
     // Thumb instructions are 2 bytes and read PC as their address + 4.
@@ -177,9 +217,12 @@ private:
     Mem reg(unsigned r) const { return Mem{kState, kField.r + static_cast<std::int32_t>(4 * r)}; }
     static Mem at(std::int32_t offset) { return Mem{kState, offset}; }
 
+    // A slow path of the copy without checks goes on in the checked copy,
+    // which compares the words after it: a handler may write code.
     Label defer(Deferred::Kind kind, unsigned index, Label resume = {}) {
+        if (kind == Deferred::Slow && !checked_) resume = afterChecked_[index];
         const Label label = a_.newLabel();
-        deferred_.push_back({kind, index, label, resume});
+        deferred_.push_back({kind, index, label, resume, ahead_});
         return label;
     }
     // The exit after instruction `index` left the block, shared by its paths.
@@ -191,27 +234,44 @@ private:
 
     void prologue() {
         for (Reg r : kSaved) a_.push(r);
-        a_.alu64(Alu::Sub, rsp, 8);  // six pushes and the return address: 16-byte aligned calls
-        a_.mov64(Mem{rsp}, 0);       // the instructions of the rounds of a loop gone round
+        a_.alu64(Alu::Sub, rsp, kFrameBytes);
         a_.mov64(kState, rdi);
         a_.mov64(kCode, rsi);
         a_.mov64(kCycles, at(kField.cycles));
-        a_.mov32(kFetch, at(kField.fetchCycles));
         a_.mov64(kCount, at(kField.instructions));
+        a_.mov64(rax, kCount);
+        a_.alu64(Alu::Sub, rax, at(kField.charged));
+        a_.mov64(kEntryCount, rax);
         a_.mov64(kPages, reinterpret_cast<std::uint64_t>(pages_));
+        a_.alu32(Alu::Xor, kRefillsDue, kRefillsDue);
         a_.mov8(at(kField.leaveBlock), 0);
         cpsrToFlags();
     }
 
-    // Returns `ran` (and the rounds gone) with the instruction count at
-    // the round's start + `counted`.
+    // The refills of rounds without checks are counted in kRefillsDue (the
+    // count in memory would make each round wait for the last one's add),
+    // and added to the core's count before a handler, an exit or a jump to
+    // another block, whose code begins with none due.
+    void addRefillsDue(Reg scratch) {
+        if (!fastRounds_) return;
+        a_.mov64(scratch, at(kField.refills));
+        a_.alu64(Alu::Add, scratch, kRefillsDue);
+        a_.mov64(at(kField.refills), scratch);
+        a_.alu32(Alu::Xor, kRefillsDue, kRefillsDue);
+    }
+
+    // Returns the instructions run up to the round's start + `ran` (the
+    // count gone on since entry, less what handlers charged), with the
+    // instruction count at the round's start + `counted`.
     void epilogue(unsigned counted, unsigned ran) {
+        addRefillsDue(rax);
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(counted)});
         a_.mov64(at(kField.instructions), rax);
-        a_.mov32(rax, ran);
-        a_.alu64(Alu::Add, rax, Mem{rsp});
-        a_.alu64(Alu::Add, rsp, 8);
+        a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(ran)});
+        a_.alu64(Alu::Sub, rax, kEntryCount);
+        a_.alu64(Alu::Sub, rax, at(kField.charged));
+        a_.alu64(Alu::Add, rsp, kFrameBytes);
         for (auto r = std::rbegin(kSaved); r != std::rend(kSaved); ++r) a_.pop(*r);
         a_.ret();
     }
@@ -243,6 +303,7 @@ private:
     // the flags.
     void callHandler(unsigned index, bool dirty) {
         if (dirty) flagsToCpsr();
+        addRefillsDue(rax);
         a_.mov32(at(kField.pc), address(index) + width());
         a_.mov64(at(kField.cycles), kCycles);
         a_.lea64(rax, Mem{kCount, static_cast<std::int32_t>(index)});
@@ -255,7 +316,6 @@ private:
         a_.mov64(kCycles, at(kField.cycles));
         a_.mov64(kCount, at(kField.instructions));
         if (index) a_.alu64(Alu::Sub, kCount, static_cast<std::int32_t>(index));
-        a_.mov32(kFetch, at(kField.fetchCycles));
         a_.test8(at(kField.leaveBlock), 1);
         a_.jcc(Cond::NZ, leaving(index));
         if (!keepsFlags(index)) cpsrToFlags();
@@ -271,16 +331,29 @@ private:
                             hostCondition(cond, hostFlags_);
         const HostFlags host = onHost ? hostFlags_ : HostFlags::None;
         hostFlags_ = HostFlags::None;
-        a_.bind(start_[i]);
-        if (i == 0)
-            a_.bind(first_);
-        else if (!steps_[i].comparedAhead)
-            checkWord(i, defer(Deferred::Modified, i));
-        compareAhead(i);
-        if (onHost)
-            a_.lea64(kCycles, Mem{kFetch, 0, kCycles, 1});  // leaves the x86 flags
-        else
-            a_.alu64(Alu::Add, kCycles, kFetch);
+        // The fetches charged ahead of this instruction's, and of the next.
+        ahead_ = groupHead(i) ? 0 : groupEnd_[i] - i + 1;
+        if (!checked_) {
+            if (i == 0) {
+                a_.align(kLoopAlignment);
+                a_.bind(fastFirst_);
+            }
+        } else {
+            a_.bind(start_[i]);
+            if (i == 0)
+                a_.bind(first_);
+            else if (!steps_[i].comparedAhead)
+                checkWord(i, defer(Deferred::Modified, i));
+            compareAhead(i);
+        }
+        if (groupHead(i)) {
+            const auto fetches = static_cast<std::int32_t>((groupEnd_[i] - i + 1) * fetch_);
+            if (!onHost)
+                chargeCycles(static_cast<unsigned>(fetches));
+            else if (fetches != 0)
+                a_.lea64(kCycles, Mem{kCycles, fetches});  // leaves the x86 flags
+        }
+        ahead_ = groupEnd_[i] - i;
         if (!form) return callHandler(i, steps_[i].dirty);
         const Label next = a_.newLabel();
         // A form that reads or writes the CPSR itself runs on the exact one.
@@ -290,6 +363,70 @@ private:
         (this->*form->emit)(i, next);
         a_.bind(next);
         if (exact) cpsrToFlags();
+        if (checked_) afterChecked_[i] = next;
+    }
+
+    // The fetches of a group of instructions in which nothing reads the
+    // cycle count are charged by one add at its head: a group ends at every
+    // instruction but a native data processing or transfer that does not
+    // load PC (those leave only by their slow paths, which take back the
+    // fetches charged ahead before the handler, and charge them again
+    // after), and with each run of words compared at once (plan), which
+    // runHandled may run instead, charging each fetch.  groupEnd_ holds
+    // each instruction's group's last.
+    std::vector<unsigned> fetchGroups() const {
+        std::vector<unsigned> end(block_.count);
+        for (unsigned i = block_.count; i-- > 0;) {
+            const bool last = i + 1 == block_.count || !fetchesRunOn(i) || !steps_[i + 1].comparedAhead;
+            end[i] = last ? i : end[i + 1];
+        }
+        return end;
+    }
+    bool fetchesRunOn(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        const NativeForm* form = native ? nativeForm(*native) : nullptr;
+        if (!form) return false;
+        if (form->emit == &Emitter::blockTransfer) {
+            const arm::BlockTransfer w{*native};
+            return !(w.load() && w.list() & 0x8000);
+        }
+        return form->emit == &Emitter::dataProcessing || form->emit == &Emitter::singleTransfer;
+    }
+    bool groupHead(unsigned i) const { return i == 0 || groupEnd_[i - 1] == i - 1; }
+    // Adds to (or takes from) the cycle count `n` sequential fetches.
+    void chargeFetches(Alu op, unsigned n) {
+        if (n * fetch_ != 0) a_.alu64(op, kCycles, static_cast<std::int32_t>(n * fetch_));
+    }
+    void chargeCycles(unsigned n) {
+        if (n != 0) a_.alu64(Alu::Add, kCycles, static_cast<std::int32_t>(n));
+    }
+
+    // B (not BL) back to the block's first instruction: a round again.
+    bool selfBranch(unsigned i) const {
+        const std::optional<std::uint32_t> native = word(i);
+        return native && nativeForm(*native) && arm::isBranch(*native) && !arm::Branch{*native}.link() &&
+               branchTarget(i) == address(0);
+    }
+    unsigned countSelfBranches() const {
+        unsigned n = 0;
+        for (unsigned i = 0; i < block_.count; ++i) n += selfBranch(i);
+        return n;
+    }
+    // The instructions up to the last branch back to the start, which a
+    // round runs at most.
+    unsigned roundLength() const {
+        for (unsigned i = block_.count; i > 0; --i)
+            if (selfBranch(i - 1)) return i;
+        return 0;
+    }
+    // Whether the first `n` instructions have a native form, so that a
+    // round calls handlers only on slow paths.
+    bool allNative(unsigned n) const {
+        for (unsigned i = 0; i < n; ++i) {
+            const std::optional<std::uint32_t> native = word(i);
+            if (!native || !nativeForm(*native)) return false;
+        }
+        return true;
     }
 
     // Whether the x86 flags still hold those of the instruction just before
@@ -522,7 +659,7 @@ private:
         const unsigned e = steps_[s].runEnd;
         for (unsigned j = s; j <= e; ++j) {
             if (j > s) checkWord(j, defer(Deferred::Modified, j));
-            a_.alu64(Alu::Add, kCycles, kFetch);
+            chargeFetches(Alu::Add, 1);
             callHandler(j, j == s && steps_[s].dirty);
         }
         a_.jmp(start_[e + 1]);
@@ -655,8 +792,7 @@ private:
     // more: LSL and LSR give 0, ASR the sign, ROR by the amount's low five
     // bits), and the shift's internal cycle charged.
     void shiftByRegister(arm::Instruction w) {
-        a_.mov32(rcx, at(kField.internal));
-        a_.alu64(Alu::Add, kCycles, rcx);
+        chargeCycles(costs_.internal());
         a_.mov32(rdx, reg(w.rm()));
         a_.mov32(rcx, reg(w.rs()));
         a_.alu32(Alu::And, rcx, 0xff);
@@ -691,8 +827,7 @@ private:
     // is the carry, beyond 32 as by 33 (LSL, LSR: 0, carry 0) or 32 (ASR);
     // ROR by the amount's low five bits, the carry the result's bit 31.
     void shiftByRegisterWithCarry(arm::Instruction w) {
-        a_.mov32(rcx, at(kField.internal));
-        a_.alu64(Alu::Add, kCycles, rcx);
+        chargeCycles(costs_.internal());
         a_.movzx8(r9, flag(kFlagC));
         a_.mov32(rdx, reg(w.rm()));
         a_.mov32(rcx, reg(w.rs()));
@@ -954,23 +1089,21 @@ private:
         }
         // rdx <- the page's host memory, or the slow path.
         hostPage(rsi, load, slow);
-        chargeAccess(rsi, byte ? 0 : 2, 1, 0);
+        chargePageAccess(byte ? 0 : 2, 1, 0);
         a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
         if (load) {
             if (byte)
                 a_.movzx8(r8, Mem{rdx, 0, rsi, 1});
             else
                 a_.mov32(r8, Mem{rdx, 0, rsi, 1});
-            a_.mov32(rcx, at(kField.internal));
-            a_.alu64(Alu::Add, kCycles, rcx);
+            chargeCycles(costs_.internal());
         } else {
             a_.mov32(r8, reg(rd));
             if (byte)
                 a_.mov8(Mem{rdx, 0, rsi, 1}, r8);
             else
                 a_.mov32(Mem{rdx, 0, rsi, 1}, r8);
-            a_.mov32(rcx, at(kField.fetchPenalty));
-            a_.alu64(Alu::Add, kCycles, rcx);
+            chargeCycles(fetchPenalty_);
         }
         if (!p || writeBack) a_.mov32(reg(rn), rdi);
         if (load) a_.mov32(reg(rd), r8);
@@ -1053,9 +1186,10 @@ private:
             a_.alu32(Alu::Cmp, rdx, bound);
             a_.alu32(Alu::Sbb, rcx, ~0u);
         }
-        a_.mov32(rdx, at(kField.internal));
-        a_.imul32(rcx, rdx);
-        a_.alu64(Alu::Add, kCycles, rcx);
+        if (costs_.internal() != 0) {
+            a_.imul32(rcx, rcx, costs_.internal());
+            a_.alu64(Alu::Add, kCycles, rcx);
+        }
     }
 
     // LDRH, STRH, LDRSB and LDRSH with an immediate or a register offset,
@@ -1083,7 +1217,7 @@ private:
         }
         if (!byte) a_.alu32(Alu::And, rsi, ~1u);
         hostPage(rsi, load, slow);
-        chargeAccess(rsi, byte ? 0 : 1, 1, 0);
+        chargePageAccess(byte ? 0 : 1, 1, 0);
         a_.alu32(Alu::And, rsi, ArmInterpreter::kPageSize - 1);
         const Mem at{rdx, 0, rsi, 1};
         if (load) {
@@ -1093,51 +1227,78 @@ private:
                 a_.movsx8(r8, at);
             else
                 a_.movsx16(r8, at);
-            a_.mov32(rcx, this->at(kField.internal));
-            a_.alu64(Alu::Add, kCycles, rcx);
+            chargeCycles(costs_.internal());
         } else {
             a_.mov32(r8, reg(rd));
             a_.mov16(at, r8);
-            a_.mov32(rcx, this->at(kField.fetchPenalty));
-            a_.alu64(Alu::Add, kCycles, rcx);
+            chargeCycles(fetchPenalty_);
         }
         if (!p || w.writeBack()) a_.mov32(reg(rn), rdi);
         if (load) a_.mov32(reg(rd), r8);
     }
 
     // rdx <- the host memory of the page of `address` (readable, or
-    // writable and not watched), or the slow path.  Leaves `address`.
-    void hostPage(Reg address, bool load, Label slow) {
+    // writable and not watched), or the slow path.  Leaves `address`, and
+    // rcx the page's entry in the table (uses r10).  In the copy without
+    // checks, a store of `bytes`
+    // from `address` that reaches the block's own code is the slow path's
+    // too: the handler stores and the checked copy goes on.
+    void hostPage(Reg address, bool load, Label slow, std::uint32_t bytes = 4) {
         a_.mov32(rcx, address);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
-        a_.shift32(Shift::Shl, rcx, 4);
+        a_.shift32(Shift::Shl, rcx, kPageEntryShift);
         a_.mov64(rdx, Mem{kPages, load ? 0 : kPageWrite, rcx, 1});
         a_.test64(rdx, rdx);
         a_.jcc(Cond::Z, slow);
-        if (!load) {
+        if (!load && checked_) {  // the copy without checks runs only while none are watched
             a_.test8(at(kField.watching), 1);
             a_.jcc(Cond::NZ, slow);
+        }
+        if (!load && !checked_) {
+            // Hits where its last byte - the code's first < the code's bytes + bytes - 1.
+            a_.mov32(r10, address);
+            a_.alu32(Alu::And, r10, ArmInterpreter::kPageSize - 1);
+            a_.lea64(r10, Mem{rdx, static_cast<std::int32_t>(bytes - 1), r10, 1});
+            a_.alu64(Alu::Sub, r10, kCode);
+            a_.alu64(Alu::Cmp, r10, static_cast<std::int32_t>(width() * roundLength_ + bytes - 1));
+            a_.jcc(Cond::C, slow);
         }
     }
 
     // Charges one nonsequential access and `sequential` more of `width`
     // (0 byte, 1 halfword, 2 word) at the bank of `address`.
     void chargeAccess(Reg address, unsigned width, unsigned nonsequential, unsigned sequential) {
+        if (uniformCost(width)) return chargePageAccess(width, nonsequential, sequential);
         a_.mov32(rcx, address);
-        a_.shift32(Shift::Shr, rcx, MemoryTiming::kBankShift);
-        a_.alu32(Alu::And, rcx, MemoryTiming::kBanks - 1);
-        static_assert(MemoryTiming::kWidths == 3, "a bank's row found as bank + 2 * bank");
-        a_.lea64(rcx, Mem{rcx, 0, rcx, 2});
+        a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
+        a_.shift32(Shift::Shl, rcx, kPageEntryShift);
+        chargePageAccess(width, nonsequential, sequential);
+    }
+    // The same at the page whose entry hostPage left in rcx: read from the
+    // entry, or a constant where every bank costs the same (as with the
+    // flat timing, which charges no access).
+    void chargePageAccess(unsigned width, unsigned nonsequential, unsigned sequential) {
+        if (uniformCost(width))
+            return chargeCycles(nonsequential * costs_.access(0, width, false) +
+                                sequential * costs_.access(0, width, true));
         const auto w = static_cast<std::int32_t>(width);
         if (sequential) {
-            a_.movzx8(r10, Mem{kState, kField.sequential + w, rcx, 1});
-            a_.imul32(r10, r10, sequential);
+            a_.movzx8(r10, Mem{kPages, kPageSequential + w, rcx, 1});
+            if (sequential > 1) a_.imul32(r10, r10, sequential);
             a_.alu64(Alu::Add, kCycles, r10);
         }
         if (nonsequential) {
-            a_.movzx8(rcx, Mem{kState, kField.nonsequential + w, rcx, 1});
-            a_.alu64(Alu::Add, kCycles, rcx);
+            a_.movzx8(r10, Mem{kPages, kPageNonsequential + w, rcx, 1});
+            a_.alu64(Alu::Add, kCycles, r10);
         }
+    }
+    bool uniformCost(unsigned width) const {
+        for (unsigned bank = 1; bank < MemoryTiming::kBanks; ++bank) {
+            const std::uint32_t address = bank << MemoryTiming::kBankShift;
+            for (bool sequential : {false, true})
+                if (costs_.access(address, width, sequential) != costs_.access(0, width, sequential)) return false;
+        }
+        return true;
     }
 
     // LDM and STM without the user bank, on host memory where the whole
@@ -1172,15 +1333,14 @@ private:
         a_.mov32(rax, reg(w.rn()));
         a_.lea64(rsi, Mem{rax, lowest});
         a_.alu32(Alu::And, rsi, ~3u);
-        hostPage(rsi, w.load(), slow);
+        hostPage(rsi, w.load(), slow, static_cast<std::uint32_t>(bytes));
         a_.mov32(rdi, rsi);
         a_.alu32(Alu::And, rdi, ArmInterpreter::kPageSize - 1);
         a_.alu32(Alu::Cmp, rdi, ArmInterpreter::kPageSize - static_cast<std::uint32_t>(bytes));
         a_.jcc(Cond::A, slow);  // past the page's end
         a_.alu64(Alu::Add, rdx, rdi);
-        chargeAccess(rsi, 2, 1, static_cast<unsigned>(bytes / 4 - 1));
-        a_.mov32(rcx, at(w.load() ? kField.internal : kField.fetchPenalty));
-        a_.alu64(Alu::Add, kCycles, rcx);
+        chargePageAccess(2, 1, static_cast<unsigned>(bytes / 4 - 1));
+        chargeCycles(w.load() ? costs_.internal() : fetchPenalty_);
     }
 
     // The list's registers loaded from or stored to rdx (PC loaded into r8
@@ -1225,13 +1385,11 @@ private:
         if (!link && from - target <= LoopObserver::kMaxLoopBytes)
             quietUnless(from, target, defer(Deferred::Slow, i, next));
         if (link) a_.mov32(reg(14), thumb_ ? (from + 2) | 1 : from + 4);
-        a_.alu64(Alu::Add, at(kField.refills), 1);
-        // The refill's fetches: halfwords in Thumb, words in ARM.
-        const auto bank = static_cast<std::int32_t>(MemoryTiming::bankOf(target) * MemoryTiming::kWidths + width() / 2);
-        a_.movzx8(rax, at(kField.nonsequential + bank));
-        a_.alu64(Alu::Add, kCycles, rax);
-        a_.movzx8(rax, at(kField.sequential + bank));
-        a_.alu64(Alu::Add, kCycles, rax);
+        if (checked_)
+            a_.alu64(Alu::Add, at(kField.refills), 1);
+        else
+            a_.alu64(Alu::Add, kRefillsDue, 1);
+        chargeCycles(costs_.refill(target, thumb_));
         if (!link && target == address(0)) roundAgain(i + 1);
         chainTo(target, i + 1);
         if (steps_[i].dirty) flagsToCpsr();
@@ -1300,7 +1458,27 @@ private:
     // the block's cycles at most within the slice's limit and its
     // instructions within the run's count, its first word unchanged.  A
     // round of `ran` instructions ends here.
+    //
+    // Where every word of the block is as translated and stores are not
+    // watched, the round goes on in the copy without checks (fastRounds_),
+    // with the two limits less the block's bound and count kept in the
+    // frame.  There, no handler runs and no native store reaches the
+    // block's code (hostPage), so nothing can have changed the hooks, the
+    // slice's limit, the run's count, the watching of stores or a word: a
+    // round compares the counts with those limits alone.
     void roundAgain(unsigned ran) {
+        const auto counted = static_cast<std::int32_t>(ran);
+        if (!checked_) {
+            const Label leave = a_.newLabel();
+            a_.alu64(Alu::Add, kCount, counted);
+            a_.alu64(Alu::Cmp, kCount, kRoundCountLimit);
+            a_.jcc(Cond::A, leave);
+            a_.alu64(Alu::Cmp, kCycles, kRoundCycleLimit);
+            a_.jcc(Cond::C, fastFirst_);
+            a_.bind(leave);
+            a_.alu64(Alu::Sub, kCount, counted);
+            return;
+        }
         const Label leave = a_.newLabel();
         a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, leave);
@@ -1313,8 +1491,24 @@ private:
         a_.jcc(Cond::A, leave);
         compareWord(Mem{kCode}, op(0));
         a_.jcc(Cond::NZ, leave);
-        a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
-        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        a_.alu64(Alu::Add, kCount, counted);
+        if (fastRounds_) {
+            const Label checkedRound = a_.newLabel();
+            a_.test8(at(kField.watching), 1);
+            a_.jcc(Cond::NZ, checkedRound);
+            for (unsigned j = 1; j < roundLength_; ++j) {
+                compareWord(Mem{kCode, static_cast<std::int32_t>(width() * j)}, op(j));
+                a_.jcc(Cond::NZ, checkedRound);
+            }
+            a_.mov64(rax, at(kField.limit));
+            a_.alu64(Alu::Sub, rax, at(kField.cycleBound));
+            a_.mov64(kRoundCycleLimit, rax);
+            a_.mov64(rax, at(kField.instructionLimit));
+            a_.alu64(Alu::Sub, rax, static_cast<std::int32_t>(block_.count));
+            a_.mov64(kRoundCountLimit, rax);
+            a_.jmp(fastFirst_);
+            a_.bind(checkedRound);
+        }
         a_.jmp(first_);
         a_.bind(leave);
     }
@@ -1325,7 +1519,13 @@ private:
     // marked quiet in the current quiet epoch: ArmInterpreter::
     // loopBranchedBack).  Looked at as the branch is taken, so a block
     // decoded again, or cut short, is told of again.
+    //
+    // In the copy without checks, the block's one branch back to its start
+    // is not looked at: that copy is entered only by that branch, looked
+    // at in the checked copy, and its marking changes only in a handler
+    // or the run loop.
     void quietUnless(std::uint32_t from, std::uint32_t target, Label told) {
+        if (!checked_ && selfBranches_ == 1 && target == address(0)) return;
         const Label quiet = a_.newLabel();
         const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
         a_.alu64(Alu::Cmp, at(kField.runObserver), 0);
@@ -1378,7 +1578,7 @@ private:
         a_.jcc(Cond::NZ, no);
         a_.mov32(rcx, target);
         a_.shift32(Shift::Shr, rcx, ArmInterpreter::kPageBits);
-        a_.shift32(Shift::Shl, rcx, 4);
+        a_.shift32(Shift::Shl, rcx, kPageEntryShift);
         a_.mov64(rdi, Mem{kPages, 0, rcx, 1});
         a_.test64(rdi, rdi);
         a_.jcc(Cond::Z, no);
@@ -1431,7 +1631,7 @@ private:
         // The target's own rounds check its own bound.
         a_.mov64(at(kField.cycleBound), rdx);
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
-        a_.alu64(Alu::Add, Mem{rsp}, static_cast<std::int32_t>(ran));
+        addRefillsDue(rcx);
         a_.mov64(kCode, rdi);
         a_.alu64(Alu::Add, rax, c_.entryOffset);
         a_.jmp(rax);
@@ -1450,6 +1650,24 @@ private:
     std::vector<Step> steps_;
     std::vector<Label> start_;  // each instruction's code, and the block's end
     bool dirtyAtEnd_ = true;
+    // A loop of one block whose round's instructions are all native goes
+    // round in a second copy of them without word checks (roundAgain),
+    // which goes on in the checked copy past the last branch back; the
+    // copy being emitted, and where each of the checked copy's ends.
+    const unsigned selfBranches_;
+    const unsigned roundLength_;
+    const bool fastRounds_;
+    bool checked_ = true;
+    Label fastFirst_ = a_.newLabel();
+    std::vector<Label> afterChecked_;
+    std::vector<unsigned> groupEnd_;
+    unsigned ahead_ = 0;  // fetches charged ahead where a way out is deferred
+    // The charged timing, as translated (a change drops every translation):
+    // a sequential fetch of the block's code with the flat timing's charge,
+    // and what a nonsequential one costs more.
+    const MemoryTiming& costs_;
+    const unsigned fetch_;
+    const unsigned fetchPenalty_;
     HostFlags hostFlags_ = HostFlags::None;  // after data processing with S
 };
 

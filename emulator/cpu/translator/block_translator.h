@@ -41,6 +41,22 @@
 //   code where the run loop would run the block again unchecked (no hooks,
 //   the block's cycles at most within the slice's limit, its instructions
 //   within the run's count, its first word unchanged), without leaving.
+// - Where the instructions up to the last such B are all native forms,
+//   the block has a second copy of them that compares no words: a round of
+//   the checked copy that goes round again, while stores are not watched,
+//   compares every word of that copy, works out the two limits less the
+//   block's bound and count, and goes on in it; there a round compares the
+//   cycle and instruction counts with those limits alone, and neither the
+//   loop observer's mark nor the watching is looked at again.  That is
+//   complete: within that copy only its own stores and handlers could
+//   write code or change the hooks, the limits, the mark or the watching.
+//   No handler runs there (a slow path goes on in the checked copy after
+//   the handler, which compares the words after it, and its next round is
+//   checked again), and a native store whose host bytes reach the copy's
+//   code is a slow path too.  Everyone else writes code between runs of
+//   host code (the DMA controllers, the loader, the host, the debugger), or
+//   in a handler (a device's write), and translated code is always entered
+//   in its checked copy.
 // - A block that ends in the same bank, by a B or BL or at its end (or by
 //   a BX that stays in the block's state, its target's bank and slot
 //   found as it is taken), goes on in the next block's translation where the run loop would run that
@@ -49,18 +65,25 @@
 //   a hook, an exception, a device access or a block not yet translated.
 //   The jump is looked up as it is taken, so a translation dropped or made
 //   since is seen; the code it reaches compares its words as always, so
-//   every writer of code is seen as before.  A change of the memory map,
-//   of the costliest cycle or of the flat timing drops every translation.
+//   every writer of code is seen as before.  A change of the memory map
+//   or of the charged timing drops every translation.
+// - Cycles: a translation charges the timing as it was translated, its
+//   fetches, refills and internal cycles as constants (an access's cycles
+//   from its page's entry, HostPage), and the fetches of a run of
+//   instructions in which nothing reads the cycle count by one add.
 // The core runs a translated block only where the interpreter would run it
 // without checks per instruction (ArmInterpreter::fits): the slice's end, the
 // instruction count and the hooks cannot be reached inside it.
 //
 // Host registers while a block runs: rbx the core's ExecutionState (its
 // fields at their offsetof), r12 the host bytes of the block's first
-// instruction, r13 the core's cycle count, r14 the block's sequential
-// fetch cycles, rbp the instruction count at the round's start (moved on
-// by what a handler charges), r15 the core's page table, and the stack's
-// top word the instructions of the rounds gone.
+// instruction, r13 the core's cycle count, r14 the refills of rounds
+// without checks not yet added to the core's count (0 where a
+// translation's code begins), rbp the instruction count at the round's
+// start (moved on by what a handler charges), r15 the core's page table;
+// on the stack, the instruction count at entry less the charged one
+// (whence the instructions run) and the limits of the rounds without
+// checks.
 // The counts go back to the core before each call and come back after it.
 //
 // Available on x86-64 Linux and macOS (the System V calling convention)

@@ -184,6 +184,10 @@ void Assembler::call(Reg target) { opRegReg(false, {0xff}, 2, target); }
 void Assembler::jmp(Reg target) { opRegReg(false, {0xff}, 4, target); }
 void Assembler::ret() { byte(0xc3); }
 
+void Assembler::align(std::size_t bytes) {
+    while (code_.size() % bytes != 0) byte(0x90);
+}
+
 Label Assembler::newLabel() {
     labels_.push_back(-1);
     return Label{static_cast<unsigned>(labels_.size() - 1)};

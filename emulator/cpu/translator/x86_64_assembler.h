@@ -92,6 +92,10 @@ public:
     void jmp(Reg target);
     void ret();
 
+    // Pads with NOPs to a multiple of `bytes` from the code's start (a
+    // loop's head on a line of its own).
+    void align(std::size_t bytes);
+
     Label newLabel();
     void bind(Label label);
     void jmp(Label label);
