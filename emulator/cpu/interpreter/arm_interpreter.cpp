@@ -461,8 +461,9 @@ void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branch
 TranslatedBlock ArmInterpreter::translateAfterRuns(DecodedBlock& block) {
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
-    block.translation = translator_->translate(block, maxCost_, flat_);
+    block.translation = translator_->translate(block, flat_);
     block.translationEpoch = translator_->epoch();
+    block.translatedMostCycles = static_cast<std::uint32_t>(flat_ ? mostCycles<true>(block) : mostCycles<false>(block));
     return block.translation;
 }
 

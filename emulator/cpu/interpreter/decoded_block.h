@@ -51,9 +51,12 @@ struct DecodedBlock {
     std::uint32_t hookEpoch = 0;
     bool hookFree = false;
     // Runs since the block was decoded, and its host code once translated
-    // (BlockTranslator), valid in translation epoch `translationEpoch`.
+    // (BlockTranslator), valid in translation epoch `translationEpoch`, with
+    // the block's cycles at most (ArmInterpreter::mostCycles) as of its
+    // translation: a change of what they are made of drops every translation.
     std::uint16_t runs = 0;
     std::uint32_t translationEpoch = 0;
+    std::uint32_t translatedMostCycles = 0;
     TranslatedBlock translation = nullptr;
     // A branch back to the block's first instruction (in this block or a
     // later one) that the loop observer need not hear of (LoopObserver), as

@@ -108,13 +108,11 @@ std::uint32_t thumbLinkHigh(std::uint32_t op) {
 }
 
 // What the exits of a block read, at translation, to go on in the
-// translation of the next block: the core's blocks, what a block's cycles
-// at most are made of (ArmInterpreter::mostCycles), the translations'
-// epoch and the offset of a translation's first instruction, past its
-// prologue.
+// translation of the next block: the core's blocks, whether the flat
+// timing's cycles are charged, the translations' epoch and the offset of a
+// translation's first instruction, past its prologue.
 struct Chaining {
     BlockCache* blocks = nullptr;
-    unsigned maxCost = 0;
     bool flat = false;
     std::uint32_t epoch = 0;
     std::int32_t entryOffset = 0;
@@ -1621,10 +1619,7 @@ private:
         a_.lea64(rdx, Mem{kCount, static_cast<std::int32_t>(ran), rsi, 1});
         a_.alu64(Alu::Cmp, rdx, at(kField.instructionLimit));
         a_.jcc(Cond::A, no);
-        a_.movzx16(rdx, field(offsetof(DecodedBlock, costUnits)));
-        a_.imul32(rdx, rdx, c_.maxCost);
-        static_assert(ArmInterpreter::kFlatCycles == 4, "the flat timing's cycles are a scale of 4");
-        if (c_.flat) a_.lea64(rdx, Mem{rdx, 0, rsi, 4});
+        a_.mov32(rdx, field(offsetof(DecodedBlock, translatedMostCycles)));
         a_.lea64(r8, Mem{kCycles, 0, rdx, 1});
         a_.alu64(Alu::Cmp, r8, at(kField.limit));
         a_.jcc(Cond::NC, no);
@@ -1737,9 +1732,9 @@ void BlockTranslator::dropAll() {
 
 // The code is emitted for the epoch it is appended in: its exits go on only
 // in translations of that epoch.
-TranslatedBlock BlockTranslator::translate(DecodedBlock& block, unsigned maxCost, bool flat) {
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block, bool flat) {
     if (!buffer_.usable()) return nullptr;
-    Chaining chaining{&blocks_, maxCost, flat, 0, entryOffset_};
+    Chaining chaining{&blocks_, flat, 0, entryOffset_};
     for (bool again : {false, true}) {
         chaining.epoch = epoch_;
         const std::uint8_t* entry = buffer_.append(Emitter(core_, pages_, block, chaining).emit());

@@ -124,10 +124,10 @@ public:
 
     // Translates a block; on a full buffer, every translation made so
     // far is dropped (the epoch moves on) and the block is translated into
-    // the emptied buffer.  nullptr if it still cannot be.  `maxCost` and
-    // `flat` make a block's cycles at most (ArmInterpreter::mostCycles) as
-    // the core works them out now.
-    TranslatedBlock translate(DecodedBlock& block, unsigned maxCost, bool flat);
+    // the emptied buffer.  nullptr if it still cannot be.  `flat`: whether
+    // the flat timing's cycles are charged; the chained exits read the
+    // next block's cycles at most from its translatedMostCycles.
+    TranslatedBlock translate(DecodedBlock& block, bool flat);
     // Drops every translation made so far (the epoch moves on).
     void dropAll();
     // Translations are valid while they carry the current epoch.
