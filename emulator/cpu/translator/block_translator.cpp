@@ -290,6 +290,7 @@ private:
         a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
+        a_.mov32(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translationEpoch))}, 0u);
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
         a_.mov32(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, quietEpoch))}, 0);
         epilogue(index, index);
@@ -1557,7 +1558,7 @@ private:
         const Label no = a_.newLabel();
         a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
         a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
-        a_.mov32(r9, tagOf(target));
+        a_.mov64(r9, epochAndTag(tagOf(target)));
         chainFromSlot(ran, no);
         a_.bind(no);
     }
@@ -1590,28 +1591,31 @@ private:
         a_.mov64(rdx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(0)));
         a_.alu64(Alu::Add, rcx, rdx);
         a_.lea64(r9, Mem{target, thumb_ ? 1 : 0});
+        a_.mov64(rdx, epochAndTag(0));
+        a_.alu64(Alu::Or, r9, rdx);
         chainFromSlot(ran, no);
         a_.bind(no);
     }
 
+    // The 8 bytes of a decoded block's tag and translation epoch where it
+    // holds the block tagged `tag` translated in this epoch.
+    std::uint64_t epochAndTag(std::uint32_t tag) const {
+        static_assert(offsetof(DecodedBlock, translationEpoch) == offsetof(DecodedBlock, tag) + 4);
+        return std::uint64_t{c_.epoch} << 32 | tag;
+    }
+
     // The checks and the jump of a chained exit, the slot in rcx, the
-    // target's host code in rdi and its tag in r9: to `no` where they fail.
+    // target's host code in rdi and its epochAndTag in r9: to `no` where
+    // they fail.  A slot of this epoch has a translation (translationEpoch).
     void chainFromSlot(unsigned ran, Label no) {
         const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
-        a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
-        a_.test64(rax, rax);
-        a_.jcc(Cond::Z, no);
-        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
-        a_.jcc(Cond::NZ, no);
-        a_.mov32(rdx, field(offsetof(DecodedBlock, tag)));
-        a_.alu32(Alu::Cmp, rdx, r9);
+        a_.alu64(Alu::Cmp, r9, field(offsetof(DecodedBlock, tag)));
         a_.jcc(Cond::NZ, no);
         if (thumb_)
             a_.movzx16(rdx, Mem{rdi});
         else
             a_.mov32(rdx, Mem{rdi});
-        a_.mov32(rsi, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
-        a_.alu64(Alu::Cmp, rdx, rsi);
+        a_.alu32(Alu::Cmp, rdx, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
         a_.jcc(Cond::NZ, no);
         a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, no);
@@ -1625,6 +1629,7 @@ private:
         a_.jcc(Cond::NC, no);
         // The target's own rounds check its own bound.
         a_.mov64(at(kField.cycleBound), rdx);
+        a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
         addRefillsDue(rcx);
         a_.mov64(kCode, rdi);
