@@ -368,6 +368,17 @@ std::vector<std::uint32_t> thumbWords(const std::vector<std::uint16_t>& halfword
     return words;
 }
 
+// A loop whose round spans two blocks: the first ends in a B to the second.
+const std::vector<std::uint32_t> kLoopAcrossTwoBlocks = {
+    0xe5801000,  // str r1, [r0]
+    0xe2811001,  // add r1, r1, #1
+    0xeaffffff,  // b 0xc
+    0xe5801004,  // str r1, [r0, #4]
+    0xe2544001,  // subs r4, r4, #1
+    0x1afffff9,  // bne 0
+    0xeafffffe,  // b .
+};
+
 // A loop that goes round in host code stops where the interpreter's run
 // stops: at a slice's end (the first instruction that reaches it) and at a
 // run's count.  In one block and in two, the first going on in the second,
@@ -387,16 +398,7 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
              0xeafffffe,  // b .
          },
          false},
-        {{
-             0xe5801000,  // str r1, [r0]
-             0xe2811001,  // add r1, r1, #1
-             0xeaffffff,  // b 0xc
-             0xe5801004,  // str r1, [r0, #4]
-             0xe2544001,  // subs r4, r4, #1
-             0x1afffff9,  // bne 0
-             0xeafffffe,  // b .
-         },
-         false},
+        {kLoopAcrossTwoBlocks, false},
         {thumbWords({
              0x6001,  // str r1, [r0]
              0x3101,  // adds r1, #1
@@ -1083,16 +1085,7 @@ TEST(CpuTranslation, AChainedLoopStopsAtEverySliceEndAfterATimingChange) {
         for (const auto& change : changes) {
             Pair pair(flat);
             pair.each([&](BareCpu& b) {
-                b.poke(b.ram, 0,
-                       {
-                           0xe5801000,  // str r1, [r0]
-                           0xe2811001,  // add r1, r1, #1
-                           0xeaffffff,  // b 0xc
-                           0xe5801004,  // str r1, [r0, #4]
-                           0xe2544001,  // subs r4, r4, #1
-                           0x1afffff9,  // bne 0
-                           0xeafffffe,  // b .
-                       });
+                b.poke(b.ram, 0, kLoopAcrossTwoBlocks);
                 b.cpu.setReg(0, kRam + 0x8000);
                 b.cpu.setReg(4, 100000);
             });

@@ -1547,7 +1547,8 @@ private:
     // slot holds the block at `target`, translated in this epoch, its first
     // word is what it was decoded from, no hook is set, its instructions
     // stay within the run's count and its cycles at most within the slice's
-    // limit.  A target in another bank (other fetch cycles) or in no memory
+    // limit (its translatedMostCycles, worked out for the timing of this
+    // epoch).  A target in another bank (other fetch cycles) or in no memory
     // is the run loop's.  Every other word the translation compares as it
     // comes to it, as always.
     void chainTo(std::uint32_t target, unsigned ran) {
