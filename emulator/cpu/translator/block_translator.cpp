@@ -21,8 +21,13 @@ namespace {
 using namespace x64;
 
 // Epochs are unique across translators, so that a block translated by a
-// translator since replaced is never taken for current.
+// translator since replaced is never taken for current.  0 is none: the
+// epoch of a decoded block without a translation.
 std::atomic<std::uint32_t> nextEpoch{1};
+std::uint32_t newEpoch() {
+    const std::uint32_t epoch = nextEpoch++;
+    return epoch != 0 ? epoch : nextEpoch++;
+}
 
 constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kRefillsDue = r14, kCount = rbp, kPages = r15;
 
@@ -1716,7 +1721,7 @@ BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, Bl
       pages_(pages),
       blocks_(blocks),
       buffer_(hostSupported() ? bufferBytes : 0),
-      epoch_(nextEpoch++),
+      epoch_(newEpoch()),
       entryOffset_(Emitter::prologueBytes(core, pages)) {}
 
 BlockTranslator::~BlockTranslator() = default;
@@ -1733,7 +1738,7 @@ bool BlockTranslator::hostSupported() {
 
 void BlockTranslator::dropAll() {
     buffer_.reset();
-    epoch_ = nextEpoch++;
+    epoch_ = newEpoch();
 }
 
 // The code is emitted for the epoch it is appended in: its exits go on only
