@@ -368,6 +368,17 @@ std::vector<std::uint32_t> thumbWords(const std::vector<std::uint16_t>& halfword
     return words;
 }
 
+// A loop whose round spans two blocks: the first ends in a B to the second.
+const std::vector<std::uint32_t> kLoopAcrossTwoBlocks = {
+    0xe5801000,  // str r1, [r0]
+    0xe2811001,  // add r1, r1, #1
+    0xeaffffff,  // b 0xc
+    0xe5801004,  // str r1, [r0, #4]
+    0xe2544001,  // subs r4, r4, #1
+    0x1afffff9,  // bne 0
+    0xeafffffe,  // b .
+};
+
 // A loop that goes round in host code stops where the interpreter's run
 // stops: at a slice's end (the first instruction that reaches it) and at a
 // run's count.  In one block and in two, the first going on in the second,
@@ -387,16 +398,7 @@ TEST_P(CpuTranslated, ALoopInHostCodeEndsAtTheSliceAndTheCountTheInterpreterEnds
              0xeafffffe,  // b .
          },
          false},
-        {{
-             0xe5801000,  // str r1, [r0]
-             0xe2811001,  // add r1, r1, #1
-             0xeaffffff,  // b 0xc
-             0xe5801004,  // str r1, [r0, #4]
-             0xe2544001,  // subs r4, r4, #1
-             0x1afffff9,  // bne 0
-             0xeafffffe,  // b .
-         },
-         false},
+        {kLoopAcrossTwoBlocks, false},
         {thumbWords({
              0x6001,  // str r1, [r0]
              0x3101,  // adds r1, #1
@@ -1064,6 +1066,41 @@ TEST(CpuTranslation, ATimingChangeIsChargedAsTheInterpreterChargesIt) {
         pair.expectAlike();
         EXPECT_EQ(pair.translated.cpu.pc(), kRam + 0x18);
     }
+}
+
+// A chained jump reads the next block's cycles at most as worked out when
+// it was translated: after the costliest cycle grew, or a change to or
+// from the flat timing, a loop across two blocks goes hot again and stops
+// at every slice end where the interpreter stops.
+TEST(CpuTranslation, AChainedLoopStopsAtEverySliceEndAfterATimingChange) {
+    MemoryControllerSettings slowFlash = MemoryControllerSettings::board();
+    slowFlash.bankcon[0] |= 7u << 8;  // bank 0, the vectors': the longest access time
+    constexpr unsigned kMapped = 1u << MemoryTiming::bankOf(0) | 1u << MemoryTiming::bankOf(kRam);
+    ASSERT_LT(MemoryTiming().maxCost(kMapped), MemoryTiming(slowFlash).maxCost(kMapped));
+    const std::function<void(ArmInterpreter&, bool)> changes[] = {
+        [&](ArmInterpreter& cpu, bool) { cpu.setMemoryTiming(MemoryTiming(slowFlash)); },
+        [](ArmInterpreter& cpu, bool flat) { cpu.setFlatTiming(!flat); },
+    };
+    for (bool flat : {false, true})
+        for (const auto& change : changes) {
+            Pair pair(flat);
+            pair.each([&](BareCpu& b) {
+                b.poke(b.ram, 0, kLoopAcrossTwoBlocks);
+                b.cpu.setReg(0, kRam + 0x8000);
+                b.cpu.setReg(4, 100000);
+            });
+            pair.run(40 * 6);
+            pair.each([&](BareCpu& b) { change(b.cpu, flat); });
+            pair.run(40 * 6);
+            for (std::uint64_t k = 0; k < 300; ++k) {
+                pair.each([&](BareCpu& b) {
+                    b.timing.setSliceEnd(b.timing.timeOfCycle(b.cpu.cycles() + 1000 + k));
+                    EXPECT_EQ(b.cpu.run(UINT64_MAX), ArmInterpreter::Exit::SliceOver);
+                });
+                pair.expectAlike();
+                if (testing::Test::HasFailure()) return;
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, CpuTranslated, testing::Values(false, true),

@@ -428,6 +428,7 @@ template <bool Flat, bool Checked, bool Thumb>
         at += width;
         if (instructionWord(reinterpret_cast<const std::uint8_t*>(host + at), Thumb) != d->op) [[unlikely]] {
             block.count = static_cast<std::uint16_t>(d - first);  // the rest is decoded again when reached
+            block.translationEpoch = 0;
             block.translation = nullptr;
             block.quietEpoch = 0;
             return block.count;
@@ -461,8 +462,9 @@ void ArmInterpreter::loopBranchedBack(std::uint32_t target, std::uint32_t branch
 TranslatedBlock ArmInterpreter::translateAfterRuns(DecodedBlock& block) {
     if (++block.runs < BlockTranslator::kRunsBeforeTranslation) return nullptr;
     block.runs = 0;
-    block.translation = translator_->translate(block, maxCost_, flat_);
-    block.translationEpoch = translator_->epoch();
+    block.translation = translator_->translate(block, flat_);
+    block.translationEpoch = block.translation ? translator_->epoch() : 0;
+    block.translatedMostCycles = static_cast<std::uint32_t>(flat_ ? mostCycles<true>(block) : mostCycles<false>(block));
     return block.translation;
 }
 

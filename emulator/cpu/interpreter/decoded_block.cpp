@@ -118,6 +118,7 @@ void DecodedBlock::decode(const std::uint8_t* code, std::uint32_t address, std::
     hookEpoch = 0;
     hookFree = false;
     runs = 0;
+    translationEpoch = 0;
     translation = nullptr;
     quietEpoch = 0;
     const unsigned width = thumb ? 2 : 4;

@@ -40,7 +40,11 @@ struct DecodedInstruction {
 struct DecodedBlock {
     static constexpr unsigned kMaxInstructions = 32;
 
-    std::uint32_t tag = 0;    // the first instruction's address, bit 0 set for Thumb
+    std::uint32_t tag = 0;  // the first instruction's address, bit 0 set for Thumb
+    // The translation epoch in which `translation` is valid; 0 (no epoch)
+    // wherever there is none.  Next to the tag, so that a chained exit
+    // compares the two at once (BlockTranslator).
+    std::uint32_t translationEpoch = 0;
     std::uint16_t count = 0;  // instructions; 0 for an empty slot
     // An upper bound of the block's cycles, in the costliest of the memory
     // timing's cycles in the banks that hold memory (MemoryTiming::maxCost),
@@ -51,9 +55,11 @@ struct DecodedBlock {
     std::uint32_t hookEpoch = 0;
     bool hookFree = false;
     // Runs since the block was decoded, and its host code once translated
-    // (BlockTranslator), valid in translation epoch `translationEpoch`.
+    // (BlockTranslator), with the block's cycles at most (ArmInterpreter::
+    // mostCycles) as of its translation: a change of what they are made of
+    // drops every translation.
     std::uint16_t runs = 0;
-    std::uint32_t translationEpoch = 0;
+    std::uint32_t translatedMostCycles = 0;
     TranslatedBlock translation = nullptr;
     // A branch back to the block's first instruction (in this block or a
     // later one) that the loop observer need not hear of (LoopObserver), as

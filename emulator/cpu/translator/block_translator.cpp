@@ -21,8 +21,13 @@ namespace {
 using namespace x64;
 
 // Epochs are unique across translators, so that a block translated by a
-// translator since replaced is never taken for current.
+// translator since replaced is never taken for current.  0 is none: the
+// epoch of a decoded block without a translation.
 std::atomic<std::uint32_t> nextEpoch{1};
+std::uint32_t newEpoch() {
+    const std::uint32_t epoch = nextEpoch++;
+    return epoch != 0 ? epoch : nextEpoch++;
+}
 
 constexpr Reg kState = rbx, kCode = r12, kCycles = r13, kRefillsDue = r14, kCount = rbp, kPages = r15;
 
@@ -108,13 +113,11 @@ std::uint32_t thumbLinkHigh(std::uint32_t op) {
 }
 
 // What the exits of a block read, at translation, to go on in the
-// translation of the next block: the core's blocks, what a block's cycles
-// at most are made of (ArmInterpreter::mostCycles), the translations'
-// epoch and the offset of a translation's first instruction, past its
-// prologue.
+// translation of the next block: the core's blocks, whether the flat
+// timing's cycles are charged, the translations' epoch and the offset of a
+// translation's first instruction, past its prologue.
 struct Chaining {
     BlockCache* blocks = nullptr;
-    unsigned maxCost = 0;
     bool flat = false;
     std::uint32_t epoch = 0;
     std::int32_t entryOffset = 0;
@@ -292,6 +295,7 @@ private:
         a_.mov32(at(kField.pc), address(index));
         a_.mov64(rax, reinterpret_cast<std::uint64_t>(&block_));
         a_.mov16(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, count))}, static_cast<std::uint16_t>(index));
+        a_.mov32(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translationEpoch))}, 0u);
         a_.mov64(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, translation))}, 0);
         a_.mov32(Mem{rax, static_cast<std::int32_t>(offsetof(DecodedBlock, quietEpoch))}, 0);
         epilogue(index, index);
@@ -1548,7 +1552,8 @@ private:
     // slot holds the block at `target`, translated in this epoch, its first
     // word is what it was decoded from, no hook is set, its instructions
     // stay within the run's count and its cycles at most within the slice's
-    // limit.  A target in another bank (other fetch cycles) or in no memory
+    // limit (its translatedMostCycles, worked out for the timing of this
+    // epoch).  A target in another bank (other fetch cycles) or in no memory
     // is the run loop's.  Every other word the translation compares as it
     // comes to it, as always.
     void chainTo(std::uint32_t target, unsigned ran) {
@@ -1559,7 +1564,7 @@ private:
         const Label no = a_.newLabel();
         a_.mov64(rcx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(target)));
         a_.mov64(rdi, reinterpret_cast<std::uint64_t>(code));
-        a_.mov32(r9, tagOf(target));
+        a_.mov64(r9, epochAndTag(tagOf(target)));
         chainFromSlot(ran, no);
         a_.bind(no);
     }
@@ -1592,28 +1597,31 @@ private:
         a_.mov64(rdx, reinterpret_cast<std::uint64_t>(&c_.blocks->slot(0)));
         a_.alu64(Alu::Add, rcx, rdx);
         a_.lea64(r9, Mem{target, thumb_ ? 1 : 0});
+        a_.mov64(rdx, epochAndTag(0));
+        a_.alu64(Alu::Or, r9, rdx);
         chainFromSlot(ran, no);
         a_.bind(no);
     }
 
+    // The 8 bytes of a decoded block's tag and translation epoch where it
+    // holds the block tagged `tag` translated in this epoch.
+    std::uint64_t epochAndTag(std::uint32_t tag) const {
+        static_assert(offsetof(DecodedBlock, translationEpoch) == offsetof(DecodedBlock, tag) + 4);
+        return std::uint64_t{c_.epoch} << 32 | tag;
+    }
+
     // The checks and the jump of a chained exit, the slot in rcx, the
-    // target's host code in rdi and its tag in r9: to `no` where they fail.
+    // target's host code in rdi and its epochAndTag in r9: to `no` where
+    // they fail.  A slot of this epoch has a translation (translationEpoch).
     void chainFromSlot(unsigned ran, Label no) {
         const auto field = [](std::size_t offset) { return Mem{rcx, static_cast<std::int32_t>(offset)}; };
-        a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
-        a_.test64(rax, rax);
-        a_.jcc(Cond::Z, no);
-        a_.alu32(Alu::Cmp, field(offsetof(DecodedBlock, translationEpoch)), c_.epoch);
-        a_.jcc(Cond::NZ, no);
-        a_.mov32(rdx, field(offsetof(DecodedBlock, tag)));
-        a_.alu32(Alu::Cmp, rdx, r9);
+        a_.alu64(Alu::Cmp, r9, field(offsetof(DecodedBlock, tag)));
         a_.jcc(Cond::NZ, no);
         if (thumb_)
             a_.movzx16(rdx, Mem{rdi});
         else
             a_.mov32(rdx, Mem{rdi});
-        a_.mov32(rsi, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
-        a_.alu64(Alu::Cmp, rdx, rsi);
+        a_.alu32(Alu::Cmp, rdx, field(offsetof(DecodedBlock, instructions) + offsetof(DecodedInstruction, op)));
         a_.jcc(Cond::NZ, no);
         a_.alu64(Alu::Cmp, at(kField.hookCount), 0);
         a_.jcc(Cond::NZ, no);
@@ -1621,15 +1629,13 @@ private:
         a_.lea64(rdx, Mem{kCount, static_cast<std::int32_t>(ran), rsi, 1});
         a_.alu64(Alu::Cmp, rdx, at(kField.instructionLimit));
         a_.jcc(Cond::A, no);
-        a_.movzx16(rdx, field(offsetof(DecodedBlock, costUnits)));
-        a_.imul32(rdx, rdx, c_.maxCost);
-        static_assert(ArmInterpreter::kFlatCycles == 4, "the flat timing's cycles are a scale of 4");
-        if (c_.flat) a_.lea64(rdx, Mem{rdx, 0, rsi, 4});
+        a_.mov32(rdx, field(offsetof(DecodedBlock, translatedMostCycles)));
         a_.lea64(r8, Mem{kCycles, 0, rdx, 1});
         a_.alu64(Alu::Cmp, r8, at(kField.limit));
         a_.jcc(Cond::NC, no);
         // The target's own rounds check its own bound.
         a_.mov64(at(kField.cycleBound), rdx);
+        a_.mov64(rax, field(offsetof(DecodedBlock, translation)));
         a_.alu64(Alu::Add, kCount, static_cast<std::int32_t>(ran));
         addRefillsDue(rcx);
         a_.mov64(kCode, rdi);
@@ -1715,7 +1721,7 @@ BlockTranslator::BlockTranslator(ArmInterpreter& core, const HostPage* pages, Bl
       pages_(pages),
       blocks_(blocks),
       buffer_(hostSupported() ? bufferBytes : 0),
-      epoch_(nextEpoch++),
+      epoch_(newEpoch()),
       entryOffset_(Emitter::prologueBytes(core, pages)) {}
 
 BlockTranslator::~BlockTranslator() = default;
@@ -1732,14 +1738,14 @@ bool BlockTranslator::hostSupported() {
 
 void BlockTranslator::dropAll() {
     buffer_.reset();
-    epoch_ = nextEpoch++;
+    epoch_ = newEpoch();
 }
 
 // The code is emitted for the epoch it is appended in: its exits go on only
 // in translations of that epoch.
-TranslatedBlock BlockTranslator::translate(DecodedBlock& block, unsigned maxCost, bool flat) {
+TranslatedBlock BlockTranslator::translate(DecodedBlock& block, bool flat) {
     if (!buffer_.usable()) return nullptr;
-    Chaining chaining{&blocks_, maxCost, flat, 0, entryOffset_};
+    Chaining chaining{&blocks_, flat, 0, entryOffset_};
     for (bool again : {false, true}) {
         chaining.epoch = epoch_;
         const std::uint8_t* entry = buffer_.append(Emitter(core_, pages_, block, chaining).emit());

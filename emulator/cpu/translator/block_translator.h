@@ -64,8 +64,12 @@
 //   translated in this epoch): the run loop is entered at the slice's end,
 //   a hook, an exception, a device access or a block not yet translated.
 //   The jump is looked up as it is taken, so a translation dropped or made
-//   since is seen; the code it reaches compares its words as always, so
-//   every writer of code is seen as before.  A change of the memory map
+//   since is seen: one compare of the slot's tag and translation epoch
+//   (a slot without a translation has none), then its first word, and
+//   the next block's cycles at most as worked out when it was translated
+//   (DecodedBlock::translatedMostCycles; a change of what they are made
+//   of drops every translation).  The code it reaches compares its words
+//   as always, so every writer of code is seen as before.  A change of the memory map
 //   or of the charged timing drops every translation.
 // - Cycles: a translation charges the timing as it was translated, its
 //   fetches, refills and internal cycles as constants (an access's cycles
@@ -124,10 +128,10 @@ public:
 
     // Translates a block; on a full buffer, every translation made so
     // far is dropped (the epoch moves on) and the block is translated into
-    // the emptied buffer.  nullptr if it still cannot be.  `maxCost` and
-    // `flat` make a block's cycles at most (ArmInterpreter::mostCycles) as
-    // the core works them out now.
-    TranslatedBlock translate(DecodedBlock& block, unsigned maxCost, bool flat);
+    // the emptied buffer.  nullptr if it still cannot be.  `flat`: whether
+    // the flat timing's cycles are charged; the chained exits read the
+    // next block's cycles at most from its translatedMostCycles.
+    TranslatedBlock translate(DecodedBlock& block, bool flat);
     // Drops every translation made so far (the epoch moves on).
     void dropAll();
     // Translations are valid while they carry the current epoch.

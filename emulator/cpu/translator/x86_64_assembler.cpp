@@ -122,6 +122,9 @@ void Assembler::alu32(Alu op, Mem dst, std::uint32_t imm) {
 void Assembler::alu64(Alu op, Reg dst, Reg src) {
     opRegReg(true, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 1)}, src, dst);
 }
+void Assembler::alu32(Alu op, Reg dst, Mem src) {
+    opRegMem(false, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 3)}, dst, src);
+}
 void Assembler::alu64(Alu op, Reg dst, Mem src) {
     opRegMem(true, {static_cast<std::uint8_t>(static_cast<unsigned>(op) * 8 + 3)}, dst, src);
 }

@@ -63,6 +63,7 @@ public:
     void movsxd64(Reg dst, Reg src);  // a 32-bit register sign-extended
 
     void alu32(Alu op, Reg dst, Reg src);
+    void alu32(Alu op, Reg dst, Mem src);
     void alu32(Alu op, Reg dst, std::uint32_t imm);
     void alu32(Alu op, Mem dst, std::uint32_t imm);
     void alu64(Alu op, Reg dst, Reg src);
