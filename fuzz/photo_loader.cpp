@@ -6,7 +6,7 @@
 // loaded to a miniature's size (the resizer takes only a picture of at
 // least one pixel).  Any file is either an image of at least one pixel,
 // every value in [0, 1], or refused with an error.  The decoders themselves
-// are the libraries' (stb_image, libtiff, libwebp).
+// are the libraries' (libjpeg, stb_image, libtiff, libwebp).
 #include <cstdint>
 #include <cstdlib>
 #include <string>

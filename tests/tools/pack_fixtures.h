@@ -1,15 +1,19 @@
 // Small pictures and sounds made in code for album-pack's tests: a gray
 // picture written in each format album-pack reads, JPEGs with an EXIF
-// orientation and WAV files through libsndfile.
+// orientation, a CMYK JPEG through libjpeg and WAV files through libsndfile.
 #pragma once
 
+#include <cstdio>  // jpeglib.h uses FILE without including its header
+
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sndfile.h>
 #include <stb_image_write.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -117,6 +121,51 @@ inline std::vector<std::uint8_t> jpeg(const Picture& p, int orientation = 0) {
     const std::vector<std::uint8_t> app1 = exifSegment(orientation);
     file.insert(file.begin() + 2, app1.begin(), app1.end());
     return file;
+}
+
+// A CMYK JPEG of `p` as Photoshop writes one: an Adobe marker, the inks
+// stored inverted (255: none), the gray in the black ink alone.
+inline std::vector<std::uint8_t> cmykJpeg(const Picture& p) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(p.width);
+    info.image_height = static_cast<JDIMENSION>(p.height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(p.width) * 4);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x)
+            for (int c = 0; c < 4; ++c) row[4 * x + c] = c == 3 ? p.gray[y * p.width + x] : 255;
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+// `file`, a JPEG, without its segments of marker `marker` before the scan.
+inline std::vector<std::uint8_t> withoutSegments(const std::vector<std::uint8_t>& file, std::uint8_t marker) {
+    std::vector<std::uint8_t> kept(file.begin(), file.begin() + 2);
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && file[at + 1] != 0xda) {
+        const std::size_t end = at + 2 + (file[at + 2] << 8 | file[at + 3]);
+        if (file[at + 1] != marker)
+            kept.insert(kept.end(), file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+        at = end;
+    }
+    kept.insert(kept.end(), file.begin() + static_cast<long>(at), file.end());
+    return kept;
 }
 
 inline std::vector<std::uint8_t> png(const Picture& p) {

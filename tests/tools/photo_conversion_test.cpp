@@ -32,13 +32,14 @@ TEST(PhotoFormats, EachFormatGivesThePanelItsPicture) {
     tests::ScratchDir dir;
     const Picture p = halves();
     writeBytes(dir.dir() / "a.jpg", jpeg(p));
+    writeBytes(dir.dir() / "cmyk.jpg", cmykJpeg(p));
     writeBytes(dir.dir() / "a.png", png(p));
     writeBytes(dir.dir() / "a.bmp", bmp(p));
     writeBytes(dir.dir() / "a.gif", gif(p));
     writeBytes(dir.dir() / "a.webp", webp(p));
     tiff(dir.dir() / "a.tif", p);
     const Options options;
-    for (const char* name : {"a.jpg", "a.png", "a.bmp", "a.gif", "a.webp", "a.tif"}) {
+    for (const char* name : {"a.jpg", "cmyk.jpg", "a.png", "a.bmp", "a.gif", "a.webp", "a.tif"}) {
         SCOPED_TRACE(name);
         LoadedPhoto loaded;
         std::string error;
@@ -66,6 +67,9 @@ TEST(PhotoFormats, CorruptAndForeignFilesAreRefusedWithTheReason) {
     };
     const std::vector<Case> cases = {
         {"cut.jpg", cut, "corrupt"},
+        // A scan whose quantization table was never given.
+        {"untabled.jpg", withoutSegments(jpeg(halves()), 0xdb),
+         "corrupt JPEG data: quantization table 0x00 was not defined"},
         {"bad.png", badPng, "corrupt"},
         {"text.jpg", {'h', 'e', 'l', 'l', 'o', '\n'}, "not an image in a format album-pack reads"},
         {"empty.png", {}, "empty file"},

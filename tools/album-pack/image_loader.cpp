@@ -1,5 +1,8 @@
 #include "image_loader.h"
 
+#include <cstdio>  // jpeglib.h uses FILE without including its header
+
+#include <jpeglib.h>
 #include <stb_image.h>
 #include <tiffio.h>
 #include <webp/decode.h>
@@ -8,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <csetjmp>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -20,6 +24,15 @@ namespace pack {
 
 namespace {
 
+// A header's size that is no picture or more pixels than `maxPixels`: the
+// refusal before decoding.  False when the size is one to decode.
+bool refusedSize(const char* format, long w, long h, long maxPixels, std::string& error) {
+    if (w > 0 && h > 0 && w * h <= maxPixels) return false;
+    error = std::string("corrupt or unsupported ") + format + " data (" + std::to_string(w) + " x " +
+            std::to_string(h) + " pixels is " + (w <= 0 || h <= 0 ? "no picture" : "too large") + ")";
+    return true;
+}
+
 bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long maxPixels, LoadedPhoto& photo,
                  std::string& error) {
     int w = 0, h = 0, channels = 0;
@@ -31,11 +44,7 @@ bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long
     }
     // stb_image takes a GIF or BMP header of no width or height; there is
     // no picture in it to frame.
-    if (w <= 0 || h <= 0 || static_cast<long>(w) * h > maxPixels) {
-        error = std::string("corrupt or unsupported ") + format + " data (" + std::to_string(w) + " x " +
-                std::to_string(h) + " pixels is " + (w <= 0 || h <= 0 ? "no picture" : "too large") + ")";
-        return false;
-    }
+    if (refusedSize(format, w, h, maxPixels, error)) return false;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(file.data(), size, &w, &h, &channels, 4),
                                                      stbi_image_free);
     if (!pixels) {
@@ -43,6 +52,94 @@ bool loadWithStb(const std::vector<std::uint8_t>& file, const char* format, long
         return false;
     }
     photo.image = fromRgba(pixels.get(), w, h);
+    return true;
+}
+
+// A JPEG decoding through libjpeg: its fatal errors come to onJpegError,
+// which must not return; it keeps the library's message and jumps back to
+// readJpeg.  The decompressor is destroyed with the reader, whatever way
+// readJpeg left.
+struct JpegReader {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf escape{};
+    char message[JMSG_LENGTH_MAX] = {};
+    bool decoding = false;  // past the header: the data is what failed
+    JpegReader() = default;
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+    ~JpegReader() { jpeg_destroy_decompress(&info); }
+};
+
+[[noreturn]] void onJpegError(j_common_ptr info) {
+    auto& reader = *static_cast<JpegReader*>(info->client_data);
+    info->err->format_message(info, reader.message);
+    // In the form of album-pack's messages ("Bogus marker length": "bogus ...").
+    reader.message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reader.message[0])));
+    std::longjmp(reader.escape, 1);
+}
+
+// Warnings (data the decoder steps over, as stb_image did) are not printed:
+// album-pack's output is its own.
+void onJpegMessage(j_common_ptr, int) {}
+
+// CMYK pixels to RGBA in place, each ink's share of the light times the
+// black's, with no colour profile.  An Adobe JPEG (Photoshop's) stores its
+// inks inverted, a plain one as they are.
+void cmykToRgba(std::uint8_t* pixels, std::size_t count, bool inverted) {
+    for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+        const auto light = [&](int at) { return inverted ? pixels[at] : 255 - pixels[at]; };
+        const int black = light(3);
+        for (int c = 0; c < 3; ++c) pixels[c] = static_cast<std::uint8_t>((light(c) * black + 127) / 255);
+        pixels[3] = 255;
+    }
+}
+
+// A JPEG's RGBA pixels, its size in reader.info.  After a longjmp back to
+// the setjmp only `reader` and the caller's objects are read: a local set
+// since would hold no certain value.
+bool readJpeg(JpegReader& reader, const std::vector<std::uint8_t>& file, long maxPixels,
+              std::vector<std::uint8_t>& rgba, std::string& error) {
+    jpeg_decompress_struct& info = reader.info;
+    info.err = jpeg_std_error(&reader.errors);
+    reader.errors.error_exit = onJpegError;
+    reader.errors.emit_message = onJpegMessage;
+    info.client_data = &reader;
+    if (setjmp(reader.escape)) {
+        error = std::string(reader.decoding ? "corrupt JPEG data: " : "corrupt or unsupported JPEG data: ") +
+                reader.message;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    if (refusedSize("JPEG", info.image_width, info.image_height, maxPixels, error)) return false;
+    if (info.jpeg_color_space == JCS_UNKNOWN) {
+        error = "unsupported JPEG data: " + std::to_string(info.num_components) +
+                " colour components, in no colour space album-pack knows";
+        return false;
+    }
+    // libjpeg turns YCCK into CMYK but neither into RGB.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    reader.decoding = true;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = static_cast<std::size_t>(info.output_width) * 4;
+    rgba.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgba.data() + info.output_scanline * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    if (cmyk) cmykToRgba(rgba.data(), rgba.size() / 4, info.saw_Adobe_marker);
+    return true;
+}
+
+bool loadJpeg(const std::vector<std::uint8_t>& file, long maxPixels, LoadedPhoto& photo, std::string& error) {
+    JpegReader reader;
+    std::vector<std::uint8_t> rgba;
+    if (!readJpeg(reader, file, maxPixels, rgba, error)) return false;
+    photo.image =
+        fromRgba(rgba.data(), static_cast<int>(reader.info.output_width), static_cast<int>(reader.info.output_height));
     return true;
 }
 
@@ -159,7 +256,8 @@ bool decodePhoto(const std::vector<std::uint8_t>& file, LoadedPhoto& photo, std:
         error = "corrupt " + photo.format + " data: " + cut;
         return false;
     }
-    const bool decoded = format == PhotoFormat::Tiff ? loadTiff(file, maxPixels, photo, error)
+    const bool decoded = format == PhotoFormat::Jpeg   ? loadJpeg(file, maxPixels, photo, error)
+                         : format == PhotoFormat::Tiff ? loadTiff(file, maxPixels, photo, error)
                          : format == PhotoFormat::Webp
                              ? loadWebp(file, maxPixels, photo, error)
                              : loadWithStb(file, photo.format.c_str(), maxPixels, photo, error);

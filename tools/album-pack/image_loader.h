@@ -1,6 +1,9 @@
-// Reads a photo file into linear-light gray, upright: JPEG, PNG, BMP and
-// GIF (its first frame) through stb_image, TIFF through libtiff, WebP
-// through libwebp.  A file cut short is refused before it is decoded
+// Reads a photo file into linear-light gray, upright: JPEG through
+// libjpeg (a CMYK one, Photoshop's inverted inks too, without a colour
+// profile), PNG, BMP and GIF (its first frame) through stb_image, TIFF
+// through libtiff, WebP through libwebp.  stb_image decodes no JPEG: its
+// decoder reads tables a file never gave from memory it never cleared, and
+// a hostile file crashes it.  A file cut short is refused before it is decoded
 // (photo_container.h).  The EXIF orientation of a JPEG, PNG or WebP
 // (exif_orientation.h, wherever the block stands) and the orientation tag
 // of a TIFF are applied.  Colour becomes luminance with the Rec. 709

@@ -4,7 +4,7 @@
 // bounded by the file.
 //
 // The decoders take a file cut short without a word (stb_image fills a BMP's
-// or a GIF's missing rows, a JPEG's missing scan), so the file's own
+// or a GIF's missing rows, libjpeg a JPEG's missing scan), so the file's own
 // structure is walked first; it is cut short when it ends
 //   JPEG  inside a segment, or before the end-of-image marker (FFD9)
 //   PNG   inside a chunk, or before IEND
