@@ -20,7 +20,7 @@ static_assert(BOOTROM_SOURCE_VECTOR(3) == InterruptController::vectorOf(3) &&
 S3cev40::S3cev40()
     : bus_(log_, [this] { return describe(cpu_.pc()); }),
       cpu_(timing_, bus_, log_),
-      ram_(kRamSize, 0),
+      ram_(kRamSize),
       rom_(BOOTROM_SIZE, 0xff),
       addressSpace_(bus_),
       intc_(bus_, timing_),
@@ -97,7 +97,7 @@ S3cev40::S3cev40()
     addressSpace_.mapIo(SevenSegment::kBase, SevenSegment::kSize);
     addressSpace_.mapIo(kKeypadBase, kKeypadWindow);
     // The core sees the same space as the DMA engines.
-    for (const auto& m : addressSpace_.memoryRegions()) cpu_.mapMemory(m.base, *m.bytes, m.writable);
+    for (const auto& m : addressSpace_.memoryRegions()) cpu_.mapMemory(m.base, {m.host, m.size}, m.writable);
     for (const auto& w : addressSpace_.ioWindows()) cpu_.mapIo(w.base, w.size);
     cpu_.setSymbolizer([this](std::uint32_t a) { return describe(a); });
     timing_.setSliceBreaker([this] { cpu_.requestStop(); });
@@ -166,7 +166,7 @@ void S3cev40::loadProgram(ElfImage image, const std::string& name) {
             throw LoadError(name + ": segment at " + hex32(seg.address) + " lies outside RAM");
         std::uint8_t* dst = ram(seg.address, seg.memorySize);
         std::copy(seg.bytes.begin(), seg.bytes.end(), dst);
-        std::fill(dst + seg.bytes.size(), dst + seg.memorySize, 0);
+        ram_.clear(seg.address - kRamBase + seg.bytes.size(), seg.memorySize - seg.bytes.size());
         low = std::min(low, seg.address);
         high = std::max(high, seg.address + seg.memorySize);
     }
@@ -176,8 +176,7 @@ void S3cev40::loadProgram(ElfImage image, const std::string& name) {
         if (!sec.noBits || sec.address < kRamBase) continue;
         if (!insideRam(sec.address, sec.size))
             throw LoadError(name + ": section " + sec.name + " at " + hex32(sec.address) + " runs past the RAM");
-        std::uint8_t* dst = ram(sec.address, sec.size);
-        std::fill(dst, dst + sec.size, 0);
+        ram_.clear(sec.address - kRamBase, sec.size);
         high = std::max(high, sec.address + sec.size);
     }
     if (low == UINT32_MAX) throw LoadError(name + ": no loadable segment");

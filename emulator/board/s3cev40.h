@@ -29,6 +29,7 @@
 #include "core/interrupt_lines.h"
 #include "core/log.h"
 #include "core/timing.h"
+#include "core/zeroed_bytes.h"
 #include "cpu/board_cpu.h"
 #include "soc/adc.h"
 #include "soc/bdma.h"
@@ -167,7 +168,7 @@ private:
     Timing timing_;
     Bus bus_;
     BoardCpu cpu_;
-    std::vector<std::uint8_t> ram_;
+    ZeroedBytes ram_;  // SDRAM's power-on zeros without a pass over it
     std::vector<std::uint8_t> rom_;
     AddressSpace addressSpace_;
     InterruptController intc_;

@@ -2,8 +2,8 @@
 
 namespace emu {
 
-void AddressSpace::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
-    memory_.push_back({base, &bytes, writable, bytes.data(), static_cast<std::uint32_t>(bytes.size())});
+void AddressSpace::mapMemory(std::uint32_t base, std::span<std::uint8_t> bytes, bool writable) {
+    memory_.push_back({base, writable, bytes.data(), static_cast<std::uint32_t>(bytes.size())});
 }
 
 void AddressSpace::mapIo(std::uint32_t base, std::uint32_t size) { ioWindows_.push_back({base, size}); }

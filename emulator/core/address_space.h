@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/bus.h"
@@ -24,10 +25,8 @@ class AddressSpace {
 public:
     struct Memory {
         std::uint32_t base;
-        std::vector<std::uint8_t>* bytes;
         bool writable;
-        // bytes' data and size as mapped, so that a look-up reads no vector.
-        std::uint8_t* host;
+        std::uint8_t* host;  // the region's first byte
         std::uint32_t size;
     };
     struct Io {
@@ -37,9 +36,9 @@ public:
 
     explicit AddressSpace(Bus& io) : io_(io) {}
 
-    // A region backed by host bytes the caller keeps alive, at the size
-    // they have when mapped (as the core maps them too).
-    void mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable);
+    // A region backed by host bytes the caller keeps alive (as the core
+    // maps them too).
+    void mapMemory(std::uint32_t base, std::span<std::uint8_t> bytes, bool writable);
     // A window whose accesses go to the bus.
     void mapIo(std::uint32_t base, std::uint32_t size);
     const std::vector<Memory>& memoryRegions() const { return memory_; }

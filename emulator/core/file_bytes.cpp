@@ -50,6 +50,11 @@ std::unique_ptr<std::FILE, int (*)(std::FILE*)> openRegularFile(const std::strin
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit) {
     auto in = openRegularFile(path);
     std::vector<std::uint8_t> bytes;
+    // Room for what stat says, so that a large file is not copied at each
+    // growth; the reads below still decide the size.
+    struct stat st {};
+    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0)
+        bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), limit + 1));
     std::uint8_t chunk[64 * 1024];
     while (std::size_t n = std::fread(chunk, 1, std::min(sizeof chunk, limit + 1 - bytes.size()), in.get())) {
         bytes.insert(bytes.end(), chunk, chunk + n);

@@ -20,7 +20,7 @@ BoardCpu::BoardCpu(Timing& timing, Bus& bus, Log& log)
     };
 }
 
-void BoardCpu::mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable) {
+void BoardCpu::mapMemory(std::uint32_t base, std::span<std::uint8_t> bytes, bool writable) {
     cpu_.mapMemory(base, bytes.data(), static_cast<std::uint32_t>(bytes.size()), writable);
     fastForward_.timingChanged();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     BoardCpu& operator=(const BoardCpu&) = delete;
 
     // Memory backed by a host buffer the caller keeps alive.
-    void mapMemory(std::uint32_t base, std::vector<std::uint8_t>& bytes, bool writable);
+    void mapMemory(std::uint32_t base, std::span<std::uint8_t> bytes, bool writable);
     // An I/O window whose accesses go to the bus.
     void mapIo(std::uint32_t base, std::uint32_t size);
 

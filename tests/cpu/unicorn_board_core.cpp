@@ -36,11 +36,11 @@ UnicornBoardCore::UnicornBoardCore(S3cev40& board) : board_(board), timing_(boar
     check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_TI925T), "select the ARMv4T core");
     for (const auto& m : board.addressSpace().memoryRegions()) {
         const std::uint32_t perms = UC_PROT_READ | UC_PROT_EXEC | (m.writable ? UC_PROT_WRITE : 0);
-        check(uc_mem_map_ptr(uc_, m.base, m.bytes->size(), perms, m.bytes->data()), "map memory");
-        PcStoreSites map{m.base, std::vector<bool>(m.bytes->size() / 4)};
+        check(uc_mem_map_ptr(uc_, m.base, m.size, perms, m.host), "map memory");
+        PcStoreSites map{m.base, std::vector<bool>(m.size / 4)};
         for (std::size_t i = 0; i < map.sites.size(); ++i) {
             std::uint32_t op;
-            std::memcpy(&op, m.bytes->data() + 4 * i, 4);
+            std::memcpy(&op, m.host + 4 * i, 4);
             map.sites[i] = isStmOfPc(op) || isStrOfPc(op);
         }
         pcStoreSites_.push_back(std::move(map));

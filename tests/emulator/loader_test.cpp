@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -45,6 +46,25 @@ TEST(Loader, RefusesFilesOffTheRamOrOverTheProgramAndTheStacks) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }
     }
+}
+
+// The program's zeroed storage (.bss) reads zero even where RAM held other
+// bytes before the load; RAM the program does not cover keeps them.
+TEST(Loader, ZeroesTheProgramsStorageOverEarlierBytes) {
+    S3cev40 board;
+    board.log().setSink(nullptr);
+    std::uint8_t* ram = board.ram(board::kRamBase, board::kRamSize);
+    std::fill(ram, ram + board::kRamSize, 0xa5);
+    board.loadProgram(ALBUM_DEFAULT_FIRMWARE);
+    std::size_t zeroed = 0;
+    for (const auto& sec : board.program().sections()) {
+        if (!sec.noBits || sec.size == 0) continue;
+        const std::uint8_t* bytes = board.ram(sec.address, sec.size);
+        EXPECT_TRUE(std::all_of(bytes, bytes + sec.size, [](std::uint8_t b) { return b == 0; })) << sec.name;
+        zeroed += sec.size;
+    }
+    EXPECT_GT(zeroed, 0u);
+    EXPECT_EQ(board.read32(board::kStacksFloor), 0xa5a5a5a5u);
 }
 
 // A file's bytes are measured as they are read: a link to a file of /proc,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "cpu/interpreter/instruction_tables.h"
@@ -84,13 +85,29 @@ void ArmInterpreter::costsChanged(bool wasFlat, const MemoryTiming& charged) {
     exec_.leaveBlock = true;  // the block's fetch cycles are the next block's to work out
 }
 
+// A page's costs are its bank's: worked out once per bank and copied to
+// the bank's pages, only where they changed (the firmware's set-up of the
+// memory controller recharges them at each register it writes, which
+// changes one bank's costs).  A bank holds the addresses whose bits 27:25
+// are its number: runs of 512 pages, one in every 4,096.
 void ArmInterpreter::chargePages() {
-    for (std::size_t n = 0; n < pages_.size(); ++n) {
-        const auto address = static_cast<std::uint32_t>(n << kPageBits);
+    constexpr std::size_t kRunPages = std::size_t{1} << (MemoryTiming::kBankShift - kPageBits);
+    for (unsigned bank = 0; bank < MemoryTiming::kBanks; ++bank) {
+        Page costs;
         for (unsigned width = 0; width < MemoryTiming::kWidths; ++width) {
-            pages_[n].nonsequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, false));
-            pages_[n].sequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, true));
+            const std::uint32_t address = bank << MemoryTiming::kBankShift;
+            costs.nonsequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, false));
+            costs.sequential[width] = static_cast<std::uint8_t>(exec_.costs.access(address, width, true));
         }
+        const Page& charged = pages_[bank * kRunPages];
+        if (std::equal(std::begin(costs.nonsequential), std::end(costs.nonsequential), charged.nonsequential) &&
+            std::equal(std::begin(costs.sequential), std::end(costs.sequential), charged.sequential))
+            continue;
+        for (std::size_t run = bank * kRunPages; run < pages_.size(); run += MemoryTiming::kBanks * kRunPages)
+            for (std::size_t n = run; n < run + kRunPages; ++n) {
+                std::copy(std::begin(costs.nonsequential), std::end(costs.nonsequential), pages_[n].nonsequential);
+                std::copy(std::begin(costs.sequential), std::end(costs.sequential), pages_[n].sequential);
+            }
     }
 }
 
