@@ -5,7 +5,7 @@
 // A translated block does exactly what the interpreter's run of the same
 // block does, register for register and cycle for cycle:
 // - The commonest forms run natively, with any condition: the table
-//   kNativeForms in block_translator.cpp says which, a row per form with
+//   kNativeForms in emitter.cpp says which, a row per form with
 //   the test of the words it covers and its emitter (data processing,
 //   multiplies, single and halfword transfers, lists, branches, BX, MRS).  Their memory accesses take the
 //   same host-memory fast path as the interpreter's handlers and charge
